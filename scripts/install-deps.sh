@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need.
+# Non-interactive; uses sudo only for apt-get, and only when not root.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ccache
+  juce-modules-source
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+  libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
+  libasound2-dev libjack-jackd2-dev jackd2
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils xdotool fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+apt_get=(apt-get)
+if [ "$(id -u)" -ne 0 ]; then
+  apt_get=(sudo apt-get)
+fi
+export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks about realtime priority on install; answer no.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | \
+  { if [ "$(id -u)" -ne 0 ]; then sudo debconf-set-selections; else debconf-set-selections; fi; } || true
+"${apt_get[@]}" update -qq || true
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

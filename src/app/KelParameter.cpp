@@ -1,0 +1,80 @@
+#include "KelParameter.h"
+
+#include "MessageThreadPoller.h"
+
+std::atomic<KelParameter*> KelParameter::pendingHead { nullptr };
+
+KelParameter::KelParameter (Kind k, const juce::String& n, const juce::String& l, const juce::String& g)
+    : kind (k), name (n), label (l), group (g)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    MessageThreadPoller::ensureRunning();
+}
+
+KelParameter::~KelParameter()
+{
+    // Nothing may point at us from the pending list once we are gone.
+    if (pending.load())
+        dispatchPendingBroadcasts();
+}
+
+juce::String KelParameter::getLabel() const
+{
+    const juce::SpinLock::ScopedLockType lock (labelLock);
+    return label;
+}
+
+void KelParameter::notifyOwner()
+{
+    if (auto* o = owner.load())
+        o->parameterChanged (this);
+}
+
+void KelParameter::setEditable (bool shouldBeEditable)
+{
+    if (editable.exchange (shouldBeEditable) != shouldBeEditable)
+        broadcastChange();
+}
+
+void KelParameter::setUseless (bool shouldBeUseless)
+{
+    if (useless.exchange (shouldBeUseless) != shouldBeUseless)
+        broadcastChange();
+}
+
+void KelParameter::setLabel (const juce::String& newLabel)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (labelLock);
+        label = newLabel;
+    }
+    broadcastChange();
+}
+
+void KelParameter::broadcastChange()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    if (pending.exchange (true))
+        return; // already queued; the listeners will read the latest state
+
+    auto* head = pendingHead.load();
+    do
+        nextPending = head;
+    while (! pendingHead.compare_exchange_weak (head, this));
+}
+
+void KelParameter::dispatchPendingBroadcasts()
+{
+    for (auto* p = pendingHead.exchange (nullptr); p != nullptr;)
+    {
+        auto* next = p->nextPending;
+        p->pending = false; // from here another thread may queue it again
+        p->sendChangeMessage();
+        p = next;
+    }
+}

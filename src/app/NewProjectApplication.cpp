@@ -1,0 +1,95 @@
+#include "NewProjectApplication.h"
+
+#include "CountedSingleton.h"
+#include "DataFolder.h"
+#include "KelParameterManager.h"
+#include "NotationManager.h"
+#include "Translation.h"
+#include "input/MidiMapper.h"
+#include "ui/main/MainAppWindow.h"
+#include "widgets/KelLookAndFeel.h"
+
+std::function<void (const juce::String&)> NewProjectApplication::stepListener;
+
+NewProjectApplication::NewProjectApplication() = default;
+NewProjectApplication::~NewProjectApplication() = default;
+
+void NewProjectApplication::step (const char* name)
+{
+    if (stepListener)
+        stepListener (name);
+}
+
+void NewProjectApplication::initialise (const juce::String&)
+{
+    DataFolder::get();
+
+    // Each service looks up, at construction, what the steps before it made.
+    step ("Translation::create");
+    Translation::create();
+
+    step ("KelParameterManager::InitCommonParameter");
+    KelParameterManager::InitCommonParameter();
+
+    step ("Translation::initParameter");
+    Translation::initParameter();
+
+    step ("NotationManager::acquire");
+    CountedSingleton::acquire (NotationManager::singleton, NotationManager::nbInstance);
+
+    step ("KelLookAndFeel::acquire");
+    CountedSingleton::acquire (KelLookAndFeel::singleton, KelLookAndFeel::nbInstance);
+
+    step ("KelParameterManager::InitCommonMidiParameter");
+    KelParameterManager::InitCommonMidiParameter();
+
+    step ("MidiMapper::initCommonParameter");
+    MidiMapper::initCommonParameter();
+
+    step ("KelParameterManager::loadConfig");
+    KelParameterManager::loadConfig();
+
+    step ("KelSource::create"); // the engine joins here
+
+    step ("KelAudioDeviceManager::create"); // the devices join here
+
+    step ("LookAndFeel::setDefaultLookAndFeel");
+    juce::LookAndFeel::setDefaultLookAndFeel (KelLookAndFeel::singleton);
+
+    step ("Desktop::setOrientationsEnabled");
+    juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
+                                                         | juce::Desktop::rotatedAntiClockwise);
+
+    step ("MainAppWindow::create");
+    mainWindow = std::make_unique<MainAppWindow> (engine);
+}
+
+void NewProjectApplication::shutdown()
+{
+    step ("MainAppWindow::delete");
+    mainWindow.reset();
+
+    step ("KelAudioDeviceManager::setKelSource");
+    step ("KelAudioDeviceManager::destroy");
+    step ("KelSource::delete");
+
+    step ("KelLookAndFeel::release");
+    CountedSingleton::release (KelLookAndFeel::singleton, KelLookAndFeel::nbInstance);
+
+    step ("MidiMapper::destroyCommonParameter");
+    MidiMapper::destroyCommonParameter();
+
+    step ("KelParameterManager::DeleteCommonParameter");
+    KelParameterManager::DeleteCommonParameter();
+
+    step ("NotationManager::release");
+    CountedSingleton::release (NotationManager::singleton, NotationManager::nbInstance);
+
+    step ("Translation::destroy");
+    Translation::destroy();
+}
+
+void NewProjectApplication::systemRequestedQuit()
+{
+    quit();
+}

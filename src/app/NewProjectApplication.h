@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class KelSource;
+class MainAppWindow;
+
+/** The application object: brings the application-wide services up in their
+    fixed order, builds the engine and the devices, opens the main window, and
+    takes everything down in reverse order when the application quits.
+
+    initialise() and shutdown() run on the message thread, once each.
+*/
+class NewProjectApplication : public juce::JUCEApplication
+{
+public:
+    NewProjectApplication();
+    ~NewProjectApplication() override;
+
+    const juce::String getApplicationName() override { return "Kelmara"; }
+    const juce::String getApplicationVersion() override { return "4.0.2"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    MainAppWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    KelSource* getEngine() const noexcept { return engine; }
+
+    /** Called with the name of each start-up and shutdown step as it begins,
+        so the order can be checked; empty by default. Message thread. */
+    static std::function<void (const juce::String& step)> stepListener;
+
+private:
+    static void step (const char* name);
+
+    std::unique_ptr<MainAppWindow> mainWindow;
+    KelSource* engine = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectApplication)
+};

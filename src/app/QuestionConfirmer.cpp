@@ -1,0 +1,26 @@
+#include "QuestionConfirmer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+QuestionConfirmer* current = nullptr;
+} // namespace
+
+void QuestionConfirmer::setCurrent (QuestionConfirmer* confirmer)
+{
+    current = confirmer;
+}
+
+bool QuestionConfirmer::ask (Icon icon, const juce::String& title, const juce::String& message,
+                             const juce::String& yesButton, const juce::String& noButton)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (current != nullptr)
+        return current->confirm (icon, title, message, yesButton, noButton);
+
+    return juce::AlertWindow::showOkCancelBox (icon == Icon::question ? juce::MessageBoxIconType::QuestionIcon
+                                                                      : juce::MessageBoxIconType::WarningIcon,
+                                               title, message, yesButton, noButton);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <functional>
+
+namespace juce { class Component; }
+
+/** A diagnostic trace sink. Nothing in the program installs one, so trace()
+    and traceMIDI() cost a pointer test and do nothing.
+
+    With a sink installed (tests, debugging), lines go to its output and, for
+    MIDI lines, to its log text with command message 1234 posted to its target
+    component. The sink must outlive its installation.
+*/
+class Tracer
+{
+public:
+    static constexpr int logCommandId = 1234;
+
+    static Tracer* instance;
+
+    bool enabled = true;
+    std::function<void (const juce::String&)> output;
+    juce::Component* target = nullptr;
+    juce::String log;
+
+    static void trace (const juce::String& text);
+    static void traceMIDI (const juce::MidiMessage& message);
+
+    /** The line traceMIDI() writes for a message; empty for kinds it ignores. */
+    static juce::String describeMIDI (const juce::MidiMessage& message);
+};

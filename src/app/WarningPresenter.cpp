@@ -1,0 +1,34 @@
+#include "WarningPresenter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+namespace
+{
+std::atomic<WarningPresenter*> current { nullptr };
+
+void showAlertWindow (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+} // namespace
+
+void WarningPresenter::setCurrent (WarningPresenter* presenter)
+{
+    current = presenter;
+}
+
+void WarningPresenter::show (const juce::String& title, const juce::String& message)
+{
+    if (auto* presenter = current.load())
+    {
+        presenter->showWarning (title, message);
+        return;
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        showAlertWindow (title, message);
+    else
+        juce::MessageManager::callAsync ([title, message] { showAlertWindow (title, message); });
+}

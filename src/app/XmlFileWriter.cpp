@@ -1,0 +1,49 @@
+#include "XmlFileWriter.h"
+
+#include "NumberFormatter.h"
+
+juce::String XmlFileWriter::toDocument (const juce::XmlElement& element)
+{
+    juce::XmlElement::TextFormat format; // header, UTF-8, "\r\n", width 60
+    return element.toString (format);
+}
+
+bool XmlFileWriter::write (const juce::XmlElement& element, const juce::File& target)
+{
+    if (! target.getParentDirectory().isDirectory())
+        return false;
+
+    // The document then the zero byte the readers expect.
+    juce::MemoryOutputStream bytes;
+    bytes.writeString (toDocument (element));
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+        if (out.failedToOpen())
+            return false;
+
+        if (! out.write (bytes.getData(), bytes.getDataSize()))
+            return false;
+
+        out.flush(); // also syncs the file to disk
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // A short write (a full disk) can go unreported by the stream.
+    if (temp.getFile().getSize() != (juce::int64) bytes.getDataSize())
+        return false;
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+void XmlFileWriter::setDoubleAttribute (juce::XmlElement& element, const juce::Identifier& name, double value)
+{
+    element.setAttribute (name, NumberFormatter::formatForFile (value));
+}
+
+void XmlFileWriter::setBoolAttribute (juce::XmlElement& element, const juce::Identifier& name, bool value)
+{
+    element.setAttribute (name, value ? 1 : 0);
+}

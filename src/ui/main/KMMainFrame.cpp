@@ -1,0 +1,7 @@
+#include "KMMainFrame.h"
+
+KMMainFrame::KMMainFrame (KelSource* e, KelParameterManager* manager)
+    : engine (e), parameterManager (manager)
+{
+    setSize (designWidth, designHeight);
+}

@@ -1,0 +1,28 @@
+#include "MainAppWindow.h"
+
+#include "KMMainFrame.h"
+
+MainAppWindow::MainAppWindow (KelSource* engine)
+    : juce::DocumentWindow ("Kelmara - Skerrow", juce::Colour::fromRGB (35, 35, 35), juce::DocumentWindow::allButtons)
+{
+    // The engine's registry joins the frame with the engine.
+    setContentOwned (new KMMainFrame (engine, nullptr), false);
+    centreWithSize (initialWidth, initialHeight);
+    setVisible (true);
+}
+
+MainAppWindow::~MainAppWindow()
+{
+    clearContentComponent();
+}
+
+KMMainFrame* MainAppWindow::getMainFrame() const
+{
+    return dynamic_cast<KMMainFrame*> (getContentComponent());
+}
+
+void MainAppWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}

@@ -1,0 +1,4 @@
+#include "KelLookAndFeel.h"
+
+KelLookAndFeel* KelLookAndFeel::singleton = nullptr;
+int KelLookAndFeel::nbInstance = 0;

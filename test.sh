@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through CTest on one
+# virtual X server. KEL_SANITIZE=address or thread builds and tests in its own
+# build tree with that sanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+sanitize=${KEL_SANITIZE:-}
+build=build${sanitize:+-$sanitize}
+jobs=$(nproc)
+
+cmake -S . -B "$build" -DKEL_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# One X server for the whole run.
+display=
+for n in $(seq 90 199); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+export DISPLAY=":$display"
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+
+if [ "$sanitize" = address ]; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+fi
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -1,0 +1,96 @@
+#include "app/XmlFileWriter.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+juce::MemoryBlock readBytes (const juce::File& f)
+{
+    juce::MemoryBlock block;
+    f.loadFileAsData (block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> makeConfig()
+{
+    auto root = std::make_unique<juce::XmlElement> ("KEL_CONFIG");
+    root->setAttribute ("source", "pc_mac");
+    XmlFileWriter::setBoolAttribute (*root, "droneOnOff", true);
+    XmlFileWriter::setBoolAttribute (*root, "touchScreen", false);
+    XmlFileWriter::setDoubleAttribute (*root, "hint_number", 5.0);
+    XmlFileWriter::setDoubleAttribute (*root, "gain", 0.75);
+    root->setAttribute ("long_attribute_to_force_a_line_break", "abcdefghijklmnopqrstuvwxyz");
+    root->createNewChildElement ("LANGUAGE")->setAttribute ("language", "english");
+    return root;
+}
+} // namespace
+
+TEST (XmlFileWriter, WritesHeaderWrappedLinesGeneralDoublesAndOneZeroByte)
+{
+    kel::test::TempDataFolder folder;
+    const auto target = folder.get().getChildFile ("kel_config.xml");
+
+    ASSERT_TRUE (XmlFileWriter::write (*makeConfig(), target));
+
+    const auto bytes = readBytes (target);
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<KEL_CONFIG source=\"pc_mac\" droneOnOff=\"1\" touchScreen=\"0\" hint_number=\"5\"\r\n"
+        "            gain=\"0.75\" long_attribute_to_force_a_line_break=\"abcdefghijklmnopqrstuvwxyz\">\r\n"
+        "  <LANGUAGE language=\"english\"/>\r\n"
+        "</KEL_CONFIG>\r\n";
+
+    ASSERT_EQ (bytes.getSize(), (size_t) expected.getNumBytesAsUTF8() + 1);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize() - 1), expected);
+    EXPECT_EQ (static_cast<const char*> (bytes.getData())[bytes.getSize() - 1], 0);
+
+    // Only the target is left in the folder: no temporary file beside it.
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*.xml"), 1);
+    EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+
+    // The file reads back, zero byte and all.
+    auto parsed = juce::XmlDocument::parse (target);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getIntAttribute ("hint_number"), 5);
+}
+
+TEST (XmlFileWriter, AFailedWriteLeavesTheOldFileWhole)
+{
+    kel::test::TempDataFolder folder;
+    const auto target = folder.get().getChildFile ("kel_config.xml");
+    ASSERT_TRUE (XmlFileWriter::write (juce::XmlElement ("OLD"), target));
+    const auto before = readBytes (target);
+
+    // A full disk: every file may hold only a few bytes, so the new one cannot
+    // be written (this holds for root too, unlike file permissions).
+    auto bigger = makeConfig();
+    bigger->setAttribute ("padding", juce::String::repeatedString ("x", 4000));
+
+    struct rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 1024;
+    setrlimit (RLIMIT_FSIZE, &tight);
+
+    const bool written = XmlFileWriter::write (*bigger, target);
+
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (readBytes (target), before);
+    EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST (XmlFileWriter, AMissingFolderWritesNothing)
+{
+    kel::test::TempDataFolder folder;
+    EXPECT_FALSE (XmlFileWriter::write (juce::XmlElement ("X"), folder.get().getChildFile ("no/such/file.xml")));
+}

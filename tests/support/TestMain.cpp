@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace
+{
+// JUCE comes up once for the whole run, on the thread that runs the tests,
+// which so becomes the message thread.
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+} // namespace
+
+static juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // Behave as the program does (X error handlers, threaded Xlib): JUCE
+    // decides that by whether an application factory is set. Tests build
+    // their application objects themselves.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    return RUN_ALL_TESTS();
+}

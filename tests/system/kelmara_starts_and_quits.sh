@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Starts the real program on a fresh data folder, checks its window, and ends
+# it once with SIGINT and once with the window's close button: both must run
+# the whole shutdown and exit with 0. Needs DISPLAY (test.sh provides it).
+set -euo pipefail
+
+bin=$1
+data=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+  rm -rf "$data"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start() {
+  XDG_DATA_HOME="$data" "$bin" >"$data/out.log" 2>&1 &
+  pid=$!
+  win=
+  for _ in $(seq 200); do
+    win=$(xdotool search --onlyvisible --name '^Kelmara - Skerrow$' 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "no window titled 'Kelmara - Skerrow'"
+  geometry=$(xwininfo -id "$win")
+  grep -q 'Width: 1024$' <<<"$geometry" || fail "window width: $geometry"
+  grep -q 'Height: 640$' <<<"$geometry" || fail "window height: $geometry"
+}
+
+finish() {
+  local how=$1 rc=0
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "still running 10 s after $how"
+  wait "$pid" || rc=$?
+  pid=
+  [ "$rc" -eq 0 ] || { cat "$data/out.log" >&2; fail "exit code $rc after $how"; }
+}
+
+start
+[ -d "$data/Kel/local" ] || fail "the data folder and its local folder were not created"
+kill -INT "$pid"
+finish SIGINT
+
+start
+# The close button is the rightmost of the title bar that the window draws.
+xdotool mousemove --window "$win" 1012 12 click 1
+finish "the close button"
+
+echo "ok"

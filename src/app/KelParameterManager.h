@@ -1,14 +1,23 @@
 #pragma once
 
-#include "KelParameterOwner.h"
+#include "KelMIDIParameter.h"
+#include "KelParameter.h"
+#include "ParameterRow.h"
 
-#include <juce_core/juce_core.h>
+#include <atomic>
 
-/** The registry that finds every setting by name and keeps the configuration
-    file.
+/** The registry through which every part of the program reaches a setting by
+    its exact name, and the keeper of the configuration file.
 
-    For now only the application-wide side's lifetime exists: the common
-    registry is created and counted, and holds no parameters yet.
+    The engine's registry (common = false) creates every per-engine parameter;
+    the common registry (common = true) is a singleton that holds none of its
+    own but owns several application-wide settings and saves the configuration
+    when one changes. The application-wide parameters and the MIDI-learn list
+    are class-wide.
+
+    The lists are built on the message thread at start-up and only read after
+    that, from any thread. Configuration saves always run on the message
+    thread: one asked for elsewhere is handed over and coalesced.
 */
 class KelParameterManager : public KelParameterOwner
 {
@@ -17,26 +26,85 @@ public:
     static int nbInstance;
 
     explicit KelParameterManager (bool common);
-    ~KelParameterManager() override = default;
+    ~KelParameterManager() override;
 
-    /** Creates the common registry on the first call; counts every call. */
+    /** Creates the common registry and the application-wide parameters on the
+        first call; counts every call. */
     static void InitCommonParameter();
 
-    /** The application-wide MIDI parameters and the MIDI-learn list. */
+    /** The application-wide MIDI parameters and the MIDI-learn list, only
+        while exactly one InitCommonParameter is outstanding. */
     static void InitCommonMidiParameter();
 
-    /** Releases the application-wide side when the last user leaves. */
+    /** Releases the application-wide side when the last user leaves, saving
+        the configuration first. */
     static void DeleteCommonParameter();
 
-    static void loadConfig();
-    static void saveConfig();
+    /** Appends a MIDI-learn entry unless one of that name exists. */
+    static void setMidifiable (const juce::String& name, bool continuous, const juce::String& label,
+                               const juce::String& group);
 
-    void parameterChanged (KelParameter*) override {}
+    /** This registry's parameters, then the application-wide ones, by exact
+        name. A name that matches nothing gives this registry's first
+        parameter (VOLUME on the engine's), or null on the common registry. */
+    KelParameter* getParameter (const juce::String& name) const;
+
+    /** As getParameter, but null when nothing has that exact name. */
+    KelParameter* findParameter (const juce::String& name) const;
+
+    /** The application-wide parameter of that exact name, or null. */
+    static KelParameter* getCommonParameter (const juce::String& name);
+
+    /** The MIDI-learn entry of the parameter of that name, or null. */
+    static KelMIDIParameter* getMIDIParameter (const juce::String& name);
+
+    static int getNbMIDIParam();
+
+    /** The MIDI-learn entry at a row, or null out of range. */
+    static KelMIDIParameter* getMIDIParam (int index);
+
+    /** Sets a text parameter, the owner told; does nothing unless the name is
+        a text parameter's. */
+    void setParameterStringValue (const juce::String& name, const juce::String& value);
+
+    /** The text of a text parameter; "" unless the name is one's. */
+    juce::String getParameterStringValue (const juce::String& name) const;
+
+    int getNumParameters() const noexcept { return parameterList.size(); }
+    KelParameter* getParameterAt (int index) const noexcept { return parameterList[index]; }
+    static int getNumCommonParameters() noexcept;
+    static KelParameter* getCommonParameterAt (int index) noexcept;
 
     bool isCommonRegistry() const noexcept { return isCommon; }
 
+    /** Saves the configuration now on the message thread; from any other
+        thread, asks the message thread to. */
+    static void saveConfig();
+
+    /** Reads the configuration into the application-wide settings, silently. */
+    static void loadConfig();
+
+    /** Where the configuration lives. */
+    static juce::File getConfigFile();
+
+    /** Rewrites the configuration when one of the settings it owns changes. */
+    void parameterChanged (KelParameter* p) override;
+
+    /** Creates the parameter a table row describes. */
+    static std::unique_ptr<KelParameter> createParameter (const ParameterRow& row);
+
 private:
+    static void writeConfig();
+    static void writePendingConfig();
+    static KelParameter* findIn (const juce::OwnedArray<KelParameter>& list, const juce::String& name);
+    static void addCommon (const ParameterRow& row, bool ownedByRegistry);
+
     const bool isCommon;
+    juce::OwnedArray<KelParameter> parameterList;
+
+    static juce::OwnedArray<KelParameter> commonParameterList;
+    static juce::OwnedArray<KelMIDIParameter> midiParameterList;
+    static std::atomic<bool> configSaveWanted;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelParameterManager)
 };

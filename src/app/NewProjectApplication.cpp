@@ -20,7 +20,7 @@ void NewProjectApplication::step (const char* name)
         stepListener (name);
 }
 
-void NewProjectApplication::initialise (const juce::String&)
+void NewProjectApplication::startServices()
 {
     DataFolder::get();
 
@@ -48,6 +48,11 @@ void NewProjectApplication::initialise (const juce::String&)
 
     step ("KelParameterManager::loadConfig");
     KelParameterManager::loadConfig();
+}
+
+void NewProjectApplication::initialise (const juce::String&)
+{
+    startServices();
 
     step ("KelSource::create"); // the engine joins here
 
@@ -73,6 +78,11 @@ void NewProjectApplication::shutdown()
     step ("KelAudioDeviceManager::destroy");
     step ("KelSource::delete");
 
+    stopServices();
+}
+
+void NewProjectApplication::stopServices()
+{
     step ("KelLookAndFeel::release");
     CountedSingleton::release (KelLookAndFeel::singleton, KelLookAndFeel::nbInstance);
 

@@ -32,6 +32,13 @@ public:
     MainAppWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     KelSource* getEngine() const noexcept { return engine; }
 
+    /** The application-wide services, up to the configuration (start-up
+        steps before the engine), and their release (shutdown steps after the
+        engine). initialise() and shutdown() call them; tests that need the
+        services without a window call them directly. Message thread. */
+    static void startServices();
+    static void stopServices();
+
     /** Called with the name of each start-up and shutdown step as it begins,
         so the order can be checked; empty by default. Message thread. */
     static std::function<void (const juce::String& step)> stepListener;

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "app/DataFolder.h"
+#include "app/NewProjectApplication.h"
 
 namespace kel::test
 {
@@ -32,5 +33,24 @@ TempDataFolder::~TempDataFolder()
 {
     DataFolder::setOverride ({});
     folder.deleteRecursively();
+}
+ScopedServices::ScopedServices()
+{
+    NewProjectApplication::startServices();
+}
+
+ScopedServices::~ScopedServices()
+{
+    NewProjectApplication::stopServices();
+}
+
+juce::String readTextFile (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    auto size = block.getSize();
+    if (size > 0 && static_cast<const char*> (block.getData())[size - 1] == 0)
+        --size;
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) size);
 }
 } // namespace kel::test

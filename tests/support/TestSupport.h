@@ -10,6 +10,12 @@
 
 namespace kel::test
 {
+/** A String from a UTF-8 literal ("français"). */
+inline juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
 /** Runs the message loop until the condition holds or the time is up;
     answers the condition. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
@@ -29,6 +35,21 @@ public:
 private:
     juce::File folder;
 };
+
+/** The application-wide services (translation, parameters, notation,
+    look-and-feel, MIDI parameters, configuration) for one test, started and
+    stopped as the program does. Use with a TempDataFolder made first. */
+class ScopedServices
+{
+public:
+    ScopedServices();
+    ~ScopedServices();
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedServices)
+};
+
+/** Reads a whole file as text without its trailing zero byte, if any. */
+juce::String readTextFile (const juce::File& file);
 
 /** Records the warnings shown while installed. */
 class RecordingWarningPresenter : public WarningPresenter

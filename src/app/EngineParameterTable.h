@@ -1,0 +1,6 @@
+#pragma once
+
+#include "ParameterRow.h"
+
+/** The per-engine parameters, in registration order (VOLUME first). */
+ParameterTable getEngineParameterTable();

@@ -1,0 +1,144 @@
+#include "app/KelParameterManager.h"
+
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelStringEnumParameter.h"
+#include "app/NotationManager.h"
+#include "app/Translation.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+struct State
+{
+    bool touch, drones, needInit;
+    int outputId, hint, notationId;
+    const char* language;
+};
+
+State currentState()
+{
+    const auto common = [] (const char* name) { return KelParameterManager::getCommonParameter (name); };
+    return { dynamic_cast<KelBoolParameter*> (common ("TOUCH_SCREEN"))->getValue(),
+             dynamic_cast<KelBoolParameter*> (common ("DRONE_AUTO_ON_OFF"))->getValue(),
+             dynamic_cast<KelBoolParameter*> (common ("NEED_INIT"))->getValue(),
+             dynamic_cast<KelEnumParameter*> (common ("AUDIO_OUTPUT_TYPE"))->getSelectedId(),
+             (int) dynamic_cast<KelDoubleParameter*> (common ("HINT_NUMBER"))->getValue(),
+             dynamic_cast<KelEnumParameter*> (common ("NOTATION"))->getSelectedId(),
+             nullptr };
+}
+
+juce::StringArray attributeNames (const juce::XmlElement& e)
+{
+    juce::StringArray names;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        names.add (e.getAttributeName (i));
+    return names;
+}
+} // namespace
+
+TEST (KelParameterManagerConfig, AFirstRunWritesTheConfigurationOnQuit)
+{
+    kel::test::TempDataFolder folder;
+    const auto config = folder.get().getChildFile ("kel_config.xml");
+    {
+        kel::test::ScopedServices services;
+        const auto s = currentState();
+        EXPECT_FALSE (s.touch);
+        EXPECT_FALSE (s.drones);
+        EXPECT_TRUE (s.needInit);
+        EXPECT_EQ (s.outputId, 1);
+        EXPECT_EQ (s.hint, 1);
+        EXPECT_EQ (s.notationId, 1);
+        EXPECT_FALSE (config.exists()); // nothing is written before the quit
+    }
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (config.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 1u);
+    EXPECT_EQ (static_cast<const char*> (bytes.getData())[bytes.getSize() - 1], 0);
+    EXPECT_EQ (static_cast<const char*> (bytes.getData())[bytes.getSize() - 2], '\n');
+
+    const auto text = kel::test::readTextFile (config);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KEL_CONFIG "));
+
+    auto root = juce::parseXML (text);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "KEL_CONFIG");
+    EXPECT_EQ (attributeNames (*root), (juce::StringArray { "source", "notation", "droneOnOff", "audioChannelSplit",
+                                                             "touchScreen", "version", "hint_number" }));
+    const juce::StringArray values { "pc_mac", "0", "0", "0", "0", "3", "1" };
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ (root->getAttributeValue (i), values[i]);
+
+    ASSERT_EQ (root->getNumChildElements(), 1);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), "LANGUAGE");
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("language"), "english");
+}
+
+TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        State expected;
+    };
+
+    const Case cases[] = {
+        { "another root name, version 3, everything set",
+          "<OLD_ROOT source=\"x\" notation=\"2\" droneOnOff=\"1\" audioChannelSplit=\"2\" touchScreen=\"1\" version=\"3\" hint_number=\"5\">"
+          "<MIDI staccato=\"1\"/><LANGUAGE language=\"français\"/></OLD_ROOT>",
+          { true, true, false, 3, 5, 3, "français" } },
+        { "version 2 and nothing else",
+          "<KEL_CONFIG version=\"2\"/>",
+          { false, false, true, 1, 0, 1, "english" } },
+        { "no version, a non-ASCII language",
+          "<KEL_CONFIG audioChannelSplit=\"1\" hint_number=\"7\"><LANGUAGE language=\"español\"/></KEL_CONFIG>",
+          { false, false, true, 2, 7, 1, "español" } },
+        { "an output mode that does not exist",
+          "<KEL_CONFIG version=\"3\" audioChannelSplit=\"7\" notation=\"9\"/>",
+          { false, false, false, 1, 0, 1, "english" } },
+        { "a language no dictionary has",
+          "<KEL_CONFIG version=\"3\"><LANGUAGE language=\"deutsch\"/></KEL_CONFIG>",
+          { false, false, false, 1, 0, 1, "english" } },
+        { "a file that does not parse",
+          "not a configuration at all",
+          { false, false, true, 1, 1, 1, "english" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        kel::test::TempDataFolder folder;
+        const auto config = folder.get().getChildFile ("kel_config.xml");
+        config.replaceWithText (kel::test::utf8 (c.file));
+        {
+            kel::test::ScopedServices services;
+            const auto s = currentState();
+            EXPECT_EQ (s.touch, c.expected.touch);
+            EXPECT_EQ (s.drones, c.expected.drones);
+            EXPECT_EQ (s.needInit, c.expected.needInit);
+            EXPECT_EQ (s.outputId, c.expected.outputId);
+            EXPECT_EQ (s.hint, c.expected.hint);
+            EXPECT_EQ (s.notationId, c.expected.notationId);
+            EXPECT_EQ (Translation::getCurrentLanguage(), kel::test::utf8 (c.expected.language));
+            EXPECT_EQ (config.loadFileAsString(), kel::test::utf8 (c.file)); // reading never rewrites
+        }
+
+        auto root = juce::XmlDocument::parse (config);
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getTagName(), "KEL_CONFIG");
+        EXPECT_EQ (root->getIntAttribute ("version"), 3);
+        EXPECT_EQ (root->getIntAttribute ("audioChannelSplit"), c.expected.outputId - 1);
+        EXPECT_EQ (root->getIntAttribute ("notation"), c.expected.notationId - 1);
+        EXPECT_EQ (root->getIntAttribute ("hint_number"), c.expected.hint);
+        EXPECT_EQ (root->getChildByName ("MIDI"), nullptr);
+        ASSERT_NE (root->getChildByName ("LANGUAGE"), nullptr);
+        EXPECT_EQ (root->getChildByName ("LANGUAGE")->getStringAttribute ("language"), kel::test::utf8 (c.expected.language));
+    }
+}

@@ -36,10 +36,7 @@ void KelBoolParameter::change (bool v, bool silent)
     if (value.exchange (v) == v)
         return;
 
-    if (! silent)
-        notifyOwner();
-
-    broadcastChange();
+    valueChanged (silent);
 }
 
 void KelBoolParameter::setValue (bool v, bool silent)

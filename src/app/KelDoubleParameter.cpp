@@ -90,10 +90,7 @@ void KelDoubleParameter::store (double v, bool silent)
     value = v;
     displayValue = displayOf (v);
 
-    if (! silent)
-        notifyOwner();
-
-    broadcastChange();
+    valueChanged (silent);
 }
 
 void KelDoubleParameter::setValue (double v, bool silent)

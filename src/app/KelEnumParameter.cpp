@@ -41,10 +41,7 @@ void KelEnumParameter::setSelectedId (int id, bool silent)
     if (selectedId.exchange (id) == id)
         return;
 
-    if (! silent)
-        notifyOwner();
-
-    broadcastChange();
+    valueChanged (silent);
 }
 
 void KelEnumParameter::clear()

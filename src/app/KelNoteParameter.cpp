@@ -24,10 +24,7 @@ void KelNoteParameter::setValue (int note, bool silent)
     if (value.exchange (note) == note)
         return;
 
-    if (! silent)
-        notifyOwner();
-
-    broadcastChange();
+    valueChanged (silent);
 }
 
 void KelNoteParameter::setMmiValue (double x, bool silent)
@@ -48,10 +45,7 @@ void KelNoteParameter::setIsNote (bool shouldShowNote, bool silent)
     if (noteMode.exchange (shouldShowNote) == shouldShowNote)
         return;
 
-    if (! silent)
-        notifyOwner();
-
-    broadcastChange();
+    valueChanged (silent);
 }
 
 juce::String KelNoteParameter::getValueAsString() const

@@ -51,6 +51,14 @@ void KelParameter::setLabel (const juce::String& newLabel)
     broadcastChange();
 }
 
+void KelParameter::valueChanged (bool silent)
+{
+    if (! silent)
+        notifyOwner();
+
+    broadcastChange();
+}
+
 void KelParameter::broadcastChange()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())

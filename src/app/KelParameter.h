@@ -82,6 +82,10 @@ public:
         message thread. Any thread; never blocks. */
     void broadcastChange();
 
+    /** The end of every setter once the value has changed: the owner (unless
+        silent), then the listeners. */
+    void valueChanged (bool silent);
+
     /** Sends the change messages marked pending by other threads. Message thread. */
     static void dispatchPendingBroadcasts();
 

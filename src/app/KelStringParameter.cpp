@@ -23,8 +23,5 @@ void KelStringParameter::setValue (const juce::String& s, bool silent, bool forc
         std::swap (value, old);
     }
 
-    if (! silent)
-        notifyOwner();
-
-    broadcastChange();
+    valueChanged (silent);
 }

@@ -6,14 +6,11 @@
 
 namespace
 {
+using kel::test::CountingListener;
+using kel::test::CountingOwner;
+
 juce::int64 fakeNow = 0;
 juce::int64 fakeClock() { return fakeNow; }
-
-struct CountingOwner : KelParameterOwner
-{
-    void parameterChanged (KelParameter*) override { ++calls; }
-    int calls = 0;
-};
 
 // A key event: press (true) or release (false) after some milliseconds.
 struct KeyEvent

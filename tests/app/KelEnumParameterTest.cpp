@@ -11,17 +11,8 @@
 
 namespace
 {
-struct CountingOwner : KelParameterOwner
-{
-    void parameterChanged (KelParameter*) override { ++calls; }
-    int calls = 0;
-};
-
-struct CountingListener : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-    int calls = 0;
-};
+using kel::test::CountingListener;
+using kel::test::CountingOwner;
 
 class KelEnumParameterTest : public ::testing::Test
 {

@@ -45,11 +45,7 @@ TEST (NotationManager, AChangeOfNotationRenamesNotesAndRewritesTheConfiguration)
     EXPECT_EQ (notation->getParameterOwner(), NotationManager::singleton);
 
     KelNoteParameter note ("DRONE_NOTE_1", "_drone_note", "_drone_1", 62);
-    struct Listener : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-        int calls = 0;
-    } listener;
+    kel::test::CountingListener listener;
     note.addChangeListener (&listener);
 
     const auto config = KelParameterManager::getConfigFile();

@@ -103,16 +103,7 @@ TEST_F (TranslationTest, TranslatesKeysInEachLanguage)
 
 TEST_F (TranslationTest, SetCurrentLanguageSelectsSilentlyAndAlwaysBroadcasts)
 {
-    struct Owner : KelParameterOwner
-    {
-        void parameterChanged (KelParameter*) override { ++calls; }
-        int calls = 0;
-    };
-    struct Listener : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-        int calls = 0;
-    } listener;
+    kel::test::CountingListener listener;
     Translation::singleton->addChangeListener (&listener);
 
     Translation::setCurrentLanguage (kel::test::utf8 ("français"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KelParameterOwner.h"
 #include "app/QuestionConfirmer.h"
 #include "app/WarningPresenter.h"
 
@@ -34,6 +35,20 @@ public:
 
 private:
     juce::File folder;
+};
+
+/** An owner that counts its calls. */
+struct CountingOwner : KelParameterOwner
+{
+    void parameterChanged (KelParameter*) override { ++calls; }
+    int calls = 0;
+};
+
+/** A listener that counts its callbacks. */
+struct CountingListener : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
+    int calls = 0;
 };
 
 /** The application-wide services (translation, parameters, notation,

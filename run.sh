@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Kelmara.
+# Installs what is missing, builds, gives a new data folder the factory
+# library, and starts Kelmara.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target kelmara
+cmake --build build -j "$(nproc)" --target kelmara kel_factory_library
+
+# The data folder, as the program finds it.
+if [[ "${XDG_DATA_HOME:-}" == /* ]]; then
+  data="$XDG_DATA_HOME/Kel"
+else
+  data="$HOME/.local/share/Kel"
+fi
+mkdir -p "$data"
+
+# Only a folder without any instrument library gets the factory one; a user's
+# file is never replaced.
+if [ -z "$(find -L "$data" -maxdepth 1 -type f -iname '*.kml' -print -quit)" ] &&
+   [ -z "$(find -L "$data" -type f \( -iname '*.cht' -o -iname '*.dro' \) -print -quit)" ]; then
+  cp -n build/factory/KelmaraFactory.KML "$data/"
+fi
 
 exec ./build/kelmara "$@"

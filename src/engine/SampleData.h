@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+class DirectoryManager;
+
+/** One sample of an instrument file: its definition, and its decoded audio
+    while at least one note uses it.
+
+    Built, taken and released on the message thread. The audio thread reads
+    the buffer only through a note that holds a user reference, so the buffer
+    is never freed under it.
+
+    Bad values from the file are mended at load so no later step reads outside
+    the audio or divides by zero: a frequency that is not a positive number
+    makes the sample unusable (its notes stay silent), a pitch that is not
+    positive reads as 1, negative loop points and crossfades read as 0, a loop
+    start past the loop end reads as 0, and a crossfade longer than the loop is
+    cut to the loop.
+*/
+class SampleData
+{
+public:
+    SampleData (const juce::XmlElement& element, DirectoryManager* entry);
+
+    const juce::String& getName() const noexcept { return name; }
+    const juce::String& getFileName() const noexcept { return fileName; }
+    double getFrequency() const noexcept { return frequency; }
+    double getPitch() const noexcept { return pitch; }
+    double getGain() const noexcept { return gain; }
+    int getNote() const noexcept { return note; }
+    int getLoopStart() const noexcept { return loopStart; }
+    int getLoopEnd() const noexcept { return loopEnd; }
+    int getCrossfade() const noexcept { return crossfade; }
+    int getFirstMarker() const noexcept { return firstMarker; }
+    int getSecondMarker() const noexcept { return secondMarker; }
+    bool getSearchMax() const noexcept { return searchMax; }
+
+    /** False when the definition cannot be played (no usable frequency). */
+    bool isUsable() const noexcept { return frequency > 0; }
+
+    int getUsers() const noexcept { return users; }
+    bool isLoaded() const noexcept { return loaded; }
+    int getFramesKept() const noexcept { return framesKept; }
+    double getFileSampleRate() const noexcept { return fileSampleRate; }
+
+    /** Two channels of framesKept frames, while loaded. */
+    const juce::AudioBuffer<float>& getAudio() const noexcept { return audio; }
+
+    /** A note takes the sample; the first one decodes the audio. */
+    void addUser();
+
+    /** A note lets the sample go; the last one frees the audio. */
+    void removeUser();
+
+private:
+    void loadSoundFile();
+    void freeAudio();
+
+    juce::String name, fileName;
+    double frequency = 0, pitch = 1, gain = 1;
+    int note = 0;
+    int loopStart = 0, loopEnd = 0, crossfade = 0;
+    const int endInFile; // END as written: 0 means the end of the file
+    int firstMarker = 0, secondMarker = 0;
+    bool searchMax = false;
+
+    DirectoryManager* const entry;
+    int users = 0;
+    std::atomic<bool> loaded { false };
+    juce::AudioBuffer<float> audio;
+    int framesKept = 0;
+    double fileSampleRate = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleData)
+};

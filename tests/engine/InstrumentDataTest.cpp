@@ -1,0 +1,224 @@
+#include "engine/InstrumentData.h"
+
+#include "app/DirectoryManagerGroup.h"
+#include "support/TestSupport.h"
+#include "support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class InstrumentDataTest : public ::testing::Test
+{
+protected:
+    InstrumentDataTest()
+    {
+        // A 5000-frame mono ramp and a stereo file, beside the instrument files.
+        kel::test::writeSoundFile (root().getChildFile ("mono.wav"), 5000, 1, 44100, kel::test::rampValue);
+        kel::test::writeSoundFile (root().getChildFile ("stereo.WAV"), 5000, 2, 48000, kel::test::rampValue);
+        kel::test::writeSoundFile (root().getChildFile ("tone.aiff"), 5000, 1, 44100, kel::test::rampValue);
+        kel::test::writeSoundFile (root().getChildFile ("tone.aif"), 5000, 1, 44100, kel::test::rampValue);
+    }
+
+    juce::File root() const { return folder.get(); }
+
+    std::unique_ptr<InstrumentData> instrument (const juce::String& xml)
+    {
+        root().getChildFile ("test.CHT").replaceWithText (xml);
+        return std::make_unique<InstrumentData> ("test.CHT", entry());
+    }
+
+    // One sample from a SAMPLE element's inner fields.
+    std::unique_ptr<InstrumentData> sample (const juce::String& fields)
+    {
+        return instrument ("<KEL_INSTRUMENT NAME=\"T\"><SAMPLE>" + fields + "</SAMPLE></KEL_INSTRUMENT>");
+    }
+
+    DirectoryManager* entry() { return catalogue.getCorrespondingManager (root().getFullPathName()); }
+
+    kel::test::TempDataFolder folder;
+    kel::test::RecordingWarningPresenter warnings;
+    DirectoryManagerGroup catalogue { folder.get().getFullPathName() };
+};
+} // namespace
+
+TEST_F (InstrumentDataTest, ReadsNamesNumbersAndDefaults)
+{
+    auto bare = instrument ("<ANY_ROOT><SAMPLE/><OTHER_TAG><NAME>second</NAME></OTHER_TAG></ANY_ROOT>");
+    EXPECT_EQ (bare->getName(), "DEFAULT");
+    EXPECT_EQ (bare->getBb3(), 70);
+    ASSERT_EQ (bare->getNumSamples(), 2);
+    EXPECT_EQ (bare->getSampleDataByName ("second"), 1);
+    EXPECT_EQ (bare->getSampleDataByName ("SECOND"), -1);
+    EXPECT_EQ (bare->getSampleDataName (1), "second");
+
+    const auto* d = bare->getSample (0);
+    EXPECT_EQ (d->getName(), "");
+    EXPECT_EQ (d->getFileName(), "");
+    EXPECT_EQ (d->getFrequency(), 0.0);
+    EXPECT_EQ (d->getPitch(), 1.0);
+    EXPECT_EQ (d->getGain(), 1.0);
+    EXPECT_EQ (d->getNote(), 0);
+    EXPECT_EQ (d->getLoopStart(), 0);
+    EXPECT_EQ (d->getCrossfade(), 0);
+
+    auto full = instrument ("<KEL_INSTRUMENT NAME=\"GHB\" Bb3=\"72\"><SAMPLE><NAME>A</NAME><FILE>mono.wav</FILE>"
+                            "<FREQ>440.5Hz</FREQ><PITCH>1.01</PITCH><GAIN>0.5</GAIN><NOTE>12abc</NOTE>"
+                            "<START>100</START><END>900</END><CROSS>50</CROSS><SEARCHMAX>TRUE</SEARCHMAX></SAMPLE>"
+                            "<SAMPLE><NOTE>abc</NOTE><SEARCHMAX>1</SEARCHMAX></SAMPLE></KEL_INSTRUMENT>");
+    EXPECT_EQ (full->getName(), "GHB");
+    EXPECT_EQ (full->getBb3(), 72);
+    const auto* a = full->getSample (0);
+    EXPECT_DOUBLE_EQ (a->getFrequency(), 440.5);
+    EXPECT_DOUBLE_EQ (a->getPitch(), 1.01);
+    EXPECT_DOUBLE_EQ (a->getGain(), 0.5);
+    EXPECT_EQ (a->getNote(), 12);
+    EXPECT_EQ (a->getLoopStart(), 100);
+    EXPECT_EQ (a->getLoopEnd(), 900);
+    EXPECT_EQ (a->getCrossfade(), 50);
+    EXPECT_FALSE (a->getSearchMax()); // the word reads as a number: 0
+    EXPECT_EQ (full->getSample (1)->getNote(), 0);
+    EXPECT_TRUE (full->getSample (1)->getSearchMax());
+}
+
+TEST_F (InstrumentDataTest, AMissingOrUnreadableFileGivesAnEmptyInstrument)
+{
+    auto broken = instrument ("<KEL_INSTRUMENT NAME=\"x\"><SAMPLE>");
+    EXPECT_EQ (broken->getName(), "");
+    EXPECT_EQ (broken->getBb3(), 70);
+    EXPECT_EQ (broken->getNumSamples(), 0);
+    EXPECT_TRUE (warnings.warnings.empty());
+
+    InstrumentData missing ("absent.CHT", entry());
+    EXPECT_EQ (missing.getName(), "");
+    EXPECT_EQ (missing.getNumSamples(), 0);
+    ASSERT_EQ (warnings.warnings.size(), 1u);
+    EXPECT_EQ (warnings.warnings[0].title, "Sample File No Found");
+}
+
+TEST_F (InstrumentDataTest, KeepsTheAudioUpToTwoFramesAfterTheLoop)
+{
+    struct Case
+    {
+        const char* end;
+        int loopEnd, framesKept;
+    };
+    const Case cases[] = { { nullptr, 4998, 5000 }, { "0", 4998, 5000 },    { "4999", 4998, 5000 },
+                           { "5000", 4998, 5000 },  { "1000", 1000, 1002 }, { "-5", 4998, 5000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.end != nullptr ? c.end : "absent");
+        const juce::String end = c.end != nullptr ? "<END>" + juce::String (c.end) + "</END>" : "";
+        auto inst = sample ("<FILE>mono.wav</FILE><FREQ>440</FREQ><START>200</START>" + end);
+        auto* s = inst->getSample (0);
+        s->addUser();
+        ASSERT_TRUE (s->isLoaded());
+        EXPECT_EQ (s->getLoopEnd(), c.loopEnd);
+        EXPECT_EQ (s->getFramesKept(), c.framesKept);
+        EXPECT_EQ (s->getAudio().getNumSamples(), c.framesKept);
+        EXPECT_EQ (s->getAudio().getSample (0, c.loopEnd + 1), s->getAudio().getSample (0, 200));
+        EXPECT_EQ (s->getFileSampleRate(), 44100.0);
+        s->removeUser();
+    }
+}
+
+TEST_F (InstrumentDataTest, DecodesByExtensionAndChannelCount)
+{
+    struct Case
+    {
+        const char* file;
+        bool loads;
+        bool stereo;
+    };
+    const Case cases[] = { { "mono.wav", true, false },  { "stereo.WAV", true, true }, { "tone.aiff", true, false },
+                           { "tone.aif", false, false }, { "mono.flac", false, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        auto inst = sample ("<FILE>" + juce::String (c.file) + "</FILE><FREQ>440</FREQ>");
+        auto* s = inst->getSample (0);
+        s->addUser();
+        EXPECT_EQ (s->isLoaded(), c.loads);
+        if (c.loads)
+        {
+            const auto& audio = s->getAudio();
+            const float left = audio.getSample (0, 10), right = audio.getSample (1, 10);
+            EXPECT_NEAR (left, kel::test::rampValue (0, 10), 1e-3);
+            EXPECT_NEAR (right, c.stereo ? kel::test::rampValue (1, 10) : left, 1e-3);
+        }
+        s->removeUser();
+        EXPECT_EQ (s->getUsers(), 0);
+    }
+}
+
+TEST_F (InstrumentDataTest, UsersShareOneDecodeAndTheLastOneFreesIt)
+{
+    auto inst = sample ("<FILE>mono.wav</FILE><FREQ>440</FREQ>");
+    auto* s = inst->getSample (0);
+    s->addUser();
+    ASSERT_TRUE (s->isLoaded());
+
+    // With the file gone, only a new decode could fail.
+    root().getChildFile ("mono.wav").deleteFile();
+    s->addUser();
+    EXPECT_TRUE (s->isLoaded());
+    EXPECT_EQ (s->getUsers(), 2);
+
+    s->removeUser();
+    EXPECT_TRUE (s->isLoaded());
+    s->removeUser();
+    EXPECT_FALSE (s->isLoaded());
+    EXPECT_EQ (s->getAudio().getNumSamples(), 0);
+
+    // Taking it again decodes again: the missing file is reported, the count still balances.
+    s->addUser();
+    EXPECT_FALSE (s->isLoaded());
+    EXPECT_EQ (s->getUsers(), 1);
+    ASSERT_EQ (warnings.warnings.size(), 1u);
+    EXPECT_EQ (warnings.warnings[0].message, root().getChildFile ("mono.wav").getFullPathName());
+    s->removeUser();
+    EXPECT_EQ (s->getUsers(), 0);
+}
+
+TEST_F (InstrumentDataTest, BadValuesAreMendedOrRefusedAtLoad)
+{
+    struct Case
+    {
+        const char* fields;
+        bool loads;
+        double pitch;
+        int start, end, cross;
+    };
+    const Case cases[] = {
+        { "<FREQ>0</FREQ>", false, 1, 0, 0, 0 },
+        { "<FREQ>-440</FREQ>", false, 1, 0, 0, 0 },
+        { "", false, 1, 0, 0, 0 }, // no frequency at all
+        { "<FREQ>440</FREQ><PITCH>0</PITCH>", true, 1, 0, 4998, 0 },
+        { "<FREQ>440</FREQ><PITCH>-2</PITCH>", true, 1, 0, 4998, 0 },
+        { "<FREQ>440</FREQ><START>-10</START><CROSS>-3</CROSS>", true, 1, 0, 4998, 0 },
+        { "<FREQ>440</FREQ><START>3000</START><END>1000</END>", true, 1, 0, 1000, 0 },
+        { "<FREQ>440</FREQ><START>200</START><END>1000</END><CROSS>5000</CROSS>", true, 1, 200, 1000, 800 },
+        { "<FREQ>440</FREQ><START>200</START><END>1000</END><CROSS>100</CROSS>", true, 1, 200, 1000, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fields);
+        auto inst = sample ("<FILE>mono.wav</FILE>" + juce::String (c.fields));
+        auto* s = inst->getSample (0);
+        EXPECT_EQ (s->isUsable(), c.loads);
+        EXPECT_EQ (s->getPitch(), c.pitch);
+        s->addUser();
+        EXPECT_EQ (s->isLoaded(), c.loads);
+        if (c.loads)
+        {
+            EXPECT_EQ (s->getLoopStart(), c.start);
+            EXPECT_EQ (s->getLoopEnd(), c.end);
+            EXPECT_EQ (s->getCrossfade(), c.cross);
+            EXPECT_LE (s->getLoopStart() + s->getCrossfade(), s->getLoopEnd());
+        }
+        s->removeUser();
+    }
+}

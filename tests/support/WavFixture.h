@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+
+namespace kel::test
+{
+/** Writes a 16-bit WAV (or AIFF when the name ends in "aiff") whose frame i
+    of channel c is value (c, i). */
+inline bool writeSoundFile (const juce::File& file, int frames, int channels, double sampleRate,
+                            const std::function<float (int channel, int frame)>& value)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (c, i, value (c, i));
+
+    std::unique_ptr<juce::AudioFormat> format;
+    if (file.getFileName().endsWithIgnoreCase ("aiff"))
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+
+    return writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+/** A ramp that tells frames apart: frame i of channel c. */
+inline float rampValue (int channel, int frame)
+{
+    return (float) ((frame % 1000) / 2000.0 - (channel == 1 ? 0.25 : 0.0));
+}
+} // namespace kel::test

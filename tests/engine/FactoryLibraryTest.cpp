@@ -1,5 +1,6 @@
 #include "app/DirectoryManagerGroup.h"
 #include "engine/InstrumentData.h"
+#include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,41 +11,7 @@
 
 namespace
 {
-// The pitch of a looped sample: the lag of the best self-match over about
-// 50 ms of whole periods, refined between frames. Long lags make a small
-// frame error a tiny pitch error.
-double measureFrequency (const float* x, int length, double sampleRate, double expected)
-{
-    const int periods = juce::jmax (1, (int) std::round (0.05 * expected));
-    const double expectedLag = periods * sampleRate / expected;
-    const int lo = (int) std::floor (expectedLag * 0.99), hi = (int) std::ceil (expectedLag * 1.01);
-
-    const auto match = [&] (int lag) {
-        double xy = 0, xx = 0, yy = 0;
-        for (int i = 0; i + lag < length; ++i)
-        {
-            xy += (double) x[i] * x[i + lag];
-            xx += (double) x[i] * x[i];
-            yy += (double) x[i + lag] * x[i + lag];
-        }
-        return xy / std::sqrt (xx * yy + 1e-30);
-    };
-
-    int best = lo;
-    std::vector<double> scores;
-    for (int lag = lo; lag <= hi; ++lag)
-    {
-        scores.push_back (match (lag));
-        if (scores.back() > scores[(size_t) (best - lo)])
-            best = lag;
-    }
-    if (best == lo || best == hi)
-        return 0; // no peak near the expected pitch
-
-    const double a = scores[(size_t) (best - lo - 1)], b = scores[(size_t) (best - lo)], c = scores[(size_t) (best - lo + 1)];
-    const double lag = best + 0.5 * (a - c) / (a - 2 * b + c);
-    return periods * sampleRate / lag;
-}
+using kel::test::measureFrequency;
 
 class FactoryLibraryTest : public ::testing::Test
 {

@@ -1,5 +1,6 @@
 #include "MessageThreadPoller.h"
 
+#include "DiagnosticLog.h"
 #include "KelParameter.h"
 
 JUCE_IMPLEMENT_SINGLETON (MessageThreadPoller)
@@ -38,6 +39,7 @@ void MessageThreadPoller::pollNow()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     KelParameter::dispatchPendingBroadcasts();
+    DiagnosticLog::drain();
     for (auto& task : getTasks())
         task();
 }

@@ -6,6 +6,7 @@
 #include "NotationManager.h"
 #include "Translation.h"
 #include "input/MidiMapper.h"
+#include "engine/KelSource.h"
 #include "ui/main/MainAppWindow.h"
 #include "widgets/KelLookAndFeel.h"
 
@@ -54,7 +55,8 @@ void NewProjectApplication::initialise (const juce::String&)
 {
     startServices();
 
-    step ("KelSource::create"); // the engine joins here
+    step ("KelSource::create");
+    engine = std::make_unique<KelSource>();
 
     step ("KelAudioDeviceManager::create"); // the devices join here
 
@@ -66,7 +68,7 @@ void NewProjectApplication::initialise (const juce::String&)
                                                          | juce::Desktop::rotatedAntiClockwise);
 
     step ("MainAppWindow::create");
-    mainWindow = std::make_unique<MainAppWindow> (engine);
+    mainWindow = std::make_unique<MainAppWindow> (engine.get());
 }
 
 void NewProjectApplication::shutdown()
@@ -77,6 +79,7 @@ void NewProjectApplication::shutdown()
     step ("KelAudioDeviceManager::setKelSource");
     step ("KelAudioDeviceManager::destroy");
     step ("KelSource::delete");
+    engine.reset();
 
     stopServices();
 }

@@ -30,7 +30,7 @@ public:
     void systemRequestedQuit() override;
 
     MainAppWindow* getMainWindow() const noexcept { return mainWindow.get(); }
-    KelSource* getEngine() const noexcept { return engine; }
+    KelSource* getEngine() const noexcept { return engine.get(); }
 
     /** The application-wide services, up to the configuration (start-up
         steps before the engine), and their release (shutdown steps after the
@@ -47,7 +47,7 @@ private:
     static void step (const char* name);
 
     std::unique_ptr<MainAppWindow> mainWindow;
-    KelSource* engine = nullptr;
+    std::unique_ptr<KelSource> engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectApplication)
 };

@@ -36,11 +36,7 @@ NotationManager::NotationManager()
     notationParameter->finalizeList();
 }
 
-NotationManager::~NotationManager()
-{
-    if (notationParameter != nullptr && notationParameter->getParameterOwner() == this)
-        notationParameter->setParameterOwner (nullptr);
-}
+NotationManager::~NotationManager() = default;
 
 juce::String NotationManager::getNoteName (int note)
 {

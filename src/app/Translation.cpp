@@ -23,11 +23,7 @@ Translation::Translation()
         loadDictionary (juce::String::fromUTF8 (data, size));
 }
 
-Translation::~Translation()
-{
-    if (languageParameter != nullptr && languageParameter->getParameterOwner() == this)
-        languageParameter->setParameterOwner (nullptr);
-}
+Translation::~Translation() = default;
 
 void Translation::loadDictionary (const juce::String& xmlText)
 {

@@ -197,7 +197,7 @@ void KelChanterSource::parameterChanged (KelParameter* p)
     {
         if (getNote (selectedNote) == nullptr)
         {
-            DiagnosticLog::print (juce::String::fromUTF8 ("pas de note sélectionnée\n"));
+            DiagnosticLog::printf ("pas de note sélectionnée\n");
             return;
         }
         replaceNoteSample (selectedNote, getCurrentInstrument(), sampleList->getSelectedId() - 1);
@@ -380,7 +380,7 @@ float KelChanterSource::getTmpFondamentalFreq() const
 
 void KelChanterSource::duplicateTuning()
 {
-    DiagnosticLog::print ("Debut de la duplication d'accord\n");
+    DiagnosticLog::printf ("Debut de la duplication d'accord\n");
 
     const auto& previous = getRow (0).previousNotes;
     const int A = getDuplicateBb3();
@@ -397,9 +397,9 @@ void KelChanterSource::duplicateTuning()
     {
         if (ownBb3 - getNote (i)->getMidiNote() == A - B)
         {
-            DiagnosticLog::print (juce::String::formatted ("Ancienne fondamentale : %d\n", fundamentalOwnNumber()));
+            DiagnosticLog::printf ("Ancienne fondamentale : %d\n", fundamentalOwnNumber());
             setFundamentalIndex (i);
-            DiagnosticLog::print (juce::String::formatted ("Nouvelle fondamentale : %d\n", fundamentalOwnNumber()));
+            DiagnosticLog::printf ("Nouvelle fondamentale : %d\n", fundamentalOwnNumber());
             fundamental->setValue (getNote (i)->getMidiNote(), false);
             break;
         }

@@ -174,12 +174,11 @@ void KelDroneSource::loadVoiceCharaceristics (const juce::XmlElement* element)
 {
     KelVoiceSource::loadVoiceCharaceristics (element);
 
-    DiagnosticLog::print ("Bourdon : ");
+    DiagnosticLog::printf ("Bourdon : ");
     const auto& previous = getRow (0).previousNotes;
     for (int i = 0; i < previous.size(); ++i)
-        DiagnosticLog::print (juce::String::formatted ("Drone %d, MIDI note %d, frequency %lf\n", i,
-                                                       previous[i]->getMidiNote(),
-                                                       (double) previous[i]->getNoteFrequency()));
+        DiagnosticLog::printf ("Drone %d, MIDI note %d, frequency %lf\n", i, previous[i]->getMidiNote(),
+                               (double) previous[i]->getNoteFrequency());
 }
 
 void KelDroneSource::duplicateTuning (const KelChanterSource& chanter)

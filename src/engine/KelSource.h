@@ -1,0 +1,244 @@
+#pragma once
+
+#include "KelChanterSource.h"
+#include "KelDroneSource.h"
+#include "PresetList.h"
+#include "app/DirectoryManagerGroup.h"
+#include "app/KelParameterManager.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+class KelGenericEffect;
+class KelReverb;
+class KelEQ;
+class KelSpreader;
+class KelDelay;
+class KelFlanger;
+class KelVibrato;
+class KelHumanize;
+class EffectSource;
+class Metronome;
+class BWWReader;
+class MidiMapper;
+class MorvinControl;
+class KelBoolParameter;
+class KelDoubleParameter;
+class KelNoteParameter;
+class KelStringParameter;
+class KelStringEnumParameter;
+class KelEnumParameter;
+
+/** The sound engine: the one audio source the device plays, and the owner of
+    everything that makes or steers the sound (voices, effects, the MIDI
+    mapper, the tune player, the sensor-chanter control, the preset library).
+
+    Threads:
+    - message thread: construction, teardown, presets, parameter changes made
+      by pages, the output mode, the preset timer;
+    - audio thread: getNextAudioBlock and everything below it, including the
+      parameter reactions to the changes the block makes;
+    - MIDI input threads: only the collector's handler.
+
+    One engine lock guards the structures the block renders: the message thread
+    holds it only while it swaps them (a preset's voices); a block that cannot
+    take it outputs silence and leaves its MIDI for the next block. Nothing in
+    the block allocates, waits, posts a message or touches a file: what the
+    message thread must do is handed over through flags its timer reads.
+*/
+class KelSource : public juce::MidiMessageCollector,
+                  public juce::AudioSource,
+                  public juce::Timer,
+                  public KelParameterOwner,
+                  public juce::ChangeListener
+{
+public:
+    /** The preset the engine starts with. */
+    static constexpr const char* defaultPresetName = "presetpardefaut2016";
+
+    /** Block sizes up to this are rendered whole; longer blocks in pieces. */
+    static constexpr int largestBlock = 4096;
+
+    KelSource();
+    ~KelSource() override;
+
+    //==========================================================================
+    // Public state read by the pages and other engine parts.
+    std::unique_ptr<KelParameterManager> parameterManager;
+    const juce::String dataFolder;
+    std::unique_ptr<KelChanterSource> chanter;
+    std::unique_ptr<KelDroneSource> drones;
+    std::unique_ptr<MidiMapper> mapper;
+    std::unique_ptr<BWWReader> tunePlayer;
+    std::unique_ptr<MorvinControl> sensorControl;
+    juce::MidiKeyboardState keyboardState;
+    juce::OwnedArray<PresetList> presetFolders;
+    std::atomic<int> currentPresetCode { 1001 };
+
+    //==========================================================================
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    /** The block routine: MIDI intake, note decision, pitch, rendering,
+        mixing and metering. Audio thread. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int startSample, int numSamples);
+
+    void parameterChanged (KelParameter* p) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+
+    //==========================================================================
+    void setGlobalPitch (double pitch, bool fromUser);
+    double getGlobalPitch() const noexcept { return globalPitch; }
+    void setBourdonIsPlaying (bool on, bool shortStart);
+    void setChanterIsPlaying (bool on);
+    void tap();
+
+    //==========================================================================
+    // Presets (message thread)
+    void loadInstruments();
+    void loadPresetLists();
+    void buildPresetList();
+    void setCurrentPreset (int code);
+    void setNextPresetCode (int code, bool force);
+    int getNextPresetCode() const noexcept { return nextPresetCode; }
+    juce::String getPresetName (int code) const;
+    int getPresetCode (const juce::String& name) const;
+    bool getIsPresetFactory (int code) const;
+    const PresetList& getHiddenPresets() const noexcept { return hiddenPresets; }
+    bool loadCurrentPresetContent (const juce::XmlElement& preset, bool modified);
+    bool isPresetLoading() const noexcept { return presetLoading; }
+
+    // Preferences: not kept yet.
+    void loadPrefs() {}
+    void savePrefs() {}
+
+    // Recorders: none yet; the automatic stop has nothing to stop.
+    void stopRecording (bool /*force*/) {}
+
+    //==========================================================================
+    // Observed by tests and the pages.
+    int getCurrentNote() const noexcept { return currentNote; }
+    bool isChanterStopped() const noexcept { return chanterStopped; }
+    double getSilenceSeconds() const noexcept { return silenceSeconds; }
+    bool lastBlockWasIdle() const noexcept { return idleBlock; }
+    const juce::CriticalSection& getEngineLock() const noexcept { return engineLock; }
+    KelDroneSource* getDrones() const noexcept { return drones.get(); }
+
+    /** Which output mode is applied: 1 stereo, 2 chanter left and drones right, 3 mono. */
+    int getOutputMode() const noexcept { return outputMode; }
+
+    /** Meter steps of 3 dB from -21 dBFS: 0 to 7. */
+    static int levelOf (double rms);
+
+private:
+    template <typename Kind>
+    Kind* own (const char* name);
+    template <typename Kind>
+    Kind* find (const char* name) const;
+    void applyOutputMode();
+    void sizeScratch (int n);
+    void decideNote (const juce::MidiBuffer& events, int n, bool& restrike);
+    void addTakeNote (int note, bool on);
+    void addTakePitchWheel();
+    float computePitchFactor();
+    void renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n, bool restrike, float volume, float gain,
+                       float balance, double blockSeconds);
+    void meter (const juce::AudioBuffer<float>& buffer, int start, int n, double blockSeconds);
+    void startRecorderIfArmed();
+    int codeOf (int folderIndex, int presetIndex) const noexcept { return (folderIndex + 1) * 1000 + presetIndex + 1; }
+    juce::XmlElement* presetAt (int code) const;
+    void pinSamples (const juce::XmlElement& preset, juce::Array<SampleData*>& pinned);
+
+    // Effects, in the order presets store them.
+    juce::OwnedArray<KelGenericEffect> effects;
+    KelReverb* chanterReverb = nullptr;
+    KelReverb* droneReverb = nullptr;
+    KelEQ* chanterEq = nullptr;
+    KelEQ* droneEq = nullptr;
+    KelSpreader* spreader = nullptr;
+    KelDelay* delay = nullptr;
+    KelFlanger* flanger = nullptr;
+    KelVibrato* vibrato = nullptr;
+    KelHumanize* humanize = nullptr;
+
+    std::unique_ptr<DirectoryManagerGroup> catalogue;
+    DirectoryManager* valveArchive = nullptr;
+    DirectoryManager* metronomeArchive = nullptr;
+    std::unique_ptr<EffectSource> valve;
+    std::unique_ptr<Metronome> metronome;
+
+    juce::AudioBuffer<float> chanterBuffer, harmonyBuffer, droneBuffer, auxBuffer;
+    int scratchCapacity = 0;
+    juce::MidiBuffer blockMidi;
+    juce::CriticalSection engineLock;
+    juce::CriticalSection recorderLock;
+
+    PresetList hiddenPresets { "UNUSED_FACTORY_PRESET", false, 0 };
+
+    // Engine state; the audio thread's own unless marked atomic.
+    double sampleRate = 0;
+    int currentNote = -1;
+    int previousNote = -1;
+    bool chanterStopped = true;
+    float holdTime = 0.1f;
+    float silenceSamples = 0;
+    double silenceSeconds = 10.0;
+    double velocityFactor = 1.0;
+    std::atomic<double> globalPitch { 1.0 };
+    double lastPitchFactor = 1.0;
+    double humanizePitch = 1.0, humanizeVolume = 1.0;
+    double meterTime = 0, peakLeft = 0, peakRight = 0;
+    bool recording = false, recorderArmed = false;
+    bool midiTakeRecording = false;
+    double takeClock = 0, secondsPerTick = 0;
+    juce::MidiMessageSequence midiTake;
+    std::atomic<int> nextPresetCode { -1 };
+    std::atomic<bool> presetMarked { false };
+    std::atomic<bool> presetLoading { false };
+    bool constructing = true;
+    bool idleBlock = false;
+    std::atomic<int> outputMode { 1 };
+
+    // Parameters owned by the engine.
+    KelDoubleParameter *volume = nullptr, *balance = nullptr, *gain = nullptr;
+    KelBoolParameter *presetModified = nullptr, *presetUser = nullptr, *presetFactory = nullptr;
+    KelStringParameter *presetName = nullptr, *presetImage = nullptr, *presetFolder = nullptr;
+    KelStringEnumParameter *presetList = nullptr, *presetFolderChooserList = nullptr, *presetChooserList = nullptr,
+                           *presetListPlug = nullptr;
+    KelBoolParameter *overrideA = nullptr, *la440 = nullptr;
+    KelDoubleParameter *la3Frequency = nullptr, *tone = nullptr;
+    KelBoolParameter *tempered = nullptr, *chanterMute = nullptr;
+    KelDoubleParameter *pitchBend = nullptr, *pitchBendUp = nullptr, *pitchBendDown = nullptr;
+    KelNoteParameter* glissandoNote = nullptr;
+    KelDoubleParameter* glissando = nullptr;
+    KelBoolParameter* midiGlissando = nullptr;
+    KelDoubleParameter* glissandoRate = nullptr;
+    KelBoolParameter *droneOn = nullptr, *droneOnShort = nullptr;
+    KelDoubleParameter *fondTuning = nullptr, *levelLeft = nullptr, *levelRight = nullptr;
+    KelBoolParameter *recorderAutoStop = nullptr, *playerIsRecording = nullptr, *recorderIsRecording = nullptr;
+    KelStringParameter* recorderLastFile = nullptr;
+    KelNoteParameter* currentNoteParameter = nullptr;
+    KelStringParameter *presetLastImportExport = nullptr, *midiLastImportExport = nullptr;
+    KelBoolParameter *midiStaccato = nullptr, *midiVelocity = nullptr;
+    KelNoteParameter* nextNote = nullptr;
+    KelBoolParameter* backgroundAllowed = nullptr;
+    juce::Array<KelParameter*> owned;
+
+    // Parameters read.
+    KelDoubleParameter* pitchBendEmphasizer = nullptr;
+    KelNoteParameter* fundamental = nullptr;
+    KelBoolParameter *valveOn = nullptr, *metronomeOn = nullptr, *secondActive = nullptr;
+    KelDoubleParameter *valveVolume = nullptr, *secondPresence = nullptr;
+    KelBoolParameter *playerIsPlaying = nullptr, *spreadOn = nullptr;
+    KelEnumParameter* audioOutputType = nullptr;
+    KelBoolParameter* droneAutoOnOff = nullptr;
+    KelDoubleParameter* midiHoldTime = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSource)
+};

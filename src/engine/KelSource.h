@@ -124,6 +124,7 @@ public:
     //==========================================================================
     // Observed by tests and the pages.
     int getCurrentNote() const noexcept { return currentNote; }
+    double getSampleRate() const noexcept { return sampleRate; }
     bool isChanterStopped() const noexcept { return chanterStopped; }
     double getSilenceSeconds() const noexcept { return silenceSeconds; }
     bool lastBlockWasIdle() const noexcept { return idleBlock; }

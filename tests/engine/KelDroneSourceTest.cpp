@@ -193,6 +193,11 @@ TEST_F (KelDroneSourceTest, FactoryDronesSoundAtTheirNotesWithTheirGainsAndPans)
     ASSERT_TRUE (drones.loadConfig (voice));
     drones.startPlaying (true);
 
+    struct Drone
+    {
+        double hz, gain, pan;
+    };
+    std::vector<Drone> expected;
     for (int d = 1; d <= 3; ++d)
     {
         SCOPED_TRACE ("drone " + juce::String (d));
@@ -200,17 +205,23 @@ TEST_F (KelDroneSourceTest, FactoryDronesSoundAtTheirNotesWithTheirGainsAndPans)
         const int j = instrument->getSampleDataByName (element->getStringAttribute ("SAMPLE"));
         ASSERT_GE (j, 0);
         const auto* sample = instrument->getSample (j);
-        const double expectedHz = sample->getFrequency() * sample->getPitch();
-        const double presetGain = element->getDoubleAttribute ("GAIN"), presetPan = element->getDoubleAttribute ("PAN");
+        expected.push_back ({ sample->getFrequency() * sample->getPitch(), element->getDoubleAttribute ("GAIN"),
+                              element->getDoubleAttribute ("PAN") });
 
         // The parameters show the drone as the preset has it.
-        auto& gain = param<KelDoubleParameter> (droneParameter ("GAIN", d));
-        auto& pan = param<KelDoubleParameter> (droneParameter ("PAN", d));
-        EXPECT_NEAR (gain.getValue(), presetGain, 1e-6);
-        EXPECT_NEAR (pan.getValue(), presetPan, 1e-6);
+        EXPECT_NEAR (param<KelDoubleParameter> (droneParameter ("GAIN", d)).getValue(), expected.back().gain, 1e-6);
+        EXPECT_NEAR (param<KelDoubleParameter> (droneParameter ("PAN", d)).getValue(), expected.back().pan, 1e-6);
         EXPECT_EQ (param<KelNoteParameter> (droneParameter ("NOTE", d)).getValue(), sample->getNote());
         EXPECT_EQ (param<KelStringEnumParameter> (droneParameter ("SAMPLE", d)).getSelectedId(), 101 + j);
         EXPECT_TRUE (param<KelBoolParameter> (droneParameter ("ON", d)).getValue());
+    }
+
+    for (int d = 1; d <= 3; ++d)
+    {
+        SCOPED_TRACE ("drone " + juce::String (d));
+        const double expectedHz = expected[(size_t) d - 1].hz, presetGain = expected[(size_t) d - 1].gain,
+                     presetPan = expected[(size_t) d - 1].pan;
+        auto& gain = param<KelDoubleParameter> (droneParameter ("GAIN", d));
 
         // This drone alone.
         for (int other = 1; other <= 3; ++other)

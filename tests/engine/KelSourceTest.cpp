@@ -1,0 +1,452 @@
+#include "engine/KelSource.h"
+
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelNoteParameter.h"
+#include "app/KelStringEnumParameter.h"
+#include "app/KelStringParameter.h"
+#include "support/PitchMeasure.h"
+#include "support/TestSupport.h"
+#include "support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using Events = std::vector<juce::MidiMessage>;
+
+constexpr int blockSize = 512;
+constexpr double rate = 44100.0;
+
+juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
+juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
+
+// An engine on a data folder, driven block by block as the device would.
+class EngineFixture
+{
+public:
+    explicit EngineFixture (bool withFactoryLibrary = true)
+    {
+        if (withFactoryLibrary)
+        {
+            const juce::File library (KEL_FACTORY_LIBRARY);
+            library.copyFileTo (folder.get().getChildFile (library.getFileName()));
+        }
+        services = std::make_unique<kel::test::ScopedServices>();
+        engine = std::make_unique<KelSource>();
+        engine->prepareToPlay (blockSize, rate);
+    }
+
+    ~EngineFixture()
+    {
+        engine.reset();
+        services.reset();
+    }
+
+    // One block with these events, queued just before it is pulled.
+    const juce::AudioBuffer<float>& block (const Events& events = {})
+    {
+        for (const auto& e : events)
+            engine->addMessageToQueue (juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+        out.setSize (2, blockSize, false, false, true);
+        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
+        return out;
+    }
+
+    void blocks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            block();
+    }
+
+    template <typename Kind>
+    Kind& param (const char* name)
+    {
+        auto* p = dynamic_cast<Kind*> (engine->parameterManager->findParameter (name));
+        if (p == nullptr)
+            throw std::runtime_error (name);
+        return *p;
+    }
+
+    int currentNote() { return param<KelNoteParameter> ("CURRENT_NOTE").getValue(); }
+
+    kel::test::TempDataFolder folder;
+    kel::test::RecordingWarningPresenter warnings;
+    std::unique_ptr<kel::test::ScopedServices> services;
+    std::unique_ptr<KelSource> engine;
+    juce::AudioBuffer<float> out;
+};
+
+float rms (const juce::AudioBuffer<float>& b, int channel)
+{
+    return b.getRMSLevel (channel, 0, b.getNumSamples());
+}
+} // namespace
+
+TEST (KelSource, StartsWithTheFactoryDefaultPresetAndPlaysIt)
+{
+    EngineFixture f;
+    EXPECT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), KelSource::defaultPresetName);
+    EXPECT_EQ (f.engine->currentPresetCode.load(), 1001);
+    EXPECT_GT (f.engine->chanter->getNumNotes(), 16);
+    EXPECT_EQ (f.engine->getDrones()->getNumNotes(), 3);
+    EXPECT_TRUE (f.engine->isChanterStopped());
+    EXPECT_TRUE (f.warnings.warnings.empty());
+
+    f.block ({ on (70) });
+    EXPECT_EQ (f.currentNote(), 70);
+    for (int i = 0; i < 20; ++i)
+        f.block();
+    EXPECT_GT (rms (f.out, 0), 0.01f);
+
+    // The chanter sounds its Low A at the sample's frequency.
+    juce::AudioBuffer<float> long_ (1, 44100);
+    for (int i = 0; i < 86; ++i)
+        long_.copyFrom (0, i * blockSize, f.block(), 0, 0, juce::jmin (blockSize, 44100 - i * blockSize));
+    const double expected = f.engine->chanter->getMidiNoteFrequency (70);
+    const double measured = kel::test::measureFrequency (long_.getReadPointer (0), 44100, rate, expected);
+    EXPECT_LT (std::abs (kel::test::cents (measured, expected)), 3.0) << measured << " vs " << expected;
+}
+
+TEST (KelSource, DecidesOneNoteFromEachBlocksMessages)
+{
+    struct Step
+    {
+        Events events;
+        int expected;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "a note sounds until something else comes", { { { on (70) }, 70 }, { {}, 70 }, { {}, 70 } } },
+        { "on and off in one block: the note sounds", { { { on (72), off (72) }, 72 } } },
+        { "an off for another note does nothing", { { { on (70) }, 70 }, { { off (72) }, 70 } } },
+        { "off then on in one block: the other note", { { { on (70) }, 70 }, { { off (70), on (72) }, 72 } } },
+        { "on then off in one block: the other note", { { { on (70) }, 70 }, { { on (72), off (70) }, 72 } } },
+        { "the last note-on wins", { { { on (70), on (74), on (72) }, 72 } } },
+        { "a release", { { { on (70) }, 70 }, { { off (70) }, -1 } } },
+        { "a note the chanter lacks is a release", { { { on (70) }, 70 }, { { on (20) }, -1 } } },
+        { "velocity 0 is a release", { { { on (70) }, 70 }, { { juce::MidiMessage::noteOn (16, 70, (juce::uint8) 0) }, -1 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineFixture f;
+        for (const auto& step : c.steps)
+        {
+            f.block (step.events);
+            EXPECT_EQ (f.currentNote(), step.expected);
+            EXPECT_EQ (f.engine->getCurrentNote(), step.expected);
+        }
+    }
+}
+
+TEST (KelSource, NoteRequestsAndTheHoldTime)
+{
+    EngineFixture f;
+    auto& next = f.param<KelNoteParameter> ("NEXT_NOTE");
+
+    next.setValue (72, false);
+    f.block();
+    EXPECT_EQ (f.currentNote(), 72);
+    EXPECT_EQ (next.getValue(), -1);
+
+    next.setValue (-1, false);
+    f.block();
+    EXPECT_EQ (f.currentNote(), 72);
+
+    // A release request: the chanter falls silent, then stops in the ninth
+    // silent block (9 x 512 / 44100 s > 0.1 s, the hold time).
+    next.setValue (-2, false);
+    f.block();
+    EXPECT_EQ (f.currentNote(), -1);
+    for (int i = 2; i <= 8; ++i)
+    {
+        f.block();
+        EXPECT_FALSE (f.engine->isChanterStopped()) << "block " << i;
+    }
+    f.block();
+    EXPECT_TRUE (f.engine->isChanterStopped());
+    EXPECT_FALSE (f.engine->chanter->isPlaying());
+}
+
+TEST (KelSource, StaccatoLeavesOneSilentBlockOnARepeatedNote)
+{
+    EngineFixture f;
+    f.param<KelBoolParameter> ("MIDI_STACCATO").setValue (true, false);
+    f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
+    f.block ({ on (70) });
+    f.blocks (5);
+    EXPECT_GT (rms (f.block(), 0), 0.01f);
+
+    EXPECT_EQ (rms (f.block ({ on (70) }), 0), 0.0f); // struck again: a gap
+    EXPECT_GT (rms (f.block(), 0), 0.01f);
+
+    f.param<KelBoolParameter> ("MIDI_STACCATO").setValue (false, false);
+    EXPECT_GT (rms (f.block ({ on (70) }), 0), 0.01f);
+}
+
+TEST (KelSource, ThePitchFactorFollowsBendGlissandoTuningAndTransposition)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, double>> settings;
+        double factor;
+    };
+    const Case cases[] = {
+        { "no bend", {}, 1.0 },
+        { "bend up one semitone", { { "PITCHBENDUP", 1.0 } }, std::pow (2.0, 1.0 / 12.0) },
+        { "bend down, emphasised 100 %", { { "PITCHBENDDOWN", 0.5 }, { "PITCHBEND_EMPHASIZER", 100 } }, std::pow (2.0, -1.0 / 12.0) },
+        { "wheel with emphasis 50 %", { { "PITCHBEND", 1.02 }, { "PITCHBEND_EMPHASIZER", 50 } }, 1.03 },
+        { "half a glissando to the octave", { { "MIDI_GLISSANDO", 1 }, { "GLISSANDO_NOTE", 82 }, { "GLISSANDO", 0.5 } }, 1.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineFixture f;
+        f.block ({ on (70) });
+        for (const auto& [name, value] : c.settings)
+        {
+            auto* p = f.engine->parameterManager->findParameter (name);
+            if (auto* d = dynamic_cast<KelDoubleParameter*> (p))
+                d->setValue (value, false);
+            else if (auto* b = dynamic_cast<KelBoolParameter*> (p))
+                b->setValue (value != 0, false);
+            else if (auto* n = dynamic_cast<KelNoteParameter*> (p))
+                n->setValue ((int) value, false);
+        }
+        f.block();
+        EXPECT_NEAR (f.engine->chanter->getGlobalPitch() / f.engine->getGlobalPitch(), c.factor, 1e-4);
+    }
+}
+
+TEST (KelSource, TuningFollowsA3AndItsLockAndTheTransposition)
+{
+    EngineFixture f;
+    auto& a3 = f.param<KelDoubleParameter> ("LA3_FREQUENCY");
+    auto& la440 = f.param<KelBoolParameter> ("LA440");
+    EXPECT_NEAR (a3.getValue(), 440.0, 0.01);
+
+    a3.setValue (442.0, false);
+    EXPECT_NEAR (f.engine->getGlobalPitch(), 442.0 / 440.0, 1e-4);
+    EXPECT_FALSE (la440.getValue());
+    EXPECT_TRUE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
+    EXPECT_NEAR (f.param<KelDoubleParameter> ("FOND_TUNING").getValue(),
+                 f.engine->chanter->getFondamentaleInitialFreq() * 442.0 / 440.0, 0.02);
+
+    la440.setValue (true, false);
+    EXPECT_TRUE (f.param<KelBoolParameter> ("OVERRIDE").getValue());
+    EXPECT_NEAR (a3.getValue(), 440.0, 1e-3);
+    EXPECT_NEAR (f.engine->getGlobalPitch(), 1.0, 1e-4);
+
+    // A preset asking for its own pitch keeps A3 at 440 while it is locked.
+    f.engine->setGlobalPitch (1.1, false);
+    EXPECT_NEAR (f.engine->getGlobalPitch(), 1.0, 1e-4);
+
+    f.param<KelDoubleParameter> ("TONE").setValue (2, false);
+    EXPECT_EQ (f.engine->chanter->getGlobalTransposition(), 2);
+    EXPECT_EQ (f.engine->getDrones()->getGlobalTransposition(), 2);
+    f.block ({ on (72) }); // Low A, two semitones up
+    EXPECT_EQ (f.currentNote(), 72);
+}
+
+TEST (KelSource, OutputModesMutingAndMeters)
+{
+    EngineFixture f;
+    f.param<KelBoolParameter> ("DRONE_ON").setValue (true, false);
+    auto* output = dynamic_cast<KelEnumParameter*> (KelParameterManager::getCommonParameter ("AUDIO_OUTPUT_TYPE"));
+
+    const auto levels = [&] (bool chanter, bool drones, int mode) {
+        output->setSelectedId (mode, false);
+        kel::test::pumpFor (20); // the engine hears the mode as a listener
+        f.param<KelBoolParameter> ("DRONE_ON").setValue (drones, false);
+        f.param<KelNoteParameter> ("NEXT_NOTE").setValue (chanter ? 70 : -2, false);
+        f.blocks (12);
+        const auto& b = f.block();
+        return std::make_pair (rms (b, 0), rms (b, 1));
+    };
+
+    auto [l, r] = levels (true, false, 2);
+    EXPECT_GT (l, 0.01f);
+    EXPECT_EQ (r, 0.0f);
+    EXPECT_TRUE (KelVoiceSource::monoModeActive.load());
+    EXPECT_FALSE (f.param<KelBoolParameter> ("SPREAD_ON").isEditable());
+
+    std::tie (l, r) = levels (false, true, 2);
+    EXPECT_EQ (l, 0.0f);
+    EXPECT_GT (r, 0.001f);
+
+    levels (true, true, 3);
+    const auto& mono = f.block();
+    for (int i = 0; i < blockSize; i += 17)
+        ASSERT_EQ (mono.getSample (0, i), mono.getSample (1, i));
+
+    std::tie (l, r) = levels (true, true, 1);
+    EXPECT_GT (l, 0.01f);
+    EXPECT_GT (r, 0.01f);
+    EXPECT_FALSE (KelVoiceSource::monoModeActive.load());
+    EXPECT_TRUE (f.param<KelBoolParameter> ("SPREAD_ON").isEditable());
+
+    // Muting the chanter; with drones following it, the drones too.
+    f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
+    f.param<KelBoolParameter> ("CHT_MUTE").setValue (true, false);
+    f.blocks (2);
+    EXPECT_EQ (rms (f.block(), 0), 0.0f);
+
+}
+
+TEST (KelSource, MetersPublishEveryNinthBlockFromThePeaksBeforeIt)
+{
+    EngineFixture f;
+    auto& left = f.param<KelDoubleParameter> ("LEVEL_LEFT");
+    f.block ({ on (70) });
+    for (int i = 2; i <= 8; ++i)
+    {
+        f.block();
+        EXPECT_EQ (left.getValue(), 0.0) << "block " << i;
+    }
+    f.block(); // 9 x 512 / 44100 s > 0.1 s
+    EXPECT_GT (left.getValue(), 0.0);
+    EXPECT_LE (left.getValue(), 7.0);
+}
+
+TEST (KelSource, MeterLevelsAreThreeDecibelSteps)
+{
+    const std::pair<double, int> cases[] = { { 1.0, 7 }, { 0.5, 5 }, { 0.01, 0 }, { 2.0, 9 }, { 0.0, 0 }, { 1e-7, 0 },
+                                             { std::pow (10.0, -21.0 / 20.0), 0 }, { std::pow (10.0, -3.0 / 20.0), 6 } };
+    for (const auto& [rmsValue, level] : cases)
+    {
+        SCOPED_TRACE (rmsValue);
+        EXPECT_EQ (KelSource::levelOf (rmsValue), level);
+    }
+}
+
+TEST (KelSource, IdleAfterTenSilentSeconds)
+{
+    EngineFixture f;
+    EXPECT_DOUBLE_EQ (f.engine->getSilenceSeconds(), 10.0);
+    f.block();
+    EXPECT_FALSE (f.engine->lastBlockWasIdle()); // 10 s is not above 10
+    f.block();
+    EXPECT_TRUE (f.engine->lastBlockWasIdle());
+
+    f.block ({ on (70) });
+    EXPECT_FALSE (f.engine->lastBlockWasIdle());
+    EXPECT_EQ (f.currentNote(), 70);
+}
+
+TEST (KelSource, ABlockThatMeetsTheEngineLockKeepsItsMidi)
+{
+    EngineFixture f;
+    f.engine->addMessageToQueue (on (72).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+
+    juce::AudioBuffer<float> out (2, blockSize);
+    {
+        const juce::ScopedLock held (f.engine->getEngineLock());
+        std::thread ([&] { f.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize)); }).join();
+    }
+    EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_EQ (f.engine->getCurrentNote(), -1);
+
+    f.block();
+    EXPECT_EQ (f.engine->getCurrentNote(), 72);
+}
+
+TEST (KelSource, APresetQueuedByABlockIsAppliedByTheTimer)
+{
+    EngineFixture f;
+    const int second = 1002;
+    ASSERT_NE (f.engine->getPresetName (second), "DEFAULT");
+
+    f.engine->setNextPresetCode (second, false);
+    kel::test::pumpFor (250);
+    EXPECT_EQ (f.engine->currentPresetCode.load(), 1001); // no block has run: nothing applies
+
+    f.block();
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.engine->currentPresetCode.load() == second; }));
+    EXPECT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), f.engine->getPresetName (second));
+    EXPECT_FALSE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
+}
+
+TEST (KelSource, BlocksDuringAPresetLoadAreSilentAndLoseTheirMidi)
+{
+    // A library whose second preset names a sample whose file is missing: the
+    // warning comes while the preset loads, and a block runs right then.
+    kel::test::TempDataFolder folder;
+    const auto& root = folder.get();
+    kel::test::writeSoundFile (root.getChildFile ("a.wav"), 44100, 1, rate,
+                               [] (int, int i) { return 0.3f * (float) std::sin (i * 0.06); });
+    root.getChildFile ("c.CHT").replaceWithText (
+        "<KEL_INSTRUMENT NAME=\"C\"><SAMPLE><NAME>A</NAME><FILE>a.wav</FILE><FREQ>420</FREQ><NOTE>70</NOTE></SAMPLE>"
+        "<SAMPLE><NAME>B</NAME><FILE>missing.wav</FILE><FREQ>440</FREQ><NOTE>72</NOTE></SAMPLE></KEL_INSTRUMENT>");
+    root.getChildFile ("p.PST").replaceWithText (
+        "<KEL_PRESET_LIST NAME=\"Test\">"
+        "<PRESET NAME=\"one\"><VOICE ISCHANTER=\"1\"><NOTE INSTRUMENT=\"C\" SAMPLE=\"A\"/></VOICE></PRESET>"
+        "<PRESET NAME=\"two\"><VOICE ISCHANTER=\"1\"><NOTE INSTRUMENT=\"C\" SAMPLE=\"A\"/>"
+        "<NOTE INSTRUMENT=\"C\" SAMPLE=\"B\"/></VOICE></PRESET></KEL_PRESET_LIST>");
+
+    struct BlockOnWarning : WarningPresenter
+    {
+        BlockOnWarning() { WarningPresenter::setCurrent (this); }
+        ~BlockOnWarning() override { WarningPresenter::setCurrent (nullptr); }
+        void showWarning (const juce::String&, const juce::String&) override
+        {
+            if (engine == nullptr || engine->getSampleRate() <= 0)
+                return;
+            seenLoading = engine->isPresetLoading();
+            engine->addMessageToQueue (on (70).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+            std::thread ([this] { engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize)); }).join();
+        }
+        KelSource* engine = nullptr;
+        bool seenLoading = false;
+        juce::AudioBuffer<float> out { 2, blockSize };
+    } presenter;
+
+    kel::test::ScopedServices services;
+    KelSource engine;
+    engine.prepareToPlay (blockSize, rate);
+    presenter.engine = &engine;
+
+    engine.setCurrentPreset (1002);
+    EXPECT_TRUE (presenter.seenLoading);
+    EXPECT_EQ (presenter.out.getMagnitude (0, blockSize), 0.0f);
+
+    juce::AudioBuffer<float> out (2, blockSize);
+    engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
+    EXPECT_EQ (engine.getCurrentNote(), -1); // the note came during the load: lost
+}
+
+TEST (KelSource, AnEngineWithoutALibrarySurvivesWhatAPlayerDoes)
+{
+    EngineFixture f (false);
+    EXPECT_EQ (f.engine->chanter->getNumNotes(), 0);
+
+    f.param<KelBoolParameter> ("DRONE_ON").setValue (true, false);
+    f.param<KelBoolParameter> ("DRONE_ON_SHORT").setValue (true, false);
+    f.param<KelNoteParameter> ("NEXT_NOTE").setValue (70, false);
+    f.param<KelDoubleParameter> ("LA3_FREQUENCY").setValue (450, false);
+    f.param<KelBoolParameter> ("LA440").setValue (true, false);
+    f.param<KelDoubleParameter> ("TONE").setValue (3, false);
+    f.param<KelBoolParameter> ("TEMPERED").setValue (true, false);
+    f.param<KelDoubleParameter> ("DRONE_TUNING_1").setValue (450, false);
+    f.param<KelDoubleParameter> ("DRONE_DETUNE_2").setValue (2, false);
+
+    for (const auto& events : { Events { on (70) }, Events { off (70) }, Events { on (200 % 128) }, Events {} })
+    {
+        const auto& b = f.block (events);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));
+    }
+    EXPECT_EQ (f.engine->getCurrentNote(), -1);
+    EXPECT_TRUE (std::isfinite (f.engine->getGlobalPitch()));
+}

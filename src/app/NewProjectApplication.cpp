@@ -6,6 +6,7 @@
 #include "NotationManager.h"
 #include "Translation.h"
 #include "input/MidiMapper.h"
+#include "engine/KelAudioDeviceManager.h"
 #include "engine/KelSource.h"
 #include "ui/main/MainAppWindow.h"
 #include "widgets/KelLookAndFeel.h"
@@ -58,7 +59,9 @@ void NewProjectApplication::initialise (const juce::String&)
     step ("KelSource::create");
     engine = std::make_unique<KelSource>();
 
-    step ("KelAudioDeviceManager::create"); // the devices join here
+    step ("KelAudioDeviceManager::create");
+    KelAudioDeviceManager::create();
+    KelAudioDeviceManager::setKelSource (engine.get());
 
     step ("LookAndFeel::setDefaultLookAndFeel");
     juce::LookAndFeel::setDefaultLookAndFeel (KelLookAndFeel::singleton);
@@ -77,7 +80,10 @@ void NewProjectApplication::shutdown()
     mainWindow.reset();
 
     step ("KelAudioDeviceManager::setKelSource");
+    KelAudioDeviceManager::setKelSource (nullptr);
+
     step ("KelAudioDeviceManager::destroy");
+    KelAudioDeviceManager::destroy();
     step ("KelSource::delete");
     engine.reset();
 

@@ -1,0 +1,273 @@
+// kel_render: plays a MIDI file through the real engine, offline, into a
+// 24-bit stereo WAV file, and prints how many times faster than real time the
+// engine rendered.
+//
+//   kel_render --data DIR --midi FILE.mid --out OUT.wav [--rate R] [--block N]
+//              [--channel C] [--set NAME=VALUE ...]
+
+#include "EngineSession.h"
+
+#include "app/KelParameterManager.h"
+#include "engine/KelSource.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace
+{
+constexpr double defaultRate = 48000.0;
+constexpr int defaultBlock = 512;
+constexpr int keyboardChannel = 16; // the on-screen keyboard's: notes are instrument notes
+constexpr double tailSeconds = 1.0;  // lets the last note ring out
+constexpr double pumpEverySeconds = 0.05; // of rendered audio: keeps the engine's timers about as busy as live
+constexpr double lowestRate = 8000.0, highestRate = 384000.0;
+constexpr int largestBlockAsked = 65536;
+constexpr int wavBits = 24;
+
+const char* const usage =
+    "usage: kel_render --data DIR --midi FILE.mid --out OUT.wav [--rate R] [--block N]\n"
+    "                  [--channel C] [--set NAME=VALUE ...]\n"
+    "\n"
+    "Renders FILE.mid through the engine built on the data folder DIR (its library,\n"
+    "first preset) into a 24-bit stereo WAV, then prints \"<n>x real time\".\n"
+    "  --rate R         sample rate, default 48000\n"
+    "  --block N        frames per block, default 512\n"
+    "  --channel C      every note event is sent on channel C (1-16), default 16,\n"
+    "                   where notes are instrument notes\n"
+    "  --set NAME=VALUE sets a parameter before rendering, in the order given:\n"
+    "                   numbers as stored, notes as MIDI numbers, switches as\n"
+    "                   0/1, true/false or on/off, texts as they are, lists by item id\n"
+    "The data folder's configuration is left as it was found.\n";
+
+struct Options
+{
+    juce::File data, midi, out;
+    double rate = defaultRate;
+    int block = defaultBlock;
+    int channel = keyboardChannel;
+    juce::StringArray settings;
+};
+
+juce::File fileOf (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+Options parseArguments (const juce::StringArray& args)
+{
+    Options options;
+    juce::String data, midi, out;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& option = args[i];
+        if (option == "--help" || option == "-h")
+        {
+            std::cout << usage;
+            std::exit (0);
+        }
+        if (! option.startsWith ("--"))
+            throw kel::bench::Error ("unexpected argument \"" + option + "\"");
+        if (i + 1 >= args.size())
+            throw kel::bench::Error (option + " wants a value");
+
+        const auto value = args[++i];
+        if (option == "--data")
+            data = value;
+        else if (option == "--midi")
+            midi = value;
+        else if (option == "--out")
+            out = value;
+        else if (option == "--set")
+            options.settings.add (value);
+        else if (option == "--rate")
+        {
+            double r = 0;
+            if (! kel::bench::parseNumber (value, r) || r < lowestRate || r > highestRate)
+                throw kel::bench::Error ("--rate wants a rate from 8000 to 384000, not \"" + value + "\"");
+            options.rate = r;
+        }
+        else if (option == "--block")
+        {
+            int n = 0;
+            if (! kel::bench::parseInteger (value, n) || n < 1 || n > largestBlockAsked)
+                throw kel::bench::Error ("--block wants a frame count from 1 to 65536, not \"" + value + "\"");
+            options.block = n;
+        }
+        else if (option == "--channel")
+        {
+            int c = 0;
+            if (! kel::bench::parseInteger (value, c) || c < 1 || c > 16)
+                throw kel::bench::Error ("--channel wants a channel from 1 to 16, not \"" + value + "\"");
+            options.channel = c;
+        }
+        else
+            throw kel::bench::Error ("unknown option " + option);
+    }
+
+    if (data.isEmpty() || midi.isEmpty() || out.isEmpty())
+        throw kel::bench::Error ("--data, --midi and --out are required");
+
+    options.data = fileOf (data);
+    options.midi = fileOf (midi);
+    options.out = fileOf (out);
+    return options;
+}
+
+/** The file's playable events in time order, in seconds, note events moved to
+    the channel asked for, and the time of its last event. */
+juce::MidiMessageSequence readMidiFile (const juce::File& file, int channel, double& lastEventSeconds)
+{
+    if (! file.existsAsFile())
+        throw kel::bench::Error ("MIDI file not found: " + file.getFullPathName());
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        throw kel::bench::Error ("cannot read the MIDI file " + file.getFullPathName() + ": "
+                                 + in.getStatus().getErrorMessage());
+
+    juce::MidiFile midiFile;
+    if (! midiFile.readFrom (in))
+        throw kel::bench::Error ("not a readable MIDI file: " + file.getFullPathName());
+    midiFile.convertTimestampTicksToSeconds();
+
+    juce::MidiMessageSequence all;
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        all.addSequence (*midiFile.getTrack (t), 0.0);
+    lastEventSeconds = juce::jmax (0.0, all.getEndTime());
+
+    juce::MidiMessageSequence playable;
+    for (const auto* event : all)
+    {
+        auto message = event->message;
+        if (message.isMetaEvent())
+            continue;
+        if (message.isNoteOnOrOff())
+            message.setChannel (channel);
+        playable.addEvent (message);
+    }
+    playable.sort();
+    return playable;
+}
+
+/** An output file written beside its target and put in place only when whole. */
+class WavOutput
+{
+public:
+    WavOutput (const juce::File& target, double rate) : temporary (target)
+    {
+        if (target.isDirectory())
+            throw kel::bench::Error ("the output is a folder: " + target.getFullPathName());
+        if (! target.getParentDirectory().isDirectory())
+            throw kel::bench::Error ("the output's folder does not exist: " + target.getParentDirectory().getFullPathName());
+
+        auto stream = temporary.getFile().createOutputStream();
+        if (stream == nullptr || ! stream->openedOk())
+            throw kel::bench::Error ("cannot write in " + target.getParentDirectory().getFullPathName()
+                                     + (stream != nullptr ? ": " + stream->getStatus().getErrorMessage() : juce::String()));
+
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), rate, 2, wavBits, {}, 0));
+        if (writer == nullptr)
+            throw kel::bench::Error ("cannot write a WAV file at " + juce::String (rate) + " Hz");
+        stream.release(); // the writer owns it now
+    }
+
+    void write (const juce::AudioBuffer<float>& buffer, int frames)
+    {
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, frames))
+            throw kel::bench::Error ("cannot write " + temporary.getTargetFile().getFullPathName());
+    }
+
+    void finish()
+    {
+        writer.reset(); // completes the header
+        if (! temporary.overwriteTargetFileWithTemporary())
+            throw kel::bench::Error ("cannot replace " + temporary.getTargetFile().getFullPathName());
+    }
+
+private:
+    juce::TemporaryFile temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+};
+
+double render (const Options& options)
+{
+    double lastEventSeconds = 0;
+    const auto events = readMidiFile (options.midi, options.channel, lastEventSeconds);
+    WavOutput output (options.out, options.rate);
+
+    kel::bench::EngineSession session (options.data, options.block, options.rate);
+    auto& engine = session.getEngine();
+    for (const auto& setting : options.settings)
+        kel::bench::applySetting (*engine.parameterManager, setting);
+    session.settle();
+
+    const auto endFrame = (juce::int64) std::ceil ((lastEventSeconds + tailSeconds) * options.rate);
+    const auto pumpEveryFrames = (juce::int64) (pumpEverySeconds * options.rate);
+    juce::AudioBuffer<float> buffer (2, options.block);
+    juce::int64 pullTicks = 0, framesPulled = 0, nextPump = pumpEveryFrames;
+    int next = 0;
+
+    for (juce::int64 start = 0; start < endFrame; start += options.block)
+    {
+        // Only this block's events: the collector places them by wall clock.
+        const double blockEnd = (double) (start + options.block) / options.rate;
+        for (; next < events.getNumEvents() && events.getEventTime (next) < blockEnd; ++next)
+            engine.addMessageToQueue (
+                events.getEventPointer (next)->message.withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+
+        buffer.clear();
+        const auto before = juce::Time::getHighResolutionTicks();
+        engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, options.block));
+        pullTicks += juce::Time::getHighResolutionTicks() - before;
+        framesPulled += options.block;
+
+        output.write (buffer, (int) juce::jmin ((juce::int64) options.block, endFrame - start));
+
+        if (start + options.block >= nextPump)
+        {
+            session.pump();
+            nextPump += pumpEveryFrames;
+        }
+    }
+
+    output.finish();
+    const double seconds = juce::Time::highResolutionTicksToSeconds (juce::jmax ((juce::int64) 1, pullTicks));
+    return (double) framesPulled / options.rate / seconds;
+}
+} // namespace
+
+static juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    // As the program does (X error handlers, threaded Xlib): JUCE decides
+    // that by whether an application factory is set.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+
+    try
+    {
+        const auto options = parseArguments (args);
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const double speed = render (options);
+        std::printf ("%.1fx real time\n", speed);
+        return 0;
+    }
+    catch (const kel::bench::Error& e)
+    {
+        std::cerr << "kel_render: " << e.what() << "\n";
+        if (e.isUsageError())
+            std::cerr << usage;
+        return 1;
+    }
+}

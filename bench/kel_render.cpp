@@ -69,9 +69,9 @@ Options parseArguments (const juce::StringArray& args)
             std::exit (0);
         }
         if (! option.startsWith ("--"))
-            throw kel::bench::Error ("unexpected argument \"" + option + "\"");
+            throw kel::bench::Error ("unexpected argument \"" + option + "\"", true);
         if (i + 1 >= args.size())
-            throw kel::bench::Error (option + " wants a value");
+            throw kel::bench::Error (option + " wants a value", true);
 
         const auto value = args[++i];
         if (option == "--data")
@@ -86,29 +86,29 @@ Options parseArguments (const juce::StringArray& args)
         {
             double r = 0;
             if (! kel::bench::parseNumber (value, r) || r < lowestRate || r > highestRate)
-                throw kel::bench::Error ("--rate wants a rate from 8000 to 384000, not \"" + value + "\"");
+                throw kel::bench::Error ("--rate wants a rate from 8000 to 384000, not \"" + value + "\"", true);
             options.rate = r;
         }
         else if (option == "--block")
         {
             int n = 0;
             if (! kel::bench::parseInteger (value, n) || n < 1 || n > largestBlockAsked)
-                throw kel::bench::Error ("--block wants a frame count from 1 to 65536, not \"" + value + "\"");
+                throw kel::bench::Error ("--block wants a frame count from 1 to 65536, not \"" + value + "\"", true);
             options.block = n;
         }
         else if (option == "--channel")
         {
             int c = 0;
             if (! kel::bench::parseInteger (value, c) || c < 1 || c > 16)
-                throw kel::bench::Error ("--channel wants a channel from 1 to 16, not \"" + value + "\"");
+                throw kel::bench::Error ("--channel wants a channel from 1 to 16, not \"" + value + "\"", true);
             options.channel = c;
         }
         else
-            throw kel::bench::Error ("unknown option " + option);
+            throw kel::bench::Error ("unknown option " + option, true);
     }
 
     if (data.isEmpty() || midi.isEmpty() || out.isEmpty())
-        throw kel::bench::Error ("--data, --midi and --out are required");
+        throw kel::bench::Error ("--data, --midi and --out are required", true);
 
     options.data = fileOf (data);
     options.midi = fileOf (midi);
@@ -258,7 +258,7 @@ int main (int argc, char** argv)
     try
     {
         const auto options = parseArguments (args);
-        const juce::ScopedJuceInitialiser_GUI juce;
+        const juce::ScopedJuceInitialiser_GUI juceUp;
         const double speed = render (options);
         std::printf ("%.1fx real time\n", speed);
         return 0;

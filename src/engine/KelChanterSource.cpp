@@ -283,6 +283,10 @@ void KelChanterSource::setCurrentHarmony (int tableId)
     }
 
     WarningPresenter::show ("Kelmara", "Chanter harmony not found");
+
+    // The list keeps showing the table still in use, so a save writes it back.
+    if (const auto* current = harmonyTables[currentHarmonyIndex])
+        secondHarmony->setSelectedId (current->getId() + harmonyItemOffset, true);
 }
 
 void KelChanterSource::updateCurrentHarmony()

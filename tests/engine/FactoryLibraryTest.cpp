@@ -1,5 +1,6 @@
 #include "app/DirectoryManagerGroup.h"
 #include "engine/InstrumentData.h"
+#include "support/FactoryLibrary.h"
 #include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
 
@@ -18,9 +19,8 @@ class FactoryLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const juce::File library (KEL_FACTORY_LIBRARY);
-        ASSERT_TRUE (library.existsAsFile()) << library.getFullPathName();
-        ASSERT_TRUE (library.copyFileTo (folder.get().getChildFile (library.getFileName())));
+        ASSERT_TRUE (kel::test::FactoryLibrary::archive().existsAsFile());
+        ASSERT_TRUE (kel::test::FactoryLibrary::copyTo (folder.get()));
         catalogue = std::make_unique<DirectoryManagerGroup> (folder.get().getFullPathName());
 
         for (auto* entry : *catalogue)

@@ -7,6 +7,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
+#include "support/FactoryLibrary.h"
 #include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
 #include "support/WavFixture.h"
@@ -153,35 +154,14 @@ protected:
 
 TEST_F (KelChanterSourceTest, FactoryChanterPlaysTheNoteOnRowZeroAndItsFifthHarmonyOnRowOne)
 {
-    const juce::File library (KEL_FACTORY_LIBRARY);
-    ASSERT_TRUE (library.copyFileTo (root().getChildFile (library.getFileName())));
-    DirectoryManagerGroup factory (root().getFullPathName());
-
-    std::unique_ptr<juce::XmlElement> presetList;
-    for (auto* e : factory)
-    {
-        if (e->isFolder())
-            continue; // the fixture files beside the archive
-        for (const auto& file : e->chanterFiles)
-            chanter.addInstrumentData (file, e);
-        for (const auto& file : e->presetFiles)
-            if (file.endsWith ("HighlandBagpipe.PST"))
-                presetList = parse (e->getInputStream (file)->readEntireStreamAsString());
-    }
-    ASSERT_NE (presetList, nullptr);
+    const kel::test::FactoryLibrary factory (root());
+    factory.addInstruments (chanter, true);
     ASSERT_EQ (chanter.getNumInstruments(), 1);
     ASSERT_EQ (chanter.getInstrumentName (0), "Great Highland Bagpipe");
 
-    juce::XmlElement* preset = nullptr;
-    for (auto* p : presetList->getChildWithTagNameIterator ("PRESET"))
-        if (p->getStringAttribute ("NAME") == "presetpardefaut2016")
-            preset = p;
+    const auto* preset = factory.findPreset ("presetpardefaut2016");
     ASSERT_NE (preset, nullptr);
-
-    juce::XmlElement* voice = nullptr;
-    for (auto* v : preset->getChildWithTagNameIterator ("VOICE"))
-        if (v->getBoolAttribute ("ISCHANTER", true))
-            voice = v;
+    const auto* voice = kel::test::FactoryLibrary::findVoice (preset, true);
     ASSERT_NE (voice, nullptr);
 
     ASSERT_TRUE (chanter.loadConfig (voice));
@@ -456,7 +436,7 @@ TEST_F (KelChanterSourceTest, CustomTableKeepsTheEntriesItLastHadAndUnknownTable
     {
         const char* what;
         std::function<void()> apply;
-        int item; // selected afterwards; 0: not checked
+        int item; // selected afterwards
         bool warns;
     };
     const Case cases[] = {
@@ -470,8 +450,8 @@ TEST_F (KelChanterSourceTest, CustomTableKeepsTheEntriesItLastHadAndUnknownTable
           [this] { chanter.loadSecondVoiceConfig (parse ("<SECOND_VOICE ACTIVE=\"1\" HARMONY=\"-2\"/>").get()); }, 8,
           false },
         { "an unknown table id", [this] { chanter.setCurrentHarmony (5); }, 8, true },
-        { "an unknown HARMONY",
-          [this] { chanter.loadSecondVoiceConfig (parse ("<SECOND_VOICE HARMONY=\"7\"/>").get()); }, 0, true },
+        { "an unknown HARMONY: the list keeps the table in use",
+          [this] { chanter.loadSecondVoiceConfig (parse ("<SECOND_VOICE HARMONY=\"7\"/>").get()); }, 8, true },
     };
 
     for (const auto& c : cases)
@@ -482,8 +462,7 @@ TEST_F (KelChanterSourceTest, CustomTableKeepsTheEntriesItLastHadAndUnknownTable
         EXPECT_EQ (entriesOf (chanter.getWorkingTable()), third);
         EXPECT_EQ (chanter.getCurrentHarmonyTable()->getId(), MidiTransposer::customId);
         EXPECT_EQ (chanter.processSecondVoiceNote (67), 71);
-        if (c.item != 0)
-            EXPECT_EQ (harmonyList().getSelectedId(), c.item);
+        EXPECT_EQ (harmonyList().getSelectedId(), c.item);
         if (c.warns)
         {
             ASSERT_EQ (warnings.warnings.size(), 1u);
@@ -600,7 +579,8 @@ TEST_F (KelChanterSourceTest, InstrumentChangeRefreshesTheSampleListAndMovesNote
     const juce::String xml = juce::String ("<VOICE ISCHANTER=\"1\">") + "<NOTE NAME=\"a\" INSTRUMENT=\"" + fixtureChanter
                              + "\" SAMPLE=\"N62\" TRANSPOSITION=\"1\"/>" + "<NOTE NAME=\"b\" INSTRUMENT=\"" + fixtureChanter
                              + "\" SAMPLE=\"N64\"/>" + "<NOTE NAME=\"c\" INSTRUMENT=\"" + fixtureChanter
-                             + "\" SAMPLE=\"N67\" PITCH=\"1.01\"/></VOICE>";
+                             + "\" SAMPLE=\"N67\" PITCH=\"1.01\"/>" + "<NOTE NAME=\"d\" INSTRUMENT=\"" + fixtureChanter
+                             + "\" SAMPLE=\"N65\"/></VOICE>";
     chanter.prepareToPlay (512, 48000);
     ASSERT_TRUE (chanter.loadConfig (parse (xml).get()));
 
@@ -612,7 +592,7 @@ TEST_F (KelChanterSourceTest, InstrumentChangeRefreshesTheSampleListAndMovesNote
     EXPECT_EQ (samples.getNumItems(), 37);
 
     std::vector<float> frequencies;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         frequencies.push_back (chanter.getNoteCurrentFrequency (i));
 
     presetModified().setValue (false, true);
@@ -625,14 +605,15 @@ TEST_F (KelChanterSourceTest, InstrumentChangeRefreshesTheSampleListAndMovesNote
         EXPECT_EQ (samples.getItemKey (j), "O" + juce::String (60 + 2 * j));
 
     // Own 63 on sample 62: the same-note sample 62 wins over the nearest 64;
-    // own 64: distance 0; own 67 on sample 67: no same note, the nearest 66.
+    // own 64: distance 0; own 67 on sample 67: no same note, the nearest 66;
+    // own 65 between 64 and 66: the later one.
     struct Case
     {
         int sample, own;
         bool altered;
     };
-    const Case cases[] = { { 1, 63, true }, { 2, 64, false }, { 3, 67, true } };
-    for (int i = 0; i < 3; ++i)
+    const Case cases[] = { { 1, 63, true }, { 2, 64, false }, { 3, 67, true }, { 3, 65, true } };
+    for (int i = 0; i < 4; ++i)
     {
         SCOPED_TRACE (i);
         EXPECT_EQ (chanter.getNote (i)->getInstrumentIndex(), 1);

@@ -6,6 +6,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
+#include "support/FactoryLibrary.h"
 #include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
 #include "support/WavFixture.h"
@@ -160,32 +161,13 @@ protected:
 
 TEST_F (KelDroneSourceTest, FactoryDronesSoundAtTheirNotesWithTheirGainsAndPans)
 {
-    const juce::File library (KEL_FACTORY_LIBRARY);
-    ASSERT_TRUE (library.copyFileTo (root().getChildFile (library.getFileName())));
-    DirectoryManagerGroup factory (root().getFullPathName());
-
-    std::unique_ptr<juce::XmlElement> presetList;
-    for (auto* e : factory)
-    {
-        if (e->isFolder())
-            continue; // the fixture files beside the archive
-        for (const auto& file : e->droneFiles)
-            drones.addInstrumentData (file, e);
-        for (const auto& file : e->presetFiles)
-            if (file.endsWith ("HighlandBagpipe.PST"))
-                presetList = parse (e->getInputStream (file)->readEntireStreamAsString());
-    }
-    ASSERT_NE (presetList, nullptr);
+    const kel::test::FactoryLibrary factory (root());
+    factory.addInstruments (drones, false);
     ASSERT_EQ (drones.getNumInstruments(), 1);
     const auto* instrument = drones.getInstrument (0);
     ASSERT_EQ (instrument->getName(), "Great Highland Bagpipe Drones");
 
-    juce::XmlElement* voice = nullptr;
-    for (auto* preset : presetList->getChildWithTagNameIterator ("PRESET"))
-        if (preset->getStringAttribute ("NAME") == "presetpardefaut2016")
-            for (auto* v : preset->getChildWithTagNameIterator ("VOICE"))
-                if (! v->getBoolAttribute ("ISCHANTER", true))
-                    voice = v;
+    const auto* voice = kel::test::FactoryLibrary::findVoice (factory.findPreset ("presetpardefaut2016"), false);
     ASSERT_NE (voice, nullptr);
     ASSERT_EQ (voice->getNumChildElements(), 3);
 

@@ -5,6 +5,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
+#include "support/FactoryLibrary.h"
 #include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
 #include "support/WavFixture.h"
@@ -31,10 +32,7 @@ public:
     explicit EngineFixture (bool withFactoryLibrary = true)
     {
         if (withFactoryLibrary)
-        {
-            const juce::File library (KEL_FACTORY_LIBRARY);
-            library.copyFileTo (folder.get().getChildFile (library.getFileName()));
-        }
+            kel::test::FactoryLibrary::copyTo (folder.get());
         services = std::make_unique<kel::test::ScopedServices>();
         engine = std::make_unique<KelSource>();
         engine->prepareToPlay (blockSize, rate);

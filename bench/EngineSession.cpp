@@ -1,0 +1,195 @@
+#include "EngineSession.h"
+
+#include "app/DataFolder.h"
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelEnumParameter.h"
+#include "app/KelNoteParameter.h"
+#include "app/KelParameterManager.h"
+#include "app/KelStringParameter.h"
+#include "app/NewProjectApplication.h"
+#include "engine/KelSource.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+namespace kel::bench
+{
+namespace
+{
+constexpr int settleMs = 50; // several poller ticks
+constexpr int pumpMs = 1;
+} // namespace
+
+bool parseNumber (const juce::String& text, double& value)
+{
+    const auto s = text.trim().toStdString();
+    if (s.empty())
+        return false;
+
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod (s.c_str(), &end);
+    if (errno != 0 || end != s.c_str() + s.size() || ! std::isfinite (v))
+        return false;
+
+    value = v;
+    return true;
+}
+
+bool parseInteger (const juce::String& text, int& value)
+{
+    const auto s = text.trim().toStdString();
+    if (s.empty())
+        return false;
+
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol (s.c_str(), &end, 10);
+    if (errno != 0 || end != s.c_str() + s.size() || v < INT_MIN || v > INT_MAX)
+        return false;
+
+    value = (int) v;
+    return true;
+}
+
+void applySetting (KelParameterManager& registry, const juce::String& assignment)
+{
+    const auto name = assignment.upToFirstOccurrenceOf ("=", false, false);
+    const auto value = assignment.fromFirstOccurrenceOf ("=", false, false);
+    if (! assignment.contains ("=") || name.isEmpty())
+        throw Error ("--set wants NAME=VALUE, not \"" + assignment + "\"", true);
+
+    auto* parameter = registry.findParameter (name);
+    if (parameter == nullptr)
+        throw Error ("unknown parameter " + name);
+
+    const auto bad = [&] (const juce::String& wanted) {
+        return Error ("bad value \"" + value + "\" for " + name + ": " + wanted);
+    };
+
+    if (auto* number = dynamic_cast<KelDoubleParameter*> (parameter))
+    {
+        double v = 0;
+        if (! parseNumber (value, v) || v < number->getMinimum() || v > number->getMaximum())
+            throw bad ("a number from " + juce::String (number->getMinimum()) + " to "
+                       + juce::String (number->getMaximum()));
+        number->setValue (v, false);
+    }
+    else if (auto* note = dynamic_cast<KelNoteParameter*> (parameter))
+    {
+        int v = 0;
+        if (! parseInteger (value, v) || v < KelNoteParameter::lowest || v > KelNoteParameter::highest)
+            throw bad ("a MIDI note from -2 to 127");
+        note->setValue (v, false);
+    }
+    else if (auto* toggle = dynamic_cast<KelBoolParameter*> (parameter))
+    {
+        const auto v = value.trim().toLowerCase();
+        if (v == "1" || v == "true" || v == "on")
+            toggle->setValue (true, false);
+        else if (v == "0" || v == "false" || v == "off")
+            toggle->setValue (false, false);
+        else
+            throw bad ("0/1, true/false or on/off");
+    }
+    else if (auto* text = dynamic_cast<KelStringParameter*> (parameter))
+    {
+        text->setValue (value, false);
+    }
+    else if (auto* list = dynamic_cast<KelEnumParameter*> (parameter))
+    {
+        int id = 0;
+        if (! parseInteger (value, id) || ! list->containsId (id))
+        {
+            juce::StringArray items;
+            for (int i = 0; i < list->getNumItems(); ++i)
+                items.add (juce::String (list->getItemId (i)) + " (" + list->getItemValue (i) + ")");
+            throw bad ("an item id: " + (items.isEmpty() ? juce::String ("the list is empty") : items.joinIntoString (", ")));
+        }
+        list->setSelectedId (id, false);
+    }
+    else
+    {
+        throw Error ("parameter " + name + " is of no kind that can be set");
+    }
+}
+
+void EngineSession::StderrWarnings::showWarning (const juce::String& title, const juce::String& message)
+{
+    std::cerr << title << ": " << message << std::endl;
+}
+
+EngineSession::EngineSession (const juce::File& dataFolder, int blockSize, double sampleRate)
+{
+    // The data folder function would create a missing folder: refuse it first.
+    if (! dataFolder.isDirectory())
+        throw Error ("data folder not found: " + dataFolder.getFullPathName());
+
+    WarningPresenter::setCurrent (&warnings);
+    DataFolder::setOverride (dataFolder);
+
+    try
+    {
+        configFile = KelParameterManager::getConfigFile();
+        configExisted = configFile.existsAsFile();
+        if (configExisted && ! configFile.loadFileAsData (configBytes))
+            throw Error ("cannot read " + configFile.getFullPathName());
+
+        NewProjectApplication::startServices();
+        servicesUp = true;
+
+        engine = std::make_unique<KelSource>();
+        if (engine->chanter->getNumNotes() == 0)
+            throw Error ("no playable chanter in the library of " + dataFolder.getFullPathName());
+
+        engine->prepareToPlay (blockSize, sampleRate);
+    }
+    catch (...)
+    {
+        tearDown();
+        throw;
+    }
+}
+
+EngineSession::~EngineSession()
+{
+    tearDown();
+}
+
+void EngineSession::tearDown()
+{
+    engine.reset();
+    if (servicesUp)
+        NewProjectApplication::stopServices();
+    servicesUp = false;
+
+    // The services save the configuration as they stop.
+    if (configFile != juce::File())
+    {
+        juce::MemoryBlock now;
+        if (! configExisted)
+            configFile.deleteFile();
+        else if (! (configFile.loadFileAsData (now) && now == configBytes)
+                 && ! configFile.replaceWithData (configBytes.getData(), configBytes.getSize()))
+            std::cerr << "cannot restore " << configFile.getFullPathName() << std::endl;
+        configFile = juce::File();
+    }
+
+    DataFolder::setOverride ({});
+    WarningPresenter::setCurrent (nullptr);
+}
+
+void EngineSession::settle()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+}
+
+void EngineSession::pump()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (pumpMs);
+}
+} // namespace kel::bench

@@ -1,0 +1,252 @@
+// The offline renderer, run as a user runs it: a tune of our own through the
+// real engine and factory library into a WAV file, checked note by note.
+
+#include "app/DirectoryManagerGroup.h"
+#include "engine/InstrumentData.h"
+#include "support/PitchMeasure.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <regex>
+#include <iostream>
+
+namespace
+{
+using kel::test::cents;
+using kel::test::measureFrequency;
+
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+constexpr int keyboardChannel = 16;
+constexpr double firstNoteSeconds = 0.5; // silence before the tune
+constexpr double noteSeconds = 0.5;
+constexpr double tailSeconds = 1.0;
+constexpr int ticksPerQuarter = 960;
+constexpr int microsecondsPerQuarter = 500000; // 120 bpm: a quarter lasts noteSeconds
+
+// Low A, C#, B, E: no two neighbours an octave or a unison apart.
+const int tune[] = { 70, 74, 72, 77 };
+constexpr int tuneLength = (int) std::size (tune);
+
+int noteStartFrame (int index)
+{
+    return (int) std::lround ((firstNoteSeconds + index * noteSeconds) * rate);
+}
+
+// Legato, as a piper plays: each note-off shares its tick with the next note-on.
+juce::File writeTune (const juce::File& folder)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarter), 0);
+    const auto tickOf = [] (double seconds) { return seconds / noteSeconds * ticksPerQuarter; };
+    for (int i = 0; i < tuneLength; ++i)
+    {
+        const double start = firstNoteSeconds + i * noteSeconds;
+        track.addEvent (juce::MidiMessage::noteOn (keyboardChannel, tune[i], (juce::uint8) 100), tickOf (start));
+        track.addEvent (juce::MidiMessage::noteOff (keyboardChannel, tune[i]), tickOf (start + noteSeconds));
+    }
+    track.sort();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    file.addTrack (track);
+
+    const auto target = folder.getChildFile ("tune.mid");
+    juce::FileOutputStream out (target);
+    EXPECT_TRUE (out.openedOk() && file.writeTo (out));
+    return target;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runRender (const juce::StringArray& arguments)
+{
+    juce::StringArray command { KEL_RENDER_PATH };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    Run run;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "cannot start " << KEL_RENDER_PATH;
+        return run;
+    }
+    run.output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (60000))
+    {
+        process.kill();
+        ADD_FAILURE() << "kel_render did not finish";
+        return run;
+    }
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+// Normalised self-match of a window at a lag, for telling two pitches apart.
+double selfMatch (const float* x, int length, double lag)
+{
+    const int whole = (int) lag;
+    const float frac = (float) (lag - whole);
+    double xy = 0, xx = 0, yy = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double y = x[i + whole] + frac * (x[i + whole + 1] - x[i + whole]);
+        xy += x[i] * y;
+        xx += (double) x[i] * x[i];
+        yy += y * y;
+    }
+    return xy / std::sqrt (xx * yy + 1e-30);
+}
+
+class KelRenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const juce::File library (KEL_FACTORY_LIBRARY);
+        ASSERT_TRUE (library.existsAsFile()) << library.getFullPathName();
+        ASSERT_TRUE (library.copyFileTo (data.get().getChildFile (library.getFileName())));
+        work = data.get().getChildFile ("work");
+        ASSERT_TRUE (work.createDirectory());
+    }
+
+    /** The frequency of the factory chanter's sample for a MIDI note, or 0. */
+    double sampleFrequency (int midiNote) const
+    {
+        DirectoryManagerGroup catalogue (data.get().getFullPathName());
+        for (auto* entry : catalogue)
+        {
+            for (const auto& file : entry->chanterFiles)
+            {
+                InstrumentData chanter (file, entry);
+                for (int i = 0; i < chanter.getNumSamples(); ++i)
+                    if (auto* sample = chanter.getSample (i); sample->getNote() == midiNote)
+                        return sample->getFrequency() * sample->getPitch();
+            }
+        }
+        return 0;
+    }
+
+    kel::test::TempDataFolder data;
+    kel::test::RecordingWarningPresenter warnings;
+    juce::File work;
+};
+} // namespace
+
+TEST_F (KelRenderTest, RendersATuneAtItsPitchesAndTimes)
+{
+    const auto midi = writeTune (work);
+    const auto out = work.getChildFile ("tune.wav");
+
+    // The drones and the harmony row stay off, so the chanter sounds alone.
+    const auto run = runRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                  out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
+                                  "--set", "CHANTER_SECOND_ACTIVE=false" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    std::cout << "DBG output: " << run.output << std::endl;
+
+    std::smatch speed;
+    const auto text = run.output.toStdString();
+    ASSERT_TRUE (std::regex_search (text, speed, std::regex (R"((^|\n)([0-9]+(\.[0-9]+)?)x real time\n)"))) << text;
+    EXPECT_GT (std::stod (speed[2]), 0.0);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, rate);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    const double lastEvent = firstNoteSeconds + tuneLength * noteSeconds;
+    EXPECT_NEAR ((double) reader->lengthInSamples, (lastEvent + tailSeconds) * rate, block);
+
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+    ASSERT_GE (audio.getNumSamples(), noteStartFrame (tuneLength));
+    const float* left = audio.getReadPointer (0);
+
+    double expected[tuneLength];
+    for (int i = 0; i < tuneLength; ++i)
+    {
+        expected[i] = sampleFrequency (tune[i]);
+        ASSERT_GT (expected[i], 0.0) << "no factory sample for note " << tune[i];
+    }
+
+    for (int i = 0; i < tuneLength; ++i)
+    {
+        SCOPED_TRACE ("note " + std::to_string (i) + " (MIDI " + std::to_string (tune[i]) + ")");
+        const int start = noteStartFrame (i);
+
+        // The middle of the note, past the switch and clear of the next one.
+        const int from = start + (int) (0.3 * noteSeconds * rate), length = (int) (0.4 * noteSeconds * rate);
+        const double f = measureFrequency (left + from, length, rate, expected[i]);
+        ASSERT_GT (f, 0.0) << "no pitch near " << expected[i] << " Hz";
+        EXPECT_LT (std::abs (cents (f, expected[i])), 5.0) << "measured " << f << " Hz, sample " << expected[i] << " Hz";
+
+        int onset = -1;
+        if (i == 0)
+        {
+            // From silence: where the signal first rises above a share of the note's level.
+            const float level = audio.getMagnitude (0, from, length);
+            ASSERT_GT (level, 0.0f);
+            EXPECT_LT (audio.getMagnitude (0, 0, start - block), 1e-4f) << "sound before the tune starts";
+            for (int j = start - 2 * block; j < start + 2 * block && onset < 0; ++j)
+                if (std::abs (left[j]) > 0.05f * level)
+                    onset = j;
+        }
+        else
+        {
+            // From the previous note: where the new period first matches
+            // better than the old, at the centre of a short window.
+            const double newLag = rate / expected[i], oldLag = rate / expected[i - 1];
+            const int window = (int) (4 * std::max (newLag, oldLag));
+            for (int j = start - 3 * block; j < start + 3 * block && onset < 0; j += 8)
+                if (selfMatch (left + j, window, newLag) > selfMatch (left + j, window, oldLag))
+                    onset = j + window / 2;
+        }
+        std::cout << "DBG note " << i << " f=" << f << " exp=" << expected[i] << " cents=" << cents (f, expected[i]) << " onset-start=" << onset - start << std::endl;
+        ASSERT_GE (onset, 0) << "no onset found";
+        EXPECT_LE (std::abs (onset - start), block) << "onset at frame " << onset << ", note starts at " << start;
+    }
+}
+
+TEST_F (KelRenderTest, BadInputEndsWithAnErrorAndNoOutput)
+{
+    const auto midi = writeTune (work);
+    const auto out = work.getChildFile ("bad.wav");
+    const auto missing = work.getChildFile ("missing.mid");
+    const auto args = [&] (const juce::String& dataFolder, const juce::String& midiFile, const juce::String& setting) {
+        juce::StringArray a { "--data", dataFolder, "--midi", midiFile, "--out", out.getFullPathName() };
+        if (setting.isNotEmpty())
+            a.addArray ({ "--set", setting });
+        return a;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray arguments;
+        juce::String mentions;
+    } cases[] = {
+        { "missing MIDI file", args (data.get().getFullPathName(), missing.getFullPathName(), {}), missing.getFullPathName() },
+        { "missing data folder", args (work.getChildFile ("nowhere").getFullPathName(), midi.getFullPathName(), {}), "nowhere" },
+        { "unknown parameter", args (data.get().getFullPathName(), midi.getFullPathName(), "NO_SUCH_SETTING=1"), "NO_SUCH_SETTING" },
+        { "bad switch value", args (data.get().getFullPathName(), midi.getFullPathName(), "DRONE_ON=maybe"), "maybe" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto run = runRender (c.arguments);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains (c.mentions)) << run.output;
+        EXPECT_FALSE (run.output.contains ("real time")) << run.output;
+        EXPECT_FALSE (out.exists());
+    }
+}

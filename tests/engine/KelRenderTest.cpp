@@ -19,7 +19,7 @@ using kel::test::cents;
 using kel::test::measureFrequency;
 
 constexpr double rate = 48000.0;
-constexpr int block = 512;
+constexpr int block = 480; // 10 ms: notes start on block boundaries, so a late block shows
 constexpr int keyboardChannel = 16;
 constexpr double firstNoteSeconds = 0.5; // silence before the tune
 constexpr double noteSeconds = 0.5;

@@ -4,6 +4,7 @@
 #include "app/DataFolder.h"
 #include "app/NotationManager.h"
 #include "app/Translation.h"
+#include "engine/KelSource.h"
 #include "support/TestSupport.h"
 #include "ui/main/KMMainFrame.h"
 #include "ui/main/MainAppWindow.h"
@@ -129,7 +130,9 @@ TEST_F (NewProjectApplicationTest, OpensTheMainWindowWhoseCloseButtonAsksToQuit)
 
     auto* frame = window->getMainFrame();
     ASSERT_NE (frame, nullptr);
+    ASSERT_NE (app->getEngine(), nullptr);
     EXPECT_EQ (frame->getEngine(), app->getEngine());
+    EXPECT_EQ (frame->getParameterManager(), app->getEngine()->parameterManager.get());
 
     const auto centre = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
     EXPECT_NEAR (window->getBounds().getCentreX(), centre.x, 1);

@@ -20,6 +20,7 @@ public:
     ~KMMainFrame() override = default;
 
     KelSource* getEngine() const noexcept { return engine; }
+    KelParameterManager* getParameterManager() const noexcept { return parameterManager; }
 
 private:
     KelSource* const engine;

@@ -1,12 +1,12 @@
 #include "MainAppWindow.h"
 
 #include "KMMainFrame.h"
+#include "engine/KelSource.h"
 
 MainAppWindow::MainAppWindow (KelSource* engine)
     : juce::DocumentWindow ("Kelmara - Skerrow", juce::Colour::fromRGB (35, 35, 35), juce::DocumentWindow::allButtons)
 {
-    // The engine's registry joins the frame with the engine.
-    setContentOwned (new KMMainFrame (engine, nullptr), false);
+    setContentOwned (new KMMainFrame (engine, engine != nullptr ? engine->parameterManager.get() : nullptr), false);
     centreWithSize (initialWidth, initialHeight);
     setVisible (true);
 }

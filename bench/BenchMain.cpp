@@ -5,20 +5,29 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace
 {
-/** The console table, then "<benchmark>: <n>x real time" for each run that
-    reports an x_real_time counter. */
+/** The console table, then "<benchmark>: <n>x real time" for each run (or
+    mean and median of repetitions) that reports an x_real_time counter. */
 class RealTimeReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal, as the library's own reporter does.
+    RealTimeReporter() : ConsoleReporter (isatty (fileno (stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            if (const auto counter = run.counters.find ("x_real_time"); counter != run.counters.end())
+        {
+            // A spread of repetitions is no multiple of real time.
+            const bool spread = run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean"
+                                && run.aggregate_name != "median";
+            if (const auto counter = run.counters.find ("x_real_time"); counter != run.counters.end() && ! spread)
                 std::printf ("%s: %.1fx real time\n", run.benchmark_name().c_str(), (double) counter->second);
+        }
         std::fflush (stdout);
     }
 };

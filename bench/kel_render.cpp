@@ -12,6 +12,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -268,6 +269,11 @@ int main (int argc, char** argv)
         std::cerr << "kel_render: " << e.what() << "\n";
         if (e.isUsageError())
             std::cerr << usage;
+        return 1;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "kel_render: " << e.what() << "\n";
         return 1;
     }
 }

@@ -712,7 +712,7 @@ void KelSource::changeListenerCallback (juce::ChangeBroadcaster* source)
 void KelSource::sizeScratch (int n)
 {
     for (auto* b : { &chanterBuffer, &harmonyBuffer, &droneBuffer, &auxBuffer })
-        b->setSize (2, 2 * n, false, false, true);
+        b->setSize (2, n, false, false, true);
     scratchCapacity = n;
 }
 
@@ -1017,8 +1017,9 @@ float KelSource::computePitchFactor()
 void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n, bool restrike, float vol,
                               float gn, float bal, double blockSeconds)
 {
+    // Only the frames this block uses.
     for (auto* b : { &chanterBuffer, &harmonyBuffer, &droneBuffer, &auxBuffer })
-        b->clear();
+        b->clear (0, n);
 
     chanter->prepareAudioBuffer (chanterBuffer, 0, n, 0);
     humanize->processEffect (chanterBuffer.getWritePointer (0), chanterBuffer.getWritePointer (1), n);

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <regex>
-#include <iostream>
 
 namespace
 {
@@ -150,7 +149,6 @@ TEST_F (KelRenderTest, RendersATuneAtItsPitchesAndTimes)
                                   out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
                                   "--set", "CHANTER_SECOND_ACTIVE=false" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    std::cout << "DBG output: " << run.output << std::endl;
 
     std::smatch speed;
     const auto text = run.output.toStdString();
@@ -210,7 +208,6 @@ TEST_F (KelRenderTest, RendersATuneAtItsPitchesAndTimes)
                 if (selfMatch (left + j, window, newLag) > selfMatch (left + j, window, oldLag))
                     onset = j + window / 2;
         }
-        std::cout << "DBG note " << i << " f=" << f << " exp=" << expected[i] << " cents=" << cents (f, expected[i]) << " onset-start=" << onset - start << std::endl;
         ASSERT_GE (onset, 0) << "no onset found";
         EXPECT_LE (std::abs (onset - start), block) << "onset at frame " << onset << ", note starts at " << start;
     }

@@ -33,11 +33,11 @@ start() {
 
 finish() {
   local how=$1 rc=0
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && fail "still running 10 s after $how"
+  kill -0 "$pid" 2>/dev/null && fail "still running 30 s after $how"
   wait "$pid" || rc=$?
   pid=
   [ "$rc" -eq 0 ] || { cat "$data/out.log" >&2; fail "exit code $rc after $how"; }

@@ -20,16 +20,16 @@ namespace
 {
 using kel::test::TestAudioDeviceType;
 using kel::test::TestAudioSystem;
-using kel::test::TestDeviceSpec;
+using kel::test::TestDeviceDescription;
 using Items = std::vector<std::pair<int, juce::String>>;
 using Attributes = std::vector<std::pair<const char*, juce::String>>;
 
-TestDeviceSpec device (const juce::String& name, const juce::StringArray& channels = { "Out 1", "Out 2" })
+TestDeviceDescription device (const juce::String& name, const juce::StringArray& channels = { "Out 1", "Out 2" })
 {
-    TestDeviceSpec spec;
-    spec.name = name;
-    spec.outputChannelNames = channels;
-    return spec;
+    TestDeviceDescription description;
+    description.name = name;
+    description.outputChannelNames = channels;
+    return description;
 }
 
 KelStringEnumParameter& list (const char* name)
@@ -148,7 +148,7 @@ public:
         services.reset();
     }
 
-    std::shared_ptr<TestAudioSystem> addType (const juce::String& name, std::vector<TestDeviceSpec> devices)
+    std::shared_ptr<TestAudioSystem> addType (const juce::String& name, std::vector<TestDeviceDescription> devices)
     {
         auto s = std::make_shared<TestAudioSystem>();
         s->typeName = name;
@@ -534,7 +534,7 @@ TEST (KelAudioDeviceManager, AFailedChangeShowsTheErrorAndRollsBack)
     struct Case
     {
         const char* what;
-        std::function<void (TestDeviceSpec&)> breakAlpha;
+        std::function<void (TestDeviceDescription&)> breakAlpha;
         const char* list;
         int id;
         const char* error;
@@ -615,7 +615,7 @@ TEST (KelAudioDeviceManager, KeepsRunningAndKeepsTheSavedDeviceWhenThereIsNoDevi
     {
         const char* what;
         bool offerType;
-        std::vector<TestDeviceSpec> devices;
+        std::vector<TestDeviceDescription> devices;
         bool withFile;
         bool fileKept; // with no type at all the framework forgets the name; the system always offers ALSA and JACK
         juce::String playing;

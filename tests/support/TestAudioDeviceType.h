@@ -10,7 +10,7 @@
 namespace kel::test
 {
 /** One output device of a test device type, and the faults it is told to have. */
-struct TestDeviceSpec
+struct TestDeviceDescription
 {
     juce::String name;
     juce::StringArray outputChannelNames { "Out 1", "Out 2" };
@@ -50,7 +50,7 @@ public:
     };
 
     juce::String typeName { "Test" };
-    std::vector<TestDeviceSpec> devices;
+    std::vector<TestDeviceDescription> devices;
     int defaultDeviceIndex = 0;
 
     std::vector<Open> opens;
@@ -66,7 +66,7 @@ public:
         return names;
     }
 
-    const TestDeviceSpec* find (const juce::String& name) const
+    const TestDeviceDescription* find (const juce::String& name) const
     {
         for (const auto& d : devices)
             if (d.name == name)
@@ -85,13 +85,13 @@ public:
 class TestAudioDevice : public juce::AudioIODevice
 {
 public:
-    TestAudioDevice (std::shared_ptr<TestAudioSystem> owner, const TestDeviceSpec& specToUse)
-        : juce::AudioIODevice (specToUse.name, owner->typeName),
+    TestAudioDevice (std::shared_ptr<TestAudioSystem> owner, const TestDeviceDescription& descriptionToUse)
+        : juce::AudioIODevice (descriptionToUse.name, owner->typeName),
           system (std::move (owner)),
-          spec (specToUse),
-          rate (specToUse.defaultSampleRate),
-          bufferSize (specToUse.defaultBufferSize),
-          lastError (specToUse.creationError)
+          description (descriptionToUse),
+          rate (descriptionToUse.defaultSampleRate),
+          bufferSize (descriptionToUse.defaultBufferSize),
+          lastError (descriptionToUse.creationError)
     {
         ++system->liveDevices;
     }
@@ -102,11 +102,11 @@ public:
         --system->liveDevices;
     }
 
-    juce::StringArray getOutputChannelNames() override { return spec.outputChannelNames; }
+    juce::StringArray getOutputChannelNames() override { return description.outputChannelNames; }
     juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return spec.sampleRates; }
-    juce::Array<int> getAvailableBufferSizes() override { return spec.bufferSizes; }
-    int getDefaultBufferSize() override { return spec.defaultBufferSize; }
+    juce::Array<double> getAvailableSampleRates() override { return description.sampleRates; }
+    juce::Array<int> getAvailableBufferSizes() override { return description.bufferSizes; }
+    int getDefaultBufferSize() override { return description.defaultBufferSize; }
 
     juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                        double sampleRate, int bufferSizeSamples) override
@@ -114,18 +114,18 @@ public:
         juce::ignoreUnused (inputChannels);
         close();
 
-        const bool failsHere = spec.openError.isNotEmpty()
-                               && (spec.openErrorAtRate <= 0 || spec.openErrorAtRate == sampleRate)
-                               && (spec.openErrorAtBufferSize <= 0 || spec.openErrorAtBufferSize == bufferSizeSamples)
-                               && (spec.openErrorWithChannel < 0 || outputChannels[spec.openErrorWithChannel]);
-        lastError = failsHere ? spec.openError : juce::String();
+        const bool failsHere = description.openError.isNotEmpty()
+                               && (description.openErrorAtRate <= 0 || description.openErrorAtRate == sampleRate)
+                               && (description.openErrorAtBufferSize <= 0 || description.openErrorAtBufferSize == bufferSizeSamples)
+                               && (description.openErrorWithChannel < 0 || outputChannels[description.openErrorWithChannel]);
+        lastError = failsHere ? description.openError : juce::String();
         system->opens.push_back ({ getName(), outputChannels, sampleRate, bufferSizeSamples, lastError });
         if (failsHere)
             return lastError;
 
         // As real drivers do: only channels the device has become active.
         active = outputChannels;
-        const int count = spec.outputChannelNames.size();
+        const int count = description.outputChannelNames.size();
         if (active.getHighestBit() >= count)
             active.setRange (count, active.getHighestBit() + 1 - count, false);
 
@@ -167,7 +167,7 @@ public:
     bool isPlaying() override { return callback != nullptr; }
     juce::String getLastError() override { return lastError; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
-    double getCurrentSampleRate() override { return spec.reportsNoSampleRate ? 0.0 : rate; }
+    double getCurrentSampleRate() override { return description.reportsNoSampleRate ? 0.0 : rate; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return active; }
     juce::BigInteger getActiveInputChannels() const override { return {}; }
@@ -192,7 +192,7 @@ public:
 
 private:
     std::shared_ptr<TestAudioSystem> system;
-    const TestDeviceSpec spec;
+    const TestDeviceDescription description;
     double rate;
     int bufferSize;
     juce::String lastError;
@@ -242,8 +242,8 @@ public:
 
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String&) override
     {
-        if (auto* spec = system->find (outputDeviceName))
-            return new TestAudioDevice (system, *spec);
+        if (auto* description = system->find (outputDeviceName))
+            return new TestAudioDevice (system, *description);
         return nullptr;
     }
 

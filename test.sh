@@ -33,5 +33,8 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 if [ "$sanitize" = address ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 fi
+if [ "$sanitize" = thread ]; then
+  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
+fi
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -52,6 +52,16 @@ public:
     /** As getParameter, but null when nothing has that exact name. */
     KelParameter* findParameter (const juce::String& name) const;
 
+    /** findParameter as a given kind; null when absent or of another kind.
+        Every name the program asks for is registered, so a miss is a bug. */
+    template <typename Kind>
+    Kind* findParameterAs (const juce::String& name) const
+    {
+        auto* p = dynamic_cast<Kind*> (findParameter (name));
+        jassert (p != nullptr);
+        return p;
+    }
+
     /** The application-wide parameter of that exact name, or null. */
     static KelParameter* getCommonParameter (const juce::String& name);
 

@@ -59,19 +59,13 @@ void KelAudioDeviceManager::destroy()
 
 KelAudioDeviceManager::KelAudioDeviceManager()
 {
-    driverList = commonList ("AUDIO_DRIVER_LIST");
-    deviceList = commonList ("AUDIO_DEVICE_LIST");
-    channelList = commonList ("AUDIO_CHANNEL_LIST");
-    midiOutputList = commonList ("MIDI_OUTPUT_LIST");
-    sampleRateList = commonList ("SAMPLE_RATE_LIST");
-    bufferSizeList = commonList ("BUFFER_SIZE_LIST");
-    cpu = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("CPU"));
-
-    for (KelParameter* p : { (KelParameter*) driverList, (KelParameter*) deviceList, (KelParameter*) channelList,
-                             (KelParameter*) midiOutputList, (KelParameter*) sampleRateList,
-                             (KelParameter*) bufferSizeList, (KelParameter*) cpu })
-        if (p != nullptr)
-            p->setParameterOwner (this);
+    driverList = owned.take (commonList ("AUDIO_DRIVER_LIST"));
+    deviceList = owned.take (commonList ("AUDIO_DEVICE_LIST"));
+    channelList = owned.take (commonList ("AUDIO_CHANNEL_LIST"));
+    midiOutputList = owned.take (commonList ("MIDI_OUTPUT_LIST"));
+    sampleRateList = owned.take (commonList ("SAMPLE_RATE_LIST"));
+    bufferSizeList = owned.take (commonList ("BUFFER_SIZE_LIST"));
+    cpu = owned.take (dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("CPU")));
 
     firstRun = false;
     loadConfig();
@@ -81,11 +75,6 @@ KelAudioDeviceManager::KelAudioDeviceManager()
 KelAudioDeviceManager::~KelAudioDeviceManager()
 {
     stopTimer();
-    for (KelParameter* p : { (KelParameter*) driverList, (KelParameter*) deviceList, (KelParameter*) channelList,
-                             (KelParameter*) midiOutputList, (KelParameter*) sampleRateList,
-                             (KelParameter*) bufferSizeList, (KelParameter*) cpu })
-        if (p != nullptr && p->getParameterOwner() == this)
-            p->setParameterOwner (nullptr);
 }
 
 void KelAudioDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)

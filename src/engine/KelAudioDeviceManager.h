@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KelParameterOwner.h"
+#include "app/ParameterOwnership.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -89,6 +89,7 @@ private:
     KelStringEnumParameter *driverList = nullptr, *deviceList = nullptr, *channelList = nullptr,
                            *midiOutputList = nullptr, *sampleRateList = nullptr, *bufferSizeList = nullptr;
     KelDoubleParameter* cpu = nullptr;
+    ParameterOwnership owned { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelAudioDeviceManager)
 };

@@ -14,40 +14,26 @@
 
 namespace
 {
-template <typename Kind>
-Kind* find (KelParameterManager& registry, const char* name)
-{
-    auto* p = dynamic_cast<Kind*> (registry.findParameter (name));
-    jassert (p != nullptr);
-    return p;
-}
-
 constexpr int customItem = MidiTransposer::customId + KelChanterSource::harmonyItemOffset;
 } // namespace
 
 KelChanterSource::KelChanterSource (KelParameterManager& registry, const juce::String&)
     : KelVoiceSource (true, 2)
 {
-    fundamental = find<KelNoteParameter> (registry, "FONDAMENTAL");
-    instrumentList = find<KelStringEnumParameter> (registry, "CHANTER_LIST");
-    noteList = find<KelNoteEnumParameter> (registry, "CHANTER_NOTE");
-    noteGain = find<KelDoubleParameter> (registry, "CHANTER_GAIN");
-    noteTuning = find<KelDoubleParameter> (registry, "CHANTER_TUNING");
-    sampleList = find<KelStringEnumParameter> (registry, "CHANTER_SAMPLE");
-    side = find<KelDoubleParameter> (registry, "CHANTER_SIDE");
-    secondNoteList = find<KelNoteEnumParameter> (registry, "CHANTER_SECOND_NOTE");
-    secondDetune = find<KelDoubleParameter> (registry, "CHANTER_SECOND_DETUNE");
-    secondHarmony = find<KelStringEnumParameter> (registry, "CHANTER_SECOND_HARMONY");
-    secondActive = find<KelBoolParameter> (registry, "CHANTER_SECOND_ACTIVE");
-    secondPresence = find<KelDoubleParameter> (registry, "CHANTER_SECOND_PRESENCE");
-    presetModified = find<KelBoolParameter> (registry, "PRESET_MODIFIED");
+    fundamental = owned.take (registry.findParameterAs<KelNoteParameter> ("FONDAMENTAL"));
+    instrumentList = owned.take (registry.findParameterAs<KelStringEnumParameter> ("CHANTER_LIST"));
+    noteList = owned.take (registry.findParameterAs<KelNoteEnumParameter> ("CHANTER_NOTE"));
+    noteGain = owned.take (registry.findParameterAs<KelDoubleParameter> ("CHANTER_GAIN"));
+    noteTuning = owned.take (registry.findParameterAs<KelDoubleParameter> ("CHANTER_TUNING"));
+    sampleList = owned.take (registry.findParameterAs<KelStringEnumParameter> ("CHANTER_SAMPLE"));
+    side = owned.take (registry.findParameterAs<KelDoubleParameter> ("CHANTER_SIDE"));
+    secondNoteList = owned.take (registry.findParameterAs<KelNoteEnumParameter> ("CHANTER_SECOND_NOTE"));
+    secondDetune = owned.take (registry.findParameterAs<KelDoubleParameter> ("CHANTER_SECOND_DETUNE"));
+    secondHarmony = owned.take (registry.findParameterAs<KelStringEnumParameter> ("CHANTER_SECOND_HARMONY"));
+    secondActive = owned.take (registry.findParameterAs<KelBoolParameter> ("CHANTER_SECOND_ACTIVE"));
+    secondPresence = owned.take (registry.findParameterAs<KelDoubleParameter> ("CHANTER_SECOND_PRESENCE"));
+    presetModified = registry.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
 
-    for (KelParameter* p : { (KelParameter*) fundamental, (KelParameter*) instrumentList, (KelParameter*) noteList,
-                             (KelParameter*) noteGain, (KelParameter*) noteTuning, (KelParameter*) sampleList,
-                             (KelParameter*) side, (KelParameter*) secondNoteList, (KelParameter*) secondDetune,
-                             (KelParameter*) secondHarmony, (KelParameter*) secondActive,
-                             (KelParameter*) secondPresence })
-        p->setParameterOwner (this);
 
     instrumentList->clear();
     sampleList->clear();
@@ -72,16 +58,7 @@ KelChanterSource::KelChanterSource (KelParameterManager& registry, const juce::S
     secondHarmony->finalizeList();
 }
 
-KelChanterSource::~KelChanterSource()
-{
-    for (KelParameter* p : { (KelParameter*) fundamental, (KelParameter*) instrumentList, (KelParameter*) noteList,
-                             (KelParameter*) noteGain, (KelParameter*) noteTuning, (KelParameter*) sampleList,
-                             (KelParameter*) side, (KelParameter*) secondNoteList, (KelParameter*) secondDetune,
-                             (KelParameter*) secondHarmony, (KelParameter*) secondActive,
-                             (KelParameter*) secondPresence })
-        if (p != nullptr && p->getParameterOwner() == this)
-            p->setParameterOwner (nullptr);
-}
+KelChanterSource::~KelChanterSource() = default;
 
 bool KelChanterSource::addInstrumentData (const juce::String& fileName, DirectoryManager* entry)
 {

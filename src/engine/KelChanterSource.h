@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelVoiceSource.h"
+#include "app/ParameterOwnership.h"
 #include "input/MidiTransposer.h"
 
 class KelParameterManager;
@@ -92,6 +93,7 @@ private:
     KelBoolParameter* secondActive = nullptr;
     KelDoubleParameter* secondPresence = nullptr;
     KelBoolParameter* presetModified = nullptr;
+    ParameterOwnership owned { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelChanterSource)
 };

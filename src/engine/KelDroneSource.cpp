@@ -8,17 +8,6 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 
-namespace
-{
-template <typename Kind>
-Kind* find (KelParameterManager& registry, const juce::String& name)
-{
-    auto* p = dynamic_cast<Kind*> (registry.findParameter (name));
-    jassert (p != nullptr);
-    return p;
-}
-} // namespace
-
 KelDroneSource::KelDroneSource (KelParameterManager& registry)
     : KelVoiceSource (false, 1)
 {
@@ -26,38 +15,25 @@ KelDroneSource::KelDroneSource (KelParameterManager& registry)
     {
         const juce::String n (i + 1);
         auto& d = drones[(size_t) i];
-        d.pan = find<KelDoubleParameter> (registry, "DRONE_PAN_" + n);
-        d.on = find<KelBoolParameter> (registry, "DRONE_ON_" + n);
-        d.detune = find<KelDoubleParameter> (registry, "DRONE_DETUNE_" + n);
-        d.tuning = find<KelDoubleParameter> (registry, "DRONE_TUNING_" + n);
-        d.gain = find<KelDoubleParameter> (registry, "DRONE_GAIN_" + n);
-        d.note = find<KelNoteParameter> (registry, "DRONE_NOTE_" + n);
-        d.sample = find<KelStringEnumParameter> (registry, "DRONE_SAMPLE_" + n);
+        d.pan = owned.take (registry.findParameterAs<KelDoubleParameter> ("DRONE_PAN_" + n));
+        d.on = owned.take (registry.findParameterAs<KelBoolParameter> ("DRONE_ON_" + n));
+        d.detune = owned.take (registry.findParameterAs<KelDoubleParameter> ("DRONE_DETUNE_" + n));
+        d.tuning = owned.take (registry.findParameterAs<KelDoubleParameter> ("DRONE_TUNING_" + n));
+        d.gain = owned.take (registry.findParameterAs<KelDoubleParameter> ("DRONE_GAIN_" + n));
+        d.note = owned.take (registry.findParameterAs<KelNoteParameter> ("DRONE_NOTE_" + n));
+        d.sample = owned.take (registry.findParameterAs<KelStringEnumParameter> ("DRONE_SAMPLE_" + n));
 
-        for (KelParameter* p : { (KelParameter*) d.pan, (KelParameter*) d.on, (KelParameter*) d.detune,
-                                 (KelParameter*) d.tuning, (KelParameter*) d.gain, (KelParameter*) d.note,
-                                 (KelParameter*) d.sample })
-            if (p != nullptr)
-                p->setParameterOwner (this);
 
         if (d.sample != nullptr)
             d.sample->clear();
     }
 
-    presetModified = find<KelBoolParameter> (registry, "PRESET_MODIFIED");
-    fundamental = find<KelNoteParameter> (registry, "FONDAMENTAL");
-    fundamentalTuning = find<KelDoubleParameter> (registry, "FOND_TUNING");
+    presetModified = registry.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
+    fundamental = registry.findParameterAs<KelNoteParameter> ("FONDAMENTAL");
+    fundamentalTuning = registry.findParameterAs<KelDoubleParameter> ("FOND_TUNING");
 }
 
-KelDroneSource::~KelDroneSource()
-{
-    for (auto& d : drones)
-        for (KelParameter* p : { (KelParameter*) d.pan, (KelParameter*) d.on, (KelParameter*) d.detune,
-                                 (KelParameter*) d.tuning, (KelParameter*) d.gain, (KelParameter*) d.note,
-                                 (KelParameter*) d.sample })
-            if (p != nullptr && p->getParameterOwner() == this)
-                p->setParameterOwner (nullptr);
-}
+KelDroneSource::~KelDroneSource() = default;
 
 bool KelDroneSource::addInstrumentData (const juce::String& fileName, DirectoryManager* entry)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelVoiceSource.h"
+#include "app/ParameterOwnership.h"
 
 #include <array>
 
@@ -60,6 +61,7 @@ private:
     KelBoolParameter* presetModified = nullptr;
     KelNoteParameter* fundamental = nullptr;
     KelDoubleParameter* fundamentalTuning = nullptr;
+    ParameterOwnership owned { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelDroneSource)
 };

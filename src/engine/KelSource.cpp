@@ -45,21 +45,13 @@ double aboveFundamental (int fundamentalNote)
 template <typename Kind>
 Kind* KelSource::find (const char* name) const
 {
-    auto* p = dynamic_cast<Kind*> (parameterManager->findParameter (name));
-    jassert (p != nullptr);
-    return p;
+    return parameterManager->findParameterAs<Kind> (name);
 }
 
 template <typename Kind>
 Kind* KelSource::own (const char* name)
 {
-    auto* p = find<Kind> (name);
-    if (p != nullptr)
-    {
-        p->setParameterOwner (this);
-        owned.add (p);
-    }
-    return p;
+    return owned.take (find<Kind> (name));
 }
 
 KelSource::KelSource()
@@ -115,10 +107,10 @@ KelSource::KelSource()
     currentNoteParameter = own<KelNoteParameter> ("CURRENT_NOTE");
     presetLastImportExport = own<KelStringParameter> ("PRESET_LAST_IMPORT_EXPORT");
     midiLastImportExport = own<KelStringParameter> ("MIDI_LAST_IMPORT_EXPORT");
-    midiStaccato = own<KelBoolParameter> ("MIDI_STACCATO");
-    midiVelocity = own<KelBoolParameter> ("MIDI_VELOCITY");
+    midiStaccato = owned.take (dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("MIDI_STACCATO")));
+    midiVelocity = owned.take (dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("MIDI_VELOCITY")));
     nextNote = own<KelNoteParameter> ("NEXT_NOTE");
-    backgroundAllowed = own<KelBoolParameter> ("BACKGROUND_ALLOWED");
+    backgroundAllowed = owned.take (dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("BACKGROUND_ALLOWED")));
 
     pitchBendEmphasizer = find<KelDoubleParameter> ("PITCHBEND_EMPHASIZER");
     fundamental = find<KelNoteParameter> ("FONDAMENTAL");
@@ -202,11 +194,6 @@ KelSource::~KelSource()
     catalogue.reset();
     presetFolders.clear();
     tunePlayer.reset();
-
-    // The application-wide ones outlive the engine: leave them unowned.
-    for (auto* p : owned)
-        if (p->getParameterOwner() == this)
-            p->setParameterOwner (nullptr);
 }
 
 //==============================================================================

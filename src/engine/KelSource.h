@@ -5,6 +5,7 @@
 #include "PresetList.h"
 #include "app/DirectoryManagerGroup.h"
 #include "app/KelParameterManager.h"
+#include "app/ParameterOwnership.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -229,7 +230,9 @@ private:
     KelBoolParameter *midiStaccato = nullptr, *midiVelocity = nullptr;
     KelNoteParameter* nextNote = nullptr;
     KelBoolParameter* backgroundAllowed = nullptr;
-    juce::Array<KelParameter*> owned;
+
+    // The application-wide ones outlive the engine: it gives them back when it goes.
+    ParameterOwnership owned { *this };
 
     // Parameters read.
     KelDoubleParameter* pitchBendEmphasizer = nullptr;

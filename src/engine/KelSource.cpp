@@ -107,10 +107,10 @@ KelSource::KelSource()
     currentNoteParameter = own<KelNoteParameter> ("CURRENT_NOTE");
     presetLastImportExport = own<KelStringParameter> ("PRESET_LAST_IMPORT_EXPORT");
     midiLastImportExport = own<KelStringParameter> ("MIDI_LAST_IMPORT_EXPORT");
-    midiStaccato = owned.take (dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("MIDI_STACCATO")));
-    midiVelocity = owned.take (dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("MIDI_VELOCITY")));
+    midiStaccato = own<KelBoolParameter> ("MIDI_STACCATO");
+    midiVelocity = own<KelBoolParameter> ("MIDI_VELOCITY");
     nextNote = own<KelNoteParameter> ("NEXT_NOTE");
-    backgroundAllowed = owned.take (dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("BACKGROUND_ALLOWED")));
+    backgroundAllowed = own<KelBoolParameter> ("BACKGROUND_ALLOWED");
 
     pitchBendEmphasizer = find<KelDoubleParameter> ("PITCHBEND_EMPHASIZER");
     fundamental = find<KelNoteParameter> ("FONDAMENTAL");
@@ -381,7 +381,7 @@ void KelSource::setCurrentPreset (int code)
         return;
 
     const int previousCode = currentPresetCode;
-    const int soundingNote = chanter->isPlaying() ? currentNote : -1;
+    const int soundingNote = chanter->isPlaying() ? currentNote.load() : -1;
 
     auto* element = presetAt (code);
     bool loaded = false;

@@ -185,9 +185,9 @@ private:
 
     // Engine state; the audio thread's own unless marked atomic.
     double sampleRate = 0;
-    int currentNote = -1;
+    std::atomic<int> currentNote { -1 }; // read by the message thread when a preset changes
     int previousNote = -1;
-    bool chanterStopped = true;
+    std::atomic<bool> chanterStopped { true };
     float holdTime = 0.1f;
     float silenceSamples = 0;
     double silenceSeconds = 10.0;

@@ -7,6 +7,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
+#include "support/TransposerEntries.h"
 #include "support/FactoryLibrary.h"
 #include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
@@ -22,15 +23,8 @@
 
 namespace
 {
-using Entries = std::vector<std::pair<int, int>>;
-
-Entries entriesOf (const MidiTransposer& table)
-{
-    Entries entries;
-    for (int i = 0; i < table.getNumEntries(); ++i)
-        entries.emplace_back (table.getNoteIn (i), table.getNoteOut (i));
-    return entries;
-}
+using kel::test::Entries;
+using kel::test::entriesOf;
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {

@@ -1,6 +1,8 @@
 #include "input/MidiTransposer.h"
 
 #include <KelResources.h>
+#include "support/TransposerEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -8,15 +10,8 @@
 
 namespace
 {
-using Entries = std::vector<std::pair<int, int>>;
-
-Entries entriesOf (const MidiTransposer& table)
-{
-    Entries entries;
-    for (int i = 0; i < table.getNumEntries(); ++i)
-        entries.emplace_back (table.getNoteIn (i), table.getNoteOut (i));
-    return entries;
-}
+using kel::test::Entries;
+using kel::test::entriesOf;
 
 std::unique_ptr<juce::XmlElement> parse (const char* text)
 {

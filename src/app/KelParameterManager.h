@@ -85,8 +85,6 @@ public:
     static int getNumCommonParameters() noexcept;
     static KelParameter* getCommonParameterAt (int index) noexcept;
 
-    bool isCommonRegistry() const noexcept { return isCommon; }
-
     /** Saves the configuration now on the message thread; from any other
         thread, asks the message thread to. */
     static void saveConfig();

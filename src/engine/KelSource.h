@@ -132,9 +132,6 @@ public:
     const juce::CriticalSection& getEngineLock() const noexcept { return engineLock; }
     KelDroneSource* getDrones() const noexcept { return drones.get(); }
 
-    /** Which output mode is applied: 1 stereo, 2 chanter left and drones right, 3 mono. */
-    int getOutputMode() const noexcept { return outputMode; }
-
     /** Meter steps of 3 dB from -21 dBFS: 0 to 7. */
     static int levelOf (double rms);
 

@@ -28,11 +28,6 @@ juce::String PresetList::nameOf (const juce::XmlElement& preset)
     return preset.getStringAttribute ("NAME", "DEFAULT");
 }
 
-void PresetList::resetFactoryLoadCounter() noexcept
-{
-    factoryLoadCounter = 0;
-}
-
 void PresetList::addPreset (juce::XmlElement* element)
 {
     presets.add (element);

@@ -40,9 +40,6 @@ public:
         yields no folder. */
     static juce::OwnedArray<PresetList> load (juce::InputStream& stream, bool isFactory);
 
-    /** Starts the count of factory files again (tests build several libraries). */
-    static void resetFactoryLoadCounter() noexcept;
-
 private:
     juce::String name;
     bool factory;

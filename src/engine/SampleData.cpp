@@ -40,8 +40,6 @@ SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
       loopStart (juce::jmax (0, integer (element, "START"))),
       crossfade (juce::jmax (0, integer (element, "CROSS"))),
       endInFile (juce::jmax (0, integer (element, "END"))),
-      firstMarker (integer (element, "FIRSTM")),
-      secondMarker (integer (element, "SECONDM")),
       searchMax (integer (element, "SEARCHMAX") != 0),
       entry (e)
 {

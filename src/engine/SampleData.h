@@ -34,8 +34,6 @@ public:
     int getLoopStart() const noexcept { return loopStart; }
     int getLoopEnd() const noexcept { return loopEnd; }
     int getCrossfade() const noexcept { return crossfade; }
-    int getFirstMarker() const noexcept { return firstMarker; }
-    int getSecondMarker() const noexcept { return secondMarker; }
     bool getSearchMax() const noexcept { return searchMax; }
 
     /** False when the definition cannot be played (no usable frequency). */
@@ -64,7 +62,6 @@ private:
     int note = 0;
     int loopStart = 0, loopEnd = 0, crossfade = 0;
     const int endInFile; // END as written: 0 means the end of the file
-    int firstMarker = 0, secondMarker = 0;
     bool searchMax = false;
 
     DirectoryManager* const entry;

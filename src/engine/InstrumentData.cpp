@@ -16,6 +16,7 @@ InstrumentData::InstrumentData (const juce::String& file, DirectoryManager* e)
     if (root == nullptr)
         return;
 
+    parsed = true;
     name = root->getStringAttribute ("NAME", "DEFAULT");
     bb3 = root->getIntAttribute ("Bb3", defaultBb3);
 
@@ -31,6 +32,14 @@ int InstrumentData::getSampleDataByName (const juce::String& sampleName) const
             return i;
 
     return -1;
+}
+
+bool InstrumentData::hasUsableSample() const
+{
+    for (auto* sample : samples)
+        if (sample->isUsable())
+            return true;
+    return false;
 }
 
 juce::String InstrumentData::getSampleDataName (int index) const

@@ -27,12 +27,19 @@ public:
     /** Index of the first sample with exactly this name, or -1. */
     int getSampleDataByName (const juce::String& sampleName) const;
 
+    /** False when the file could not be read or parsed. */
+    bool wasParsed() const noexcept { return parsed; }
+
+    /** True when at least one sample can be played. */
+    bool hasUsableSample() const;
+
     /** Name of the sample at a valid index. */
     juce::String getSampleDataName (int index) const;
 
 private:
     juce::String name;
     int bb3 = defaultBb3;
+    bool parsed = false;
     juce::OwnedArray<SampleData> samples;
     const juce::String fileName;
     DirectoryManager* const entry;

@@ -203,8 +203,12 @@ void KelChanterSource::parameterChanged (KelParameter* p)
         secondNoteList->updateItem (selectedNote + 1, h);
         raisePresetModified();
         secondHarmony->setSelectedId (customItem, false);
-        if (isPlaying() && h >= 0)
-            midiNoteOn (h, 1);
+        if (h >= 0)
+        {
+            const juce::ScopedLock lock (getRenderLock());
+            if (isPlaying())
+                midiNoteOn (h, 1);
+        }
     }
 }
 

@@ -42,11 +42,16 @@ bool KelDroneSource::addInstrumentData (const juce::String& fileName, DirectoryM
 
     const int k = getNumInstruments() - 1;
     auto* instrument = getInstrument (k);
+    const int listed = juce::jmin (instrument->getNumSamples(), maxListedSamples);
+    if (listed < instrument->getNumSamples())
+        DiagnosticLog::printf ("Drone instrument %s: only its first %d samples are listed\n",
+                               instrument->getName().toRawUTF8(), maxListedSamples);
+
     for (auto& d : drones)
     {
         if (d.sample == nullptr)
             continue;
-        for (int j = 0; j < instrument->getNumSamples(); ++j)
+        for (int j = 0; j < listed; ++j)
             d.sample->addItem (sampleItemId (k, j), instrument->getName() + " : " + instrument->getSampleDataName (j));
         d.sample->finalizeList();
     }
@@ -64,6 +69,7 @@ void KelDroneSource::parameterChanged (KelParameter* p)
 
         if (p == d.on)
         {
+            const juce::ScopedLock lock (getRenderLock());
             note->setActiveAtStart (d.on->getValue());
             if (d.on->getValue())
                 midiNoteOnByIndex (n, 0);

@@ -25,6 +25,10 @@ class KelDroneSource : public KelVoiceSource
 public:
     static constexpr int numDrones = 3;
 
+    /** Item ids leave room for 99 samples per instrument; more would take the
+        next instrument's ids. */
+    static constexpr int maxListedSamples = 99;
+
     explicit KelDroneSource (KelParameterManager& registry);
     ~KelDroneSource() override;
 

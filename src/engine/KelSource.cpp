@@ -147,6 +147,8 @@ KelSource::KelSource()
     chanter->setDipLevel (0.456f);
 
     drones = std::make_unique<KelDroneSource> (registry);
+    chanter->setRenderLock (engineLock);
+    drones->setRenderLock (engineLock);
     valve = std::make_unique<EffectSource> (*chanter, *drones, registry, valveArchive);
     metronome = std::make_unique<Metronome> (registry, metronomeArchive, *this);
     tunePlayer = std::make_unique<BWWReader> (registry, *this);
@@ -349,9 +351,13 @@ void KelSource::timerCallback()
     setCurrentPreset (code);
 }
 
-void KelSource::pinSamples (const juce::XmlElement& preset, juce::Array<SampleData*>& pinned)
+void KelSource::pinSamples (const juce::XmlElement& preset, SamplePins& pins)
 {
-    // Decoding happens here, before the engine lock, so the swap under it is short.
+    // Decoding happens here, before the engine lock, and the audio the preset
+    // replaces is freed after it, so the swap under it is short.
+    chanter->pinSamplesInUse (pins);
+    drones->pinSamplesInUse (pins);
+
     for (auto* voiceElement : preset.getChildWithTagNameIterator ("VOICE"))
     {
         KelVoiceSource* voice = voiceElement->getBoolAttribute ("ISCHANTER", true) ? (KelVoiceSource*) chanter.get()
@@ -363,11 +369,7 @@ void KelSource::pinSamples (const juce::XmlElement& preset, juce::Array<SampleDa
                 auto* instrument = voice->getInstrument (i);
                 if (instrument->getName() != note->getStringAttribute ("INSTRUMENT", "DEFAULT"))
                     continue;
-                if (auto* sample = instrument->getSample (instrument->getSampleDataByName (note->getStringAttribute ("SAMPLE", "DEFAULT"))))
-                {
-                    sample->addUser();
-                    pinned.add (sample);
-                }
+                pins.add (instrument->getSample (instrument->getSampleDataByName (note->getStringAttribute ("SAMPLE", "DEFAULT"))));
                 break;
             }
         }
@@ -423,8 +425,8 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    juce::Array<SampleData*> pinned;
-    pinSamples (preset, pinned);
+    SamplePins pins;
+    pinSamples (preset, pins);
 
     bool result = true;
     {
@@ -492,9 +494,6 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
         }
     }
 
-    for (auto* sample : pinned)
-        sample->removeUser();
-
     if (! result)
         return false;
 
@@ -559,6 +558,7 @@ void KelSource::startRecorderIfArmed()
 
 void KelSource::setBourdonIsPlaying (bool on, bool shortStart)
 {
+    const juce::ScopedLock lock (engineLock);
     if (! on)
     {
         drones->stopPlaying();
@@ -572,6 +572,8 @@ void KelSource::setBourdonIsPlaying (bool on, bool shortStart)
 
 void KelSource::setChanterIsPlaying (bool on)
 {
+    const juce::ScopedLock lock (engineLock);
+    releasing = false;
     if (on)
     {
         chanter->startPlaying (true);
@@ -817,6 +819,9 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     chanter->setGlobalPitch ((double) pitchFactor * globalPitch * humanizePitch);
 
     renderAndMix (buffer, start, n, restrike, vol, gn, bal, blockSeconds);
+
+    if (releasing && chanter->hasFadedOut())
+        finishRelease();
 }
 
 void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrike)
@@ -894,6 +899,14 @@ void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrik
     }
     else
     {
+        if (releasing)
+        {
+            // A note during the fade takes over as an ordinary switch.
+            chanter->cancelRelease();
+            drones->cancelRelease();
+            releasing = false;
+        }
+
         if (chanterStopped)
         {
             chanter->startPlaying (true);
@@ -927,20 +940,40 @@ void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrik
 
     if (! chanterStopped && currentNote == -1)
     {
-        silenceSamples += (float) n;
-        if (silenceSamples / sampleRate > holdTime)
+        if (releasing)
         {
-            chanter->stopPlaying();
-            if (droneAutoOnOff != nullptr && droneAutoOnOff->getValue())
+            // Something restarted the chanter (a preset load): fade it again.
+            if (! chanter->isReleasing())
+                chanter->beginRelease();
+        }
+        else
+        {
+            silenceSamples += (float) n;
+            if (silenceSamples / sampleRate > holdTime)
             {
-                drones->stopPlaying();
-                droneOn->setValue (false, true);
+                // A fade over the blocks that follow rather than a cut at this
+                // block's start; finishRelease stops what has faded.
+                chanter->beginRelease();
+                if (droneAutoOnOff != nullptr && droneAutoOnOff->getValue())
+                    drones->beginRelease();
+                releasing = true;
             }
-            chanterStopped = true;
-            silenceSamples = 0;
-            stopRecording (false);
         }
     }
+}
+
+void KelSource::finishRelease()
+{
+    releasing = false;
+    chanter->stopPlaying();
+    if (drones->isReleasing())
+    {
+        drones->stopPlaying();
+        droneOn->setValue (false, true);
+    }
+    chanterStopped = true;
+    silenceSamples = 0;
+    stopRecording (false);
 }
 
 void KelSource::addTakeNote (int note, bool on)
@@ -1068,7 +1101,7 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
     };
 
     if ((! restrike || ! midiStaccato->getValue()) && ! mute)
-        mix (chanterBuffer, (float) (velocityFactor * vol * gn * humanizeVolume), true);
+        mix (chanterBuffer, (float) (velocityFactor.load() * vol * gn * humanizeVolume), true);
 
     if (! (mute && dronesFollow))
         mix (droneBuffer, gn * bal * vol, false);
@@ -1112,7 +1145,7 @@ void KelSource::meter (const juce::AudioBuffer<float>& buffer, int start, int n,
     if (rmsLeft + rmsRight < silentRmsSum)
     {
         rmsLeft = rmsRight = 0;
-        silenceSeconds += blockSeconds;
+        silenceSeconds = silenceSeconds + blockSeconds;
     }
     else
     {

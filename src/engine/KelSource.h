@@ -3,6 +3,7 @@
 #include "KelChanterSource.h"
 #include "KelDroneSource.h"
 #include "PresetList.h"
+#include "SamplePins.h"
 #include "app/DirectoryManagerGroup.h"
 #include "app/KelParameterManager.h"
 #include "app/ParameterOwnership.h"
@@ -128,6 +129,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     bool isChanterStopped() const noexcept { return chanterStopped; }
     double getSilenceSeconds() const noexcept { return silenceSeconds; }
+    bool isReleasing() const noexcept { return releasing; }
     bool lastBlockWasIdle() const noexcept { return idleBlock; }
     const juce::CriticalSection& getEngineLock() const noexcept { return engineLock; }
     KelDroneSource* getDrones() const noexcept { return drones.get(); }
@@ -152,7 +154,8 @@ private:
     void startRecorderIfArmed();
     int codeOf (int folderIndex, int presetIndex) const noexcept { return (folderIndex + 1) * 1000 + presetIndex + 1; }
     juce::XmlElement* presetAt (int code) const;
-    void pinSamples (const juce::XmlElement& preset, juce::Array<SampleData*>& pinned);
+    void pinSamples (const juce::XmlElement& preset, SamplePins& pins);
+    void finishRelease();
 
     // Effects, in the order presets store them.
     juce::OwnedArray<KelGenericEffect> effects;
@@ -187,8 +190,9 @@ private:
     std::atomic<bool> chanterStopped { true };
     float holdTime = 0.1f;
     float silenceSamples = 0;
-    double silenceSeconds = 10.0;
-    double velocityFactor = 1.0;
+    std::atomic<double> silenceSeconds { 10.0 };
+    std::atomic<bool> releasing { false }; // the phrase-end fade runs
+    std::atomic<double> velocityFactor { 1.0 };
     std::atomic<double> globalPitch { 1.0 };
     double lastPitchFactor = 1.0;
     double humanizePitch = 1.0, humanizeVolume = 1.0;
@@ -201,7 +205,7 @@ private:
     std::atomic<bool> presetMarked { false };
     std::atomic<bool> presetLoading { false };
     bool constructing = true;
-    bool idleBlock = false;
+    std::atomic<bool> idleBlock { false };
     std::atomic<int> outputMode { 1 };
 
     // Parameters owned by the engine.

@@ -1,5 +1,7 @@
 #include "KelVoiceSource.h"
 
+#include "SamplePins.h"
+#include "app/DiagnosticLog.h"
 #include "app/WarningPresenter.h"
 #include "app/XmlFileWriter.h"
 
@@ -24,6 +26,15 @@ KelVoiceSource::~KelVoiceSource()
 bool KelVoiceSource::addInstrumentData (const juce::String& fileName, DirectoryManager* entry)
 {
     auto instrument = std::make_unique<InstrumentData> (fileName, entry);
+
+    // An instrument that cannot play would only be a blank entry in the lists.
+    if (! instrument->wasParsed() || ! instrument->hasUsableSample())
+    {
+        DiagnosticLog::printf ("Instrument %s skipped: %s\n", fileName.toRawUTF8(),
+                               instrument->wasParsed() ? "no usable sample" : "the file cannot be read");
+        return false;
+    }
+
     for (auto* loaded : instruments)
         if (loaded->getName() == instrument->getName())
             return false;
@@ -232,11 +243,10 @@ void KelVoiceSource::setCurrentInstrument (int k)
     if (instrument == nullptr || instrument->getNumSamples() == 0 || getCurrentInstrument() == k)
         return;
 
-    const bool wasPlaying = playing;
-    if (wasPlaying)
-        for (int r = 0; r < rows.size(); ++r)
-            midiNoteOffByIndex (rows[r]->currentIndex, r);
-
+    // Choose every note's sample first and decode them all before the lock.
+    juce::Array<int> choices;
+    SamplePins pins;
+    pinSamplesInUse (pins);
     for (int i = 0; i < getNumNotes(); ++i)
     {
         const int own = getNote (i)->getMidiNote();
@@ -256,8 +266,19 @@ void KelVoiceSource::setCurrentInstrument (int k)
                 sameNote = j;
         }
 
-        replaceNoteSample (i, k, (nearestDistance == 0 || sameNote < 0) ? nearest : sameNote);
+        const int choice = (nearestDistance == 0 || sameNote < 0) ? nearest : sameNote;
+        choices.add (choice);
+        pins.add (instrument->getSample (choice));
     }
+
+    const juce::ScopedLock lock (getRenderLock());
+    const bool wasPlaying = playing;
+    if (wasPlaying)
+        for (int r = 0; r < rows.size(); ++r)
+            midiNoteOffByIndex (rows[r]->currentIndex, r);
+
+    for (int i = 0; i < choices.size(); ++i)
+        swapNoteSample (i, k, choices[i]);
 
     if (wasPlaying)
         for (int r = 0; r < rows.size(); ++r)
@@ -265,6 +286,20 @@ void KelVoiceSource::setCurrentInstrument (int k)
 }
 
 void KelVoiceSource::replaceNoteSample (int i, int k, int j)
+{
+    auto* instrument = instruments[k];
+    if (getNote (i) == nullptr || instrument == nullptr || instrument->getSample (j) == nullptr)
+        return;
+
+    SamplePins pins;
+    pinSamplesInUse (pins);
+    pins.add (instrument->getSample (j));
+
+    const juce::ScopedLock lock (getRenderLock());
+    swapNoteSample (i, k, j);
+}
+
+void KelVoiceSource::swapNoteSample (int i, int k, int j)
 {
     auto* note = getNote (i);
     auto* instrument = instruments[k];
@@ -291,12 +326,28 @@ void KelVoiceSource::setNoteSample (int i, int k, int j)
     if (! isValidNote (i) || instrument == nullptr || instrument->getSample (j) == nullptr)
         return;
 
+    SamplePins pins;
+    pinSamplesInUse (pins);
+    pins.add (instrument->getSample (j));
+
+    const juce::ScopedLock lock (getRenderLock());
     for (auto* row : rows)
         row->notes[i]->setSampleData (instrument->getSample (j), k, j, instrument->getName());
 
     updateSide();
     tempered = false;
     updateRatio (i);
+}
+
+void KelVoiceSource::pinSamplesInUse (SamplePins& pins) const
+{
+    for (auto* row : rows)
+    {
+        for (auto* note : row->notes)
+            pins.add (note->getSampleData());
+        for (auto* note : row->previousNotes)
+            pins.add (note->getSampleData());
+    }
 }
 
 //==============================================================================
@@ -311,7 +362,7 @@ void KelVoiceSource::setGlobalPitch (double factor)
 
 void KelVoiceSource::setGlobalTransposition (int steps)
 {
-    bb3Note += steps - transposition;
+    bb3Note += steps - transposition.load();
     transposition = steps;
     for (auto* row : rows)
         for (auto* note : row->notes)
@@ -524,9 +575,11 @@ void KelVoiceSource::startPlaying (bool fromAttack)
     if (chanter)
         temper();
 
+    releasing = false;
     for (int r = 0; r < rows.size(); ++r)
     {
         auto* row = rows[r];
+        row->releaseGain = 1.0f;
         row->currentIndex = -1;
         if (chanter)
             row->noPreviousNote = true;
@@ -553,8 +606,10 @@ void KelVoiceSource::startPlaying (bool fromAttack)
 void KelVoiceSource::stopPlaying()
 {
     playing = false;
+    releasing = false;
     for (auto* row : rows)
     {
+        row->releaseGain = 1.0f;
         for (auto* note : row->notes)
             if (note->isPlaying())
                 note->stopPlaying();
@@ -606,6 +661,8 @@ void KelVoiceSource::midiNoteOnByIndex (int index, int row)
 
     if (index != r->currentIndex)
         r->nextIndex = index;
+    else if (r->nextIndex < 0)
+        r->noPreviousNote = false; // the note already sounds: the next switch must fade it out
 
     r->elapsed = 0;
     r->fading = ! r->noPreviousNote;
@@ -678,6 +735,36 @@ void KelVoiceSource::prepareAudioBuffer (juce::AudioBuffer<float>& buffer, int s
             prepareAudioBufferPoly (chunk);
         done += n;
     }
+
+    applyRelease (*rows[mono ? row : 0], buffer, start, count);
+}
+
+bool KelVoiceSource::hasFadedOut() const noexcept
+{
+    return releasing && rows[0]->releaseGain <= 0.0f;
+}
+
+void KelVoiceSource::applyRelease (VoiceAttribute& row, juce::AudioBuffer<float>& buffer, int start, int count)
+{
+    const float target = releasing ? 0.0f : 1.0f;
+    const float g0 = row.releaseGain;
+    if (g0 == target)
+    {
+        if (target == 0.0f)
+            buffer.clear (start, count);
+        return;
+    }
+
+    // A straight line at one slope, down to silence or back up to full level.
+    const float step = deviceRate > 0 ? (float) (1.0 / (releaseSeconds * deviceRate)) : 1.0f;
+    const int framesLeft = (int) std::ceil (std::abs (target - g0) / step);
+    const int c = juce::jmin (count, framesLeft);
+    const float g1 = c == framesLeft ? target : g0 + (target > g0 ? step : -step) * (float) c;
+
+    applyRamp (buffer, start, c, g0, g1);
+    if (c < count && target == 0.0f)
+        buffer.clear (start + c, count - c);
+    row.releaseGain = g1;
 }
 
 void KelVoiceSource::renderNote (VoiceAttribute& row, int index, juce::AudioBuffer<float>& out, int start, int count)

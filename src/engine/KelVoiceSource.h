@@ -10,6 +10,7 @@
 #include <atomic>
 
 class DirectoryManager;
+class SamplePins;
 
 /** One sampled voice: the instruments it loaded and a fixed number of rows of
     notes. Every row holds the same notes (index j is the same note in every
@@ -46,7 +47,11 @@ public:
         bool fading = false, crossfading = false, rising = false;
         bool noPreviousNote = false;
         float elapsed = 0;
+        float releaseGain = 1.0f; // the phrase-end fade, 1 while not releasing
     };
+
+    /** How long a voice takes to fade out at the end of a phrase. */
+    static constexpr float releaseSeconds = 0.01f;
 
     KelVoiceSource (bool isChanter, int rowCount);
     ~KelVoiceSource() override;
@@ -91,7 +96,7 @@ public:
     void setGlobalPitch (double factor);
     double getGlobalPitch() const noexcept { return globalPitch; }
     virtual void setGlobalTransposition (int steps);
-    int getGlobalTransposition() const noexcept { return transposition; }
+    int getGlobalTransposition() const noexcept { return transposition.load(); }
     void setIsTempered (bool shouldBeTempered, bool ignored = false);
     bool isTempered() const noexcept { return tempered; }
     void temper();
@@ -126,6 +131,18 @@ public:
     void startPlaying (bool fromAttack);
     void stopPlaying();
     bool isPlaying() const noexcept { return playing; }
+
+    /** Fades the voice out over releaseSeconds in the blocks that follow; it
+        keeps playing (silent once faded) until stopped. Audio thread. */
+    void beginRelease() noexcept { releasing = true; }
+
+    /** A note takes over during the release: the voice fades back in. */
+    void cancelRelease() noexcept { releasing = false; }
+
+    bool isReleasing() const noexcept { return releasing; }
+
+    /** The release has reached silence. */
+    bool hasFadedOut() const noexcept;
     int getCurrentNote (int row) const;
     void midiNoteOn (int number, int row);
     void midiNoteOff (int number, int row);
@@ -155,6 +172,14 @@ public:
 
     int getNumRows() const noexcept { return rows.size(); }
 
+    /** The lock the audio block holds while it renders this voice; a voice
+        of its own uses a private one. */
+    void setRenderLock (juce::CriticalSection& lock) noexcept { renderLock = &lock; }
+    juce::CriticalSection& getRenderLock() const noexcept { return *renderLock; }
+
+    /** Pins every sample the notes (and the previous notes) hold. */
+    void pinSamplesInUse (SamplePins& pins) const;
+
     /** A row, for the voices built on this one and for inspection; the index
         must be below getNumRows(). */
     VoiceAttribute& getRow (int row) noexcept { return *rows[row]; }
@@ -172,6 +197,8 @@ protected:
 private:
     bool isValidNote (int note) const noexcept { return juce::isPositiveAndBelow (note, getNumNotes()); }
     void updateRatio (int note);
+    void swapNoteSample (int note, int instrumentIndex, int sampleIndex);
+    void applyRelease (VoiceAttribute& row, juce::AudioBuffer<float>& buffer, int start, int count);
     bool attachSample (SampleNote& note, juce::OwnedArray<SampleNote>& into);
     void renderNote (VoiceAttribute& row, int index, juce::AudioBuffer<float>& out, int start, int count);
     void applyRamp (juce::AudioBuffer<float>& buffer, int start, int count, float g0, float g1);
@@ -185,11 +212,12 @@ private:
     int bb3Note = 60;
     std::atomic<bool> tempered { false };
     std::atomic<double> globalPitch { 1.0 };
-    int transposition = 0;
+    std::atomic<int> transposition { 0 };
     double deviceRate = 0;
     int blockSize = 0;
     bool prepared = false;
     std::atomic<bool> playing { false };
+    std::atomic<bool> releasing { false };
     float totalSwitchTime = 0.01f;
     float crossfadeShare = 30.0f;
     float crossfadeTime = 0.003f;
@@ -199,6 +227,8 @@ private:
     juce::OwnedArray<InstrumentData> instruments;
     juce::OwnedArray<VoiceAttribute> rows;
     juce::AudioBuffer<float> scratchA, scratchB;
+    juce::CriticalSection ownLock;
+    juce::CriticalSection* renderLock = &ownLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelVoiceSource)
 };

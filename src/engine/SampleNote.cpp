@@ -64,7 +64,6 @@ void SampleNote::saveConfig (juce::XmlElement* parent) const
 void SampleNote::setSampleData (SampleData* newSample, int newInstrumentIndex, int newSampleIndex,
                                 const juce::String& newInstrumentName)
 {
-    busy = true;
     if (newSample != sample.load())
     {
         if (auto* old = sample.load())
@@ -79,7 +78,6 @@ void SampleNote::setSampleData (SampleData* newSample, int newInstrumentIndex, i
         instrumentName = newInstrumentName;
         position = 0;
     }
-    busy = false;
 }
 
 void SampleNote::setGlobalTransposition (int steps)
@@ -217,7 +215,7 @@ void SampleNote::renderLoop (float* out, int count, const float* s, int S, int E
 void SampleNote::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     auto* s = sample.load();
-    if (! playing || busy || s == nullptr || ! s->isLoaded())
+    if (! playing || s == nullptr || ! s->isLoaded())
     {
         info.clearActiveBufferRegion();
         return;

@@ -12,8 +12,9 @@ class SampleData;
     a playback ratio by the voice; a KelResampler reads it.
 
     Built, tuned and given its sample on the message thread; rendered on the
-    audio thread. The tuning and mixing values are atomics; while the sample is
-    swapped the note is busy and renders silence.
+    audio thread. The tuning and mixing values are atomics; the sample is
+    swapped only while the audio block cannot run (under the engine lock, or
+    before the voice is rendered at all).
 */
 class SampleNote : public juce::AudioSource
 {
@@ -28,7 +29,9 @@ public:
     void loadConfig (const juce::XmlElement* element);
     void saveConfig (juce::XmlElement* parent) const;
 
-    /** Attaches a sample, taking one user reference on it. Message thread. */
+    /** Attaches a sample, taking one user reference on it and letting the old
+        one go. Message thread, under the engine lock while the voice plays;
+        pin both samples first so nothing is decoded or freed under it. */
     void setSampleData (SampleData* sample, int instrumentIndex, int sampleIndex, const juce::String& instrumentName);
 
     SampleData* getSampleData() const noexcept { return sample; }
@@ -107,7 +110,6 @@ private:
     int instrumentIndex = -1, sampleIndex = -1;
     std::atomic<bool> playing { false };
     std::atomic<int> position { 0 };
-    std::atomic<bool> busy { false };
     double deviceRate = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleNote)

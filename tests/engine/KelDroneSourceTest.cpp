@@ -459,3 +459,39 @@ TEST_F (KelDroneSourceTest, AVoiceWithOneDroneIgnoresTheOtherDronesParameters)
     expectPitch (restartAndRender().left, tones[0].hz() * std::pow (2.0, 2.0 / 12.0));
     EXPECT_TRUE (warnings.warnings.empty());
 }
+
+TEST_F (KelDroneSourceTest, InstrumentsThatCannotPlayGetNoItemAndBigOnesKeepTheIdsUnique)
+{
+    addFixtureInstruments();
+    root().getChildFile ("broken.DRO").replaceWithText ("<KEL_INSTRUMENT NAME=\"Broken\"><SAMPLE>");
+    root().getChildFile ("silent.DRO").replaceWithText (
+        "<KEL_INSTRUMENT NAME=\"Silent\"><SAMPLE><NAME>s</NAME><FILE>low.wav</FILE><FREQ>0</FREQ></SAMPLE></KEL_INSTRUMENT>");
+    writeInstrument ("big.DRO", "Big", "g", std::vector<int> (120, 50));
+    writeInstrument ("after.DRO", "After", "f", { 45 });
+
+    EXPECT_FALSE (drones.addInstrumentData ("broken.DRO", entry()));
+    EXPECT_FALSE (drones.addInstrumentData ("missing.DRO", entry()));
+    EXPECT_FALSE (drones.addInstrumentData ("silent.DRO", entry()));
+    ASSERT_TRUE (drones.addInstrumentData ("big.DRO", entry()));
+    ASSERT_TRUE (drones.addInstrumentData ("after.DRO", entry()));
+    EXPECT_EQ (drones.getNumInstruments(), 4);
+
+    auto& list = param<KelStringEnumParameter> (droneParameter ("SAMPLE", 1));
+    ASSERT_EQ (list.getNumItems(), 5 + 6 + KelDroneSource::maxListedSamples + 1);
+    juce::Array<int> ids;
+    for (int i = 0; i < list.getNumItems(); ++i)
+    {
+        EXPECT_FALSE (ids.contains (list.getItemId (i))) << list.getItemId (i);
+        ids.add (list.getItemId (i));
+        EXPECT_FALSE (list.getItemKey (i).startsWith ("Broken") || list.getItemKey (i).startsWith ("Silent"));
+    }
+    EXPECT_EQ (list.getItemKey (list.getNumItems() - 2), "Big : g98");
+    EXPECT_EQ (list.getItemKey (list.getNumItems() - 1), "After : f0");
+
+    // The last listed sample of the big instrument is the one its item picks.
+    drones.prepareToPlay (blockSize, rate);
+    ASSERT_TRUE (drones.loadConfig (fixtureVoice (3, { true, true, true }).get()));
+    list.setSelectedId (KelDroneSource::sampleItemId (2, 98), false);
+    EXPECT_EQ (drones.getNote (0)->getInstrumentIndex(), 2);
+    EXPECT_EQ (drones.getNote (0)->getSampleIndex(), 98);
+}

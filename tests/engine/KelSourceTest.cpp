@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -44,14 +47,25 @@ public:
         services.reset();
     }
 
-    // One block with these events, queued just before it is pulled.
-    const juce::AudioBuffer<float>& block (const Events& events = {})
+    // One block with these events, queued just before it is pulled; what
+    // it outputs is also appended to the recording.
+    const juce::AudioBuffer<float>& block (const Events& events = {}, int frames = blockSize)
     {
         for (const auto& e : events)
             engine->addMessageToQueue (juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
-        out.setSize (2, blockSize, false, false, true);
-        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
+        out.setSize (2, frames, false, false, true);
+        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
+        for (int ch = 0; ch < 2; ++ch)
+            recording[(size_t) ch].insert (recording[(size_t) ch].end(), out.getReadPointer (ch), out.getReadPointer (ch) + frames);
         return out;
+    }
+
+    // Forgets what was recorded; answers where the next block will start.
+    size_t restartRecording()
+    {
+        for (auto& channel : recording)
+            channel.clear();
+        return 0;
     }
 
     void blocks (int count)
@@ -76,7 +90,55 @@ public:
     std::unique_ptr<kel::test::ScopedServices> services;
     std::unique_ptr<KelSource> engine;
     juce::AudioBuffer<float> out;
+    std::array<std::vector<float>, 2> recording;
 };
+
+// The largest step from one frame to the next, in either channel, over the
+// recording from a frame on (to its end, or to a frame before it).
+float largestStep (const std::array<std::vector<float>, 2>& x, size_t from, size_t to = SIZE_MAX)
+{
+    float largest = 0;
+    for (const auto& channel : x)
+        for (size_t i = from + 1; i < juce::jmin (to, channel.size()); ++i)
+            largest = juce::jmax (largest, std::abs (channel[i] - channel[i - 1]));
+    return largest;
+}
+
+// How much of the level a switch starting with the next block keeps at
+// once: the RMS of the sounding note's first period inside the switch over
+// the RMS of its last period before it (one period, so the waveform's phase
+// does not matter).
+double levelKeptAtSwitch (EngineFixture& f, const Events& switchEvents)
+{
+    const auto& chanter = *f.engine->chanter;
+    const double hz = chanter.getMidiNoteFrequency (chanter.getCurrentNote (0)) * chanter.getGlobalPitch();
+    const int period = juce::roundToInt (rate / hz);
+
+    f.restartRecording();
+    f.block();
+    f.block (switchEvents);
+    const auto rmsFrom = [&] (int first) {
+        double sum = 0;
+        for (int k = first; k < first + period; ++k)
+            sum += (double) f.recording[0][(size_t) k] * f.recording[0][(size_t) k];
+        return std::sqrt (sum / period);
+    };
+    return rmsFrom (blockSize) / rmsFrom (blockSize - period);
+}
+
+// RMS as the engine's meters take it, per channel of a block.
+double blockRms (const juce::AudioBuffer<float>& b, int channel)
+{
+    double sum = 0;
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        sum += (double) (b.getSample (channel, i) * b.getSample (channel, i));
+    return (double) (float) std::sqrt (sum / b.getNumSamples());
+}
+
+KelBoolParameter& dronesFollowTheChanter()
+{
+    return *dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("DRONE_AUTO_ON_OFF"));
+}
 
 float rms (const juce::AudioBuffer<float>& b, int channel)
 {
@@ -149,30 +211,128 @@ TEST (KelSource, DecidesOneNoteFromEachBlocksMessages)
 TEST (KelSource, NoteRequestsAndTheHoldTime)
 {
     EngineFixture f;
+    dronesFollowTheChanter().setValue (true, false);
     auto& next = f.param<KelNoteParameter> ("NEXT_NOTE");
+    auto& droneOn = f.param<KelBoolParameter> ("DRONE_ON");
 
     next.setValue (72, false);
     f.block();
     EXPECT_EQ (f.currentNote(), 72);
     EXPECT_EQ (next.getValue(), -1);
+    EXPECT_TRUE (droneOn.getValue()); // the drones came with the chanter
 
     next.setValue (-1, false);
     f.block();
     EXPECT_EQ (f.currentNote(), 72);
 
-    // A release request: the chanter falls silent, then stops in the ninth
-    // silent block (9 x 512 / 44100 s > 0.1 s, the hold time).
+    // A release request: the chanter goes on sounding its note through the
+    // hold time, then stops in the ninth silent block (9 x 512 / 44100 s >
+    // 0.1 s) and takes the drones with it.
     next.setValue (-2, false);
     f.block();
     EXPECT_EQ (f.currentNote(), -1);
     for (int i = 2; i <= 8; ++i)
     {
-        f.block();
+        EXPECT_GT (rms (f.block(), 0), 0.01f) << "block " << i;
         EXPECT_FALSE (f.engine->isChanterStopped()) << "block " << i;
+        EXPECT_TRUE (droneOn.getValue()) << "block " << i;
     }
     f.block();
     EXPECT_TRUE (f.engine->isChanterStopped());
     EXPECT_FALSE (f.engine->chanter->isPlaying());
+    EXPECT_FALSE (f.engine->getDrones()->isPlaying());
+    EXPECT_FALSE (droneOn.getValue());
+    EXPECT_EQ (rms (f.block(), 0), 0.0f);
+}
+
+TEST (KelSource, APhraseStartingOnTheStartNoteSwitchesLikeAnyOtherPhrase)
+{
+    // The chanter starts on Low A (70). An ordinary switch from 70 to 72,
+    // inside a phrase that started on another note...
+    double ordinary, fromTheStartNote;
+    {
+        EngineFixture f;
+        f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
+        f.block ({ on (74) });
+        f.blocks (4);
+        f.block ({ on (70) });
+        f.blocks (10);
+        ordinary = levelKeptAtSwitch (f, { on (72) });
+    }
+    // ...and the same switch when the phrase started on the start note.
+    {
+        EngineFixture f;
+        f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
+        f.block ({ on (70) });
+        f.blocks (14);
+        fromTheStartNote = levelKeptAtSwitch (f, { on (72) });
+    }
+    EXPECT_GT (ordinary, 0.3);
+    EXPECT_GT (fromTheStartNote, 0.8 * ordinary);
+}
+
+TEST (KelSource, APhraseEndFadesOutOverTheRelease)
+{
+    EngineFixture f;
+    dronesFollowTheChanter().setValue (true, false);
+    f.block ({ on (70) });
+    f.blocks (10);
+
+    // Released; the note sounds through the hold time, which runs out at the
+    // start of the ninth silent block.
+    f.restartRecording();
+    f.blocks (10);
+    f.block ({ off (70) });
+    f.blocks (10);
+    EXPECT_TRUE (f.engine->isChanterStopped());
+    EXPECT_FALSE (f.param<KelBoolParameter> ("DRONE_ON").getValue());
+
+    const size_t fadeStart = (10 + 8) * blockSize;
+    const float playingStep = largestStep (f.recording, 0, fadeStart);
+    ASSERT_GT (playingStep, 0.0f);
+    EXPECT_LE (largestStep (f.recording, fadeStart - 1), playingStep);
+
+    size_t lastSound = 0;
+    for (const auto& channel : f.recording)
+        for (size_t i = 0; i < channel.size(); ++i)
+            if (channel[i] != 0.0f)
+                lastSound = juce::jmax (lastSound, i);
+    const double fadeSeconds = (double) (lastSound + 1 - fadeStart) / rate;
+    EXPECT_NEAR (fadeSeconds, KelVoiceSource::releaseSeconds, 0.001);
+    EXPECT_GT (std::abs (f.recording[0][fadeStart + 100]), 0.0f); // still fading, not cut
+}
+
+TEST (KelSource, ANoteDuringTheReleaseTakesOverAsASwitch)
+{
+    EngineFixture f;
+    dronesFollowTheChanter().setValue (true, false);
+    constexpr int small = 64;
+
+    // Both notes' own largest steps while they play.
+    f.block ({ on (72) });
+    f.blocks (4);
+    f.restartRecording();
+    f.blocks (20);
+    f.block ({ on (70) });
+    f.blocks (20);
+    const float playingStep = largestStep (f.recording, 0);
+
+    f.block ({ off (70) });
+    for (int i = 0; i < 200 && ! f.engine->isReleasing(); ++i)
+        f.block ({}, small);
+    ASSERT_TRUE (f.engine->isReleasing());
+    const size_t releaseStart = f.recording[0].size() - small;
+    f.block ({}, small); // part of the way down
+    f.block ({ on (72) }, small);
+    EXPECT_FALSE (f.engine->isReleasing());
+    f.blocks (1);
+    EXPECT_LE (largestStep (f.recording, releaseStart - 1), playingStep);
+
+    f.blocks (10);
+    EXPECT_FALSE (f.engine->isChanterStopped());
+    EXPECT_EQ (f.currentNote(), 72);
+    EXPECT_TRUE (f.param<KelBoolParameter> ("DRONE_ON").getValue());
+    EXPECT_GT (rms (f.block(), 0), 0.01f);
 }
 
 TEST (KelSource, StaccatoLeavesOneSilentBlockOnARepeatedNote)
@@ -294,27 +454,59 @@ TEST (KelSource, OutputModesMutingAndMeters)
     EXPECT_FALSE (KelVoiceSource::monoModeActive.load());
     EXPECT_TRUE (f.param<KelBoolParameter> ("SPREAD_ON").isEditable());
 
-    // Muting the chanter; with drones following it, the drones too.
-    f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
+    // Muting the chanter leaves the drones alone...
+    levels (false, true, 1);
+    const auto& dronesAlone = f.block();
+    const float droneLeft = rms (dronesAlone, 0), droneRight = rms (dronesAlone, 1);
+    ASSERT_GT (droneLeft, 0.001f);
+    levels (true, true, 1);
     f.param<KelBoolParameter> ("CHT_MUTE").setValue (true, false);
     f.blocks (2);
-    EXPECT_EQ (rms (f.block(), 0), 0.0f);
+    const auto& muted = f.block();
+    EXPECT_NEAR (rms (muted, 0), droneLeft, droneLeft * 0.05f);
+    EXPECT_NEAR (rms (muted, 1), droneRight, droneRight * 0.05f);
 
+    // ...unless they follow it: then both channels fall silent.
+    dronesFollowTheChanter().setValue (true, false);
+    f.blocks (2);
+    const auto& silent = f.block();
+    EXPECT_TRUE (f.engine->getDrones()->isPlaying());
+    EXPECT_EQ (rms (silent, 0), 0.0f);
+    EXPECT_EQ (rms (silent, 1), 0.0f);
 }
 
 TEST (KelSource, MetersPublishEveryNinthBlockFromThePeaksBeforeIt)
 {
     EngineFixture f;
     auto& left = f.param<KelDoubleParameter> ("LEVEL_LEFT");
-    f.block ({ on (70) });
-    for (int i = 2; i <= 8; ++i)
+    auto& right = f.param<KelDoubleParameter> ("LEVEL_RIGHT");
+    auto& gain = f.param<KelDoubleParameter> ("GAIN");
+
+    // Two meter periods at different gains: each publishes the largest block
+    // RMS of the eight blocks before it, never its own.
+    Events events { on (70) };
+    int previousLeft = 0, previousRight = 0;
+    for (const double g : { 4.0, 2.0 })
     {
-        f.block();
-        EXPECT_EQ (left.getValue(), 0.0) << "block " << i;
+        SCOPED_TRACE (g);
+        gain.setValue (g, false);
+        double peakLeft = 0, peakRight = 0;
+        for (int i = 1; i <= 8; ++i)
+        {
+            const auto& b = f.block (events);
+            events.clear();
+            peakLeft = juce::jmax (peakLeft, blockRms (b, 0));
+            peakRight = juce::jmax (peakRight, blockRms (b, 1));
+            EXPECT_EQ ((int) left.getValue(), previousLeft) << "block " << i;
+            EXPECT_EQ ((int) right.getValue(), previousRight) << "block " << i;
+        }
+        f.block(); // 9 x 512 / 44100 s > 0.1 s
+        EXPECT_EQ ((int) left.getValue(), juce::jmin (7, KelSource::levelOf (peakLeft)));
+        EXPECT_EQ ((int) right.getValue(), juce::jmin (7, KelSource::levelOf (peakRight)));
+        EXPECT_GT (left.getValue(), 0.0);
+        previousLeft = (int) left.getValue();
+        previousRight = (int) right.getValue();
     }
-    f.block(); // 9 x 512 / 44100 s > 0.1 s
-    EXPECT_GT (left.getValue(), 0.0);
-    EXPECT_LE (left.getValue(), 7.0);
 }
 
 TEST (KelSource, MeterLevelsAreThreeDecibelSteps)

@@ -116,8 +116,15 @@ TEST_F (KelVoiceSourceTest, ASwitchSpanningBlocksFollowsTheSameEnvelope)
 
     const auto a = renderBlocks (*whole, 512, 512);
     const auto b = renderBlocks (*pieces, 100, 512);
+    // Frame for frame where no block boundary falls inside a phase; where one
+    // does, the phase keeps its true length instead of a whole number of
+    // frames, which moves its ramp by less than one frame's step.
+    const float oneFrameOfRamp = levelA * (1.0f - 0.456f) / 59.0f;
     for (int k = 0; k < 512; ++k)
-        ASSERT_NEAR (a.getSample (0, k), b.getSample (0, k), 0.02f) << "frame " << k;
+    {
+        const float d = std::abs (a.getSample (0, k) - b.getSample (0, k));
+        ASSERT_LE (d, (k < 59 || k > 202) ? 1e-6f : oneFrameOfRamp) << "frame " << k;
+    }
     EXPECT_EQ (pieces->getCurrentNote (0), 72);
     EXPECT_FLOAT_EQ (b.getSample (0, 511), levelB);
 }
@@ -142,6 +149,17 @@ TEST_F (KelVoiceSourceTest, RequestsDuringAndAfterStartFollowTheRules)
     voice->midiNoteOnByIndex (1, 0);
     EXPECT_FLOAT_EQ (renderBlocks (*voice, 512, 512).getSample (0, 0), levelB);
 
+    // A phrase that starts on the start note: the next switch fades that note
+    // out like any other instead of cutting it.
+    voice->stopPlaying();
+    voice->startPlaying (true);
+    voice->midiNoteOnByIndex (0, 0);
+    renderBlocks (*voice, 512, 2048);
+    voice->midiNoteOnByIndex (1, 0);
+    const auto fromStartNote = renderBlocks (*voice, 512, 512);
+    EXPECT_NEAR (fromStartNote.getSample (0, 0), levelA, 1e-5f);
+    EXPECT_NEAR (fromStartNote.getSample (0, 58), levelA * (1.0f + 58 * (0.456f - 1.0f) / 59.0f), 1e-5f);
+
     // Stopping forgets a pending switch.
     voice->midiNoteOnByIndex (0, 0);
     voice->stopPlaying();
@@ -154,6 +172,44 @@ TEST_F (KelVoiceSourceTest, RequestsDuringAndAfterStartFollowTheRules)
     EXPECT_EQ (voice->getRow (0).nextIndex, -1);
     EXPECT_TRUE (voice->checkNoteExist (-1));
     EXPECT_FALSE (voice->checkNoteExist (99));
+}
+
+TEST_F (KelVoiceSourceTest, AReleaseFadesToSilenceAndANoteTakingOverFadesBack)
+{
+    for (const bool mono : { true, false })
+    {
+        SCOPED_TRACE (mono ? "mono" : "poly");
+        auto voice = makeVoice (mono ? twoNotes : juce::String (twoNotes).replace ("MONO=\"1\"", "MONO=\"0\""));
+        voice->prepareToPlay (256, rate);
+        voice->startPlaying (false);
+        renderBlocks (*voice, 256, 256);
+
+        // 10 ms at 44.1 kHz: a straight line from full level to silence over
+        // 441 frames, across block boundaries.
+        const int fade = (int) std::ceil (KelVoiceSource::releaseSeconds * rate);
+        voice->beginRelease();
+        const auto down = renderBlocks (*voice, 256, 768);
+        for (int k = 0; k < 768; k += 7)
+        {
+            const float gain = juce::jmax (0.0f, 1.0f - (float) k / (float) fade);
+            ASSERT_NEAR (down.getSample (0, k), levelA * gain, 2e-4f) << "frame " << k;
+            ASSERT_NEAR (down.getSample (1, k), levelA * gain, 2e-4f) << "frame " << k;
+        }
+        EXPECT_TRUE (voice->hasFadedOut());
+        EXPECT_TRUE (voice->isPlaying()); // silent until stopped
+
+        // Taken over halfway down: back up at the same slope.
+        voice->stopPlaying();
+        voice->startPlaying (false);
+        voice->beginRelease();
+        renderBlocks (*voice, 256, fade / 2);
+        EXPECT_FALSE (voice->hasFadedOut());
+        voice->cancelRelease();
+        const auto up = renderBlocks (*voice, 256, 512);
+        EXPECT_NEAR (up.getSample (0, 0), levelA * 0.5f, 2e-3f);
+        EXPECT_NEAR (up.getSample (0, fade / 4), levelA * 0.75f, 2e-3f);
+        EXPECT_FLOAT_EQ (up.getSample (0, 511), levelA);
+    }
 }
 
 TEST_F (KelVoiceSourceTest, APolyRowSumsItsPlayingNotes)

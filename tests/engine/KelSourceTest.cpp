@@ -2,6 +2,7 @@
 
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
+#include "app/KelNoteEnumParameter.h"
 #include "app/KelNoteParameter.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -32,10 +34,12 @@ juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, 
 class EngineFixture
 {
 public:
-    explicit EngineFixture (bool withFactoryLibrary = true)
+    explicit EngineFixture (bool withFactoryLibrary = true, const std::function<void (const juce::File&)>& addFiles = {})
     {
         if (withFactoryLibrary)
             kel::test::FactoryLibrary::copyTo (folder.get());
+        if (addFiles)
+            addFiles (folder.get());
         services = std::make_unique<kel::test::ScopedServices>();
         engine = std::make_unique<KelSource>();
         engine->prepareToPlay (blockSize, rate);
@@ -639,4 +643,88 @@ TEST (KelSource, AnEngineWithoutALibrarySurvivesWhatAPlayerDoes)
     }
     EXPECT_EQ (f.engine->getCurrentNote(), -1);
     EXPECT_TRUE (std::isfinite (f.engine->getGlobalPitch()));
+}
+
+TEST (KelSource, SwapsOnTheMessageThreadWhilePlayingStaySafe)
+{
+    // A second chanter instrument of two short tones beside the factory library.
+    EngineFixture f (true, [] (const juce::File& root) {
+        for (const int period : { 100, 80 })
+            kel::test::writeSoundFile (root.getChildFile ("t" + juce::String (period) + ".wav"), 8000, 1, rate,
+                                       [period] (int, int i) { return 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * i / period); });
+        root.getChildFile ("t.CHT").replaceWithText (
+            "<KEL_INSTRUMENT NAME=\"Test chanter\">"
+            "<SAMPLE><NAME>T70</NAME><FILE>t100.wav</FILE><FREQ>441</FREQ><NOTE>70</NOTE><START>100</START><END>7900</END></SAMPLE>"
+            "<SAMPLE><NAME>T74</NAME><FILE>t80.wav</FILE><FREQ>551.25</FREQ><NOTE>74</NOTE><START>80</START><END>7920</END></SAMPLE>"
+            "</KEL_INSTRUMENT>");
+    });
+    auto& engine = *f.engine;
+    auto& instruments = f.param<KelStringEnumParameter> ("CHANTER_LIST");
+    auto& samples = f.param<KelStringEnumParameter> ("CHANTER_SAMPLE");
+    auto& notes = f.param<KelNoteEnumParameter> ("CHANTER_NOTE");
+    ASSERT_EQ (instruments.getNumItems(), 2);
+
+    // The factory chanter stays decoded, so swapping back to it is cheap; the
+    // test instrument's audio is decoded and freed at every swap.
+    SamplePins keepFactory;
+    for (int k = 0; k < engine.chanter->getNumInstruments(); ++k)
+        if (engine.chanter->getInstrument (k)->getName() != "Test chanter")
+            for (int j = 0; j < engine.chanter->getInstrument (k)->getNumSamples(); ++j)
+                keepFactory.add (engine.chanter->getInstrument (k)->getSample (j));
+
+    std::atomic<bool> done { false }, allFinite { true };
+    std::atomic<int> blocksPulled { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> out (2, blockSize);
+        const int tune[] = { 70, 72, 74, -1, 76, 77, 79, 81, -1, 74 };
+        for (int i = 0; ! done; ++i)
+        {
+            const int note = tune[i % 10];
+            const auto message = note < 0 ? off (tune[(i + 9) % 10]) : on (note);
+            engine.addMessageToQueue (message.withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+            engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < blockSize; ++k)
+                    if (! std::isfinite (out.getSample (ch, k)))
+                        allFinite = false;
+            ++blocksPulled;
+        }
+    });
+
+    const auto pickAny = [] (KelEnumParameter& list, int i) {
+        const int count = list.getNumItems();
+        if (count > 0)
+            list.setSelectedId (list.getItemId (i % count), false);
+    };
+
+    for (int i = 0; i < 600; ++i)
+    {
+        // Let a block or two run between swaps.
+        const int seen = blocksPulled;
+        for (int wait = 0; wait < 1000 && blocksPulled < seen + 1; ++wait)
+            std::this_thread::yield();
+
+        switch (i % 5)
+        {
+            case 0: instruments.setSelectedId (1 + (i / 5) % 2, false); break;
+            case 1:
+                notes.setSelectedId (1 + i % juce::jmax (1, notes.getNumItems()), true);
+                pickAny (samples, i);
+                break;
+            case 2: pickAny (f.param<KelStringEnumParameter> (("DRONE_SAMPLE_" + juce::String (1 + i % 3)).toRawUTF8()), i); break;
+            case 3: f.param<KelBoolParameter> (("DRONE_ON_" + juce::String (1 + i % 3)).toRawUTF8()).setValue (i % 2 == 0, false); break;
+            default:
+                if (i % 50 == 4)
+                    engine.setCurrentPreset (i % 100 == 4 ? 1002 : 1001);
+                else
+                    f.param<KelBoolParameter> ("DRONE_ON").setValue (i % 2 == 0, false);
+                break;
+        }
+    }
+
+    done = true;
+    audio.join();
+    EXPECT_TRUE (allFinite.load());
+    EXPECT_GT (blocksPulled.load(), 0);
+    EXPECT_TRUE (f.warnings.warnings.empty());
 }

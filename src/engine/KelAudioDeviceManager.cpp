@@ -1,5 +1,6 @@
 #include "KelAudioDeviceManager.h"
 
+#include "JackMessageFilter.h"
 #include "KelSource.h"
 #include "app/DataFolder.h"
 #include "app/KelDoubleParameter.h"
@@ -80,7 +81,11 @@ KelAudioDeviceManager::~KelAudioDeviceManager()
 void KelAudioDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
     if (offerSystemDeviceTypes)
+    {
+        // The JACK type looks for a server as soon as it scans.
+        JackMessageFilter::install();
         juce::AudioDeviceManager::createAudioDeviceTypes (types);
+    }
 
     for (const auto& make : extraDeviceTypes)
         if (auto* type = make())

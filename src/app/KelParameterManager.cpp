@@ -9,7 +9,6 @@
 #include "KelNoteParameter.h"
 #include "KelStringEnumParameter.h"
 #include "KelStringParameter.h"
-#include "MessageThreadPoller.h"
 #include "NotationManager.h"
 #include "Translation.h"
 #include "XmlFileWriter.h"
@@ -18,7 +17,6 @@ KelParameterManager* KelParameterManager::singleton = nullptr;
 int KelParameterManager::nbInstance = 0;
 juce::OwnedArray<KelParameter> KelParameterManager::commonParameterList;
 juce::OwnedArray<KelMIDIParameter> KelParameterManager::midiParameterList;
-std::atomic<bool> KelParameterManager::configSaveWanted { false };
 
 namespace
 {
@@ -62,7 +60,10 @@ KelParameterManager::KelParameterManager (bool common)
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (isCommon)
+    {
+        configSaver = std::make_unique<SettingsSaver> (&KelParameterManager::writeConfig);
         return;
+    }
 
     for (const auto& row : getEngineParameterTable())
         parameterList.add (createParameter (row).release());
@@ -108,13 +109,6 @@ void KelParameterManager::InitCommonParameter()
     {
         singleton = new KelParameterManager (true);
 
-        static bool pollerTaskAdded = false;
-        if (! pollerTaskAdded)
-        {
-            MessageThreadPoller::addTask (&KelParameterManager::writePendingConfig);
-            pollerTaskAdded = true;
-        }
-
         // The settings of the configuration file that this registry keeps.
         const juce::StringArray ownedHere { "AUDIO_OUTPUT_TYPE", "NEED_INIT", "HINT_NUMBER", "TOUCH_SCREEN" };
         for (const auto& row : getCommonParameterTable())
@@ -145,7 +139,7 @@ void KelParameterManager::DeleteCommonParameter()
     if (--nbInstance != 0)
         return;
 
-    writeConfig();
+    singleton->configSaver->saveNow();
 
     delete singleton;
     singleton = nullptr;
@@ -249,32 +243,25 @@ juce::File KelParameterManager::getConfigFile()
     return DataFolder::get().getChildFile ("kel_config.xml");
 }
 
+SettingsSaver* KelParameterManager::getConfigSaver() noexcept
+{
+    return singleton != nullptr ? singleton->configSaver.get() : nullptr;
+}
+
 void KelParameterManager::saveConfig()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        writeConfig();
-        return;
-    }
-
-    // Never write files on the audio thread: the message thread's poller
-    // writes one file for however many requests arrived.
-    configSaveWanted = true;
+    // Even on the message thread: a sweep of a setting writes one file, not
+    // one per step.
+    if (auto* saver = getConfigSaver())
+        saver->requestSave();
 }
 
-void KelParameterManager::writePendingConfig()
-{
-    if (configSaveWanted.load())
-        writeConfig();
-}
-
-void KelParameterManager::writeConfig()
+bool KelParameterManager::writeConfig()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    configSaveWanted = false;
 
     if (commonParameterList.isEmpty())
-        return;
+        return true;
 
     const auto selectedIdOf = [] (const char* name) {
         auto* list = dynamic_cast<KelEnumParameter*> (getCommonParameter (name));
@@ -297,8 +284,7 @@ void KelParameterManager::writeConfig()
 
     Translation::saveConfig (&root);
 
-    // A failed write keeps the previous file and tells no one.
-    XmlFileWriter::write (root, getConfigFile());
+    return XmlFileWriter::write (root, getConfigFile());
 }
 
 void KelParameterManager::loadConfig()
@@ -312,6 +298,7 @@ void KelParameterManager::loadConfig()
     const auto root = juce::XmlDocument::parse (file);
     if (root == nullptr)
         return;
+
 
     if (auto* language = root->getChildByName ("LANGUAGE"))
         Translation::loadConfig (language);

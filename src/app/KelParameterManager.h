@@ -3,8 +3,9 @@
 #include "KelMIDIParameter.h"
 #include "KelParameter.h"
 #include "ParameterRow.h"
+#include "SettingsSaver.h"
 
-#include <atomic>
+#include <memory>
 
 /** The registry through which every part of the program reaches a setting by
     its exact name, and the keeper of the configuration file.
@@ -16,8 +17,9 @@
     are class-wide.
 
     The lists are built on the message thread at start-up and only read after
-    that, from any thread. Configuration saves always run on the message
-    thread: one asked for elsewhere is handed over and coalesced.
+    that, from any thread. The common registry's SettingsSaver writes the
+    configuration on the message thread, once for however many changes came
+    since the poller's last tick, and at the last release.
 */
 class KelParameterManager : public KelParameterOwner
 {
@@ -36,8 +38,8 @@ public:
         while exactly one InitCommonParameter is outstanding. */
     static void InitCommonMidiParameter();
 
-    /** Releases the application-wide side when the last user leaves, saving
-        the configuration first. */
+    /** Releases the application-wide side when the last user leaves, writing
+        the configuration first, pending save or not. */
     static void DeleteCommonParameter();
 
     /** Appends a MIDI-learn entry unless one of that name exists. */
@@ -85,8 +87,8 @@ public:
     static int getNumCommonParameters() noexcept;
     static KelParameter* getCommonParameterAt (int index) noexcept;
 
-    /** Saves the configuration now on the message thread; from any other
-        thread, asks the message thread to. */
+    /** Asks for the configuration to be written at the poller's next tick.
+        Any thread; does nothing while the common registry does not exist. */
     static void saveConfig();
 
     /** Reads the configuration into the application-wide settings, silently. */
@@ -95,24 +97,28 @@ public:
     /** Where the configuration lives. */
     static juce::File getConfigFile();
 
-    /** Rewrites the configuration when one of the settings it owns changes. */
+    /** The saver of the configuration, or null while the common registry does
+        not exist. */
+    static SettingsSaver* getConfigSaver() noexcept;
+
+    /** Asks for the configuration to be rewritten when one of the settings it
+        owns changes. Any thread. */
     void parameterChanged (KelParameter* p) override;
 
     /** Creates the parameter a table row describes. */
     static std::unique_ptr<KelParameter> createParameter (const ParameterRow& row);
 
 private:
-    static void writeConfig();
-    static void writePendingConfig();
+    static bool writeConfig();
     static KelParameter* findIn (const juce::OwnedArray<KelParameter>& list, const juce::String& name);
     static void addCommon (const ParameterRow& row, bool ownedByRegistry);
 
     const bool isCommon;
     juce::OwnedArray<KelParameter> parameterList;
+    std::unique_ptr<SettingsSaver> configSaver; // the common registry's only
 
     static juce::OwnedArray<KelParameter> commonParameterList;
     static juce::OwnedArray<KelMIDIParameter> midiParameterList;
-    static std::atomic<bool> configSaveWanted;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelParameterManager)
 };

@@ -3,6 +3,7 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
+#include "app/MessageThreadPoller.h"
 #include "app/NotationManager.h"
 #include "app/Translation.h"
 #include "support/TestSupport.h"
@@ -140,5 +141,107 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
         EXPECT_EQ (root->getChildByName ("MIDI"), nullptr);
         ASSERT_NE (root->getChildByName ("LANGUAGE"), nullptr);
         EXPECT_EQ (root->getChildByName ("LANGUAGE")->getStringAttribute ("language"), kel::test::utf8 (c.expected.language));
+    }
+}
+
+TEST (KelParameterManagerConfig, ASweepOfASettingIsWrittenOnceAtTheNextPollThenOnceMoreOnQuit)
+{
+    kel::test::TempDataFolder folder;
+    const auto config = KelParameterManager::getConfigFile();
+    int writesBeforeQuit = 0;
+    {
+        kel::test::ScopedServices services;
+        auto* saver = KelParameterManager::getConfigSaver();
+        ASSERT_NE (saver, nullptr);
+        auto* hints = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"));
+
+        constexpr int steps = 600;
+        for (int i = 0; i < steps; ++i)
+            hints->setValue (2 + i, false); // 2 to 601, each a change its owner hears of
+
+        EXPECT_TRUE (saver->isSavePending());
+        EXPECT_EQ (saver->getNumWrites(), 0);
+        EXPECT_FALSE (config.exists());
+
+        MessageThreadPoller::pollNow();
+        EXPECT_EQ (saver->getNumWrites(), 1);
+        ASSERT_TRUE (config.existsAsFile());
+        EXPECT_EQ (juce::XmlDocument::parse (config)->getIntAttribute ("hint_number"), 1 + steps);
+
+        MessageThreadPoller::pollNow();
+        EXPECT_EQ (saver->getNumWrites(), 1);
+        writesBeforeQuit = SettingsSaver::getTotalNumWrites();
+    }
+
+    EXPECT_EQ (SettingsSaver::getTotalNumWrites(), writesBeforeQuit + 1);
+}
+
+TEST (KelParameterManagerConfig, AChangeJustBeforeQuitIsInTheFileAfterIt)
+{
+    kel::test::TempDataFolder folder;
+    {
+        kel::test::ScopedServices services;
+        dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"))->setMMIValue (true);
+        EXPECT_TRUE (KelParameterManager::getConfigSaver()->isSavePending());
+    }
+
+    auto root = juce::XmlDocument::parse (KelParameterManager::getConfigFile());
+    ASSERT_NE (root, nullptr);
+    EXPECT_TRUE (root->getBoolAttribute ("touchScreen"));
+}
+
+TEST (KelParameterManagerConfig, ADataFolderThatCannotBeWrittenWarnsOnceAndKeepsTheOldFile)
+{
+    struct Case
+    {
+        const char* what;
+        bool folderInPlaceOfFile; // otherwise a good old file and a full disk
+    };
+    const Case cases[] = {
+        { "a folder where the file should be", true },
+        { "a full disk over an old file", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        kel::test::TempDataFolder folder;
+        kel::test::RecordingWarningPresenter presenter;
+        SettingsSaver::resetFailureWarning();
+
+        const auto config = KelParameterManager::getConfigFile();
+        juce::MemoryBlock oldBytes;
+        if (c.folderInPlaceOfFile) // not empty: an empty one would be replaced
+            ASSERT_TRUE (config.getChildFile ("inside").create());
+        else
+            ASSERT_TRUE (config.replaceWithText ("<KEL_CONFIG version=\"3\" hint_number=\"5\"/>"));
+        config.loadFileAsData (oldBytes);
+
+        {
+            std::optional<kel::test::ScopedFileSizeLimit> fullDisk;
+            kel::test::ScopedServices services; // quits under the same condition
+            if (! c.folderInPlaceOfFile)
+                fullDisk.emplace (16); // smaller than any configuration
+
+            auto* saver = KelParameterManager::getConfigSaver();
+            auto* hints = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"));
+            for (int round = 1; round <= 3; ++round)
+            {
+                hints->setValue (10 + round, false);
+                MessageThreadPoller::pollNow();
+                EXPECT_EQ (saver->getNumWrites(), round);
+            }
+        }
+
+        ASSERT_EQ (presenter.warnings.size(), 1u);
+        EXPECT_EQ (presenter.warnings[0].title, "Settings cannot be saved");
+        EXPECT_EQ (presenter.warnings[0].message, folder.get().getFullPathName());
+
+        // The old state is whole and no temporary file is left behind.
+        EXPECT_EQ (config.getChildFile ("inside").existsAsFile(), c.folderInPlaceOfFile);
+        juce::MemoryBlock bytesNow;
+        config.loadFileAsData (bytesNow);
+        EXPECT_EQ (bytesNow, oldBytes);
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
     }
 }

@@ -17,6 +17,7 @@ KelParameterManager* KelParameterManager::singleton = nullptr;
 int KelParameterManager::nbInstance = 0;
 juce::OwnedArray<KelParameter> KelParameterManager::commonParameterList;
 juce::OwnedArray<KelMIDIParameter> KelParameterManager::midiParameterList;
+std::unique_ptr<juce::XmlElement> KelParameterManager::configMidi;
 
 namespace
 {
@@ -148,6 +149,7 @@ void KelParameterManager::DeleteCommonParameter()
         commonParameterList.remove (i);
 
     midiParameterList.clear();
+    configMidi.reset();
 }
 
 void KelParameterManager::setMidifiable (const juce::String& name, bool continuous, const juce::String& label,
@@ -248,6 +250,11 @@ SettingsSaver* KelParameterManager::getConfigSaver() noexcept
     return singleton != nullptr ? singleton->configSaver.get() : nullptr;
 }
 
+juce::XmlElement* KelParameterManager::getConfigMidiElement() noexcept
+{
+    return configMidi.get();
+}
+
 void KelParameterManager::saveConfig()
 {
     // Even on the message thread: a sweep of a setting writes one file, not
@@ -282,6 +289,9 @@ bool KelParameterManager::writeConfig()
     root.setAttribute ("version", configVersion);
     XmlFileWriter::setDoubleAttribute (root, "hint_number", hints != nullptr ? hints->getValue() : 0.0);
 
+    if (configMidi != nullptr)
+        root.addChildElement (new juce::XmlElement (*configMidi));
+
     Translation::saveConfig (&root);
 
     return XmlFileWriter::write (root, getConfigFile());
@@ -291,6 +301,8 @@ void KelParameterManager::loadConfig()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    configMidi.reset();
+
     const auto file = getConfigFile();
     if (! file.existsAsFile())
         return;
@@ -299,6 +311,9 @@ void KelParameterManager::loadConfig()
     if (root == nullptr)
         return;
 
+    // Kept whole for the MIDI mapper and written back as read.
+    if (auto* midi = root->getChildByName ("MIDI"))
+        configMidi = std::make_unique<juce::XmlElement> (*midi);
 
     if (auto* language = root->getChildByName ("LANGUAGE"))
         Translation::loadConfig (language);
@@ -324,6 +339,4 @@ void KelParameterManager::loadConfig()
     if (root->getIntAttribute ("version", 2) >= firstConfiguredVersion)
         if (auto* needInit = dynamic_cast<KelBoolParameter*> (getCommonParameter ("NEED_INIT")))
             needInit->setValue (false, true);
-
-    // The MIDI child belongs to the MIDI mapper.
 }

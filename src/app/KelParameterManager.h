@@ -91,7 +91,8 @@ public:
         Any thread; does nothing while the common registry does not exist. */
     static void saveConfig();
 
-    /** Reads the configuration into the application-wide settings, silently. */
+    /** Reads the configuration into the application-wide settings, silently,
+        and keeps a copy of its MIDI element. Message thread. */
     static void loadConfig();
 
     /** Where the configuration lives. */
@@ -100,6 +101,11 @@ public:
     /** The saver of the configuration, or null while the common registry does
         not exist. */
     static SettingsSaver* getConfigSaver() noexcept;
+
+    /** The configuration's MIDI element as read at start-up, written back
+        with every save; null when the file had none. It belongs to the MIDI
+        mapper, which may change it. Message thread. */
+    static juce::XmlElement* getConfigMidiElement() noexcept;
 
     /** Asks for the configuration to be rewritten when one of the settings it
         owns changes. Any thread. */
@@ -119,6 +125,7 @@ private:
 
     static juce::OwnedArray<KelParameter> commonParameterList;
     static juce::OwnedArray<KelMIDIParameter> midiParameterList;
+    static std::unique_ptr<juce::XmlElement> configMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelParameterManager)
 };

@@ -138,9 +138,16 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
         EXPECT_EQ (root->getIntAttribute ("audioChannelSplit"), c.expected.outputId - 1);
         EXPECT_EQ (root->getIntAttribute ("notation"), c.expected.notationId - 1);
         EXPECT_EQ (root->getIntAttribute ("hint_number"), c.expected.hint);
-        EXPECT_EQ (root->getChildByName ("MIDI"), nullptr);
-        ASSERT_NE (root->getChildByName ("LANGUAGE"), nullptr);
-        EXPECT_EQ (root->getChildByName ("LANGUAGE")->getStringAttribute ("language"), kel::test::utf8 (c.expected.language));
+
+        // The MIDI element, when there was one, comes back as read, before the language.
+        const auto read = juce::parseXML (kel::test::utf8 (c.file));
+        auto* midiRead = read != nullptr ? read->getChildByName ("MIDI") : nullptr;
+        ASSERT_EQ (root->getNumChildElements(), midiRead != nullptr ? 2 : 1);
+        if (midiRead != nullptr)
+            EXPECT_TRUE (root->getChildElement (0)->isEquivalentTo (midiRead, false));
+        auto* language = root->getChildElement (root->getNumChildElements() - 1);
+        EXPECT_EQ (language->getTagName(), "LANGUAGE");
+        EXPECT_EQ (language->getStringAttribute ("language"), kel::test::utf8 (c.expected.language));
     }
 }
 
@@ -244,4 +251,50 @@ TEST (KelParameterManagerConfig, ADataFolderThatCannotBeWrittenWarnsOnceAndKeeps
         EXPECT_EQ (bytesNow, oldBytes);
         EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
     }
+}
+
+TEST (KelParameterManagerConfig, KeepsItsFirstMidiElementWholeThroughARunAndWritesItBeforeTheLanguage)
+{
+    kel::test::TempDataFolder folder;
+    const auto config = KelParameterManager::getConfigFile();
+
+    // Written after the language, with a second MIDI element that is not kept.
+    const auto file = kel::test::utf8 (
+        "<KEL_CONFIG version=\"3\" hint_number=\"4\">"
+        "<LANGUAGE language=\"english\"/>"
+        "<MIDI staccato=\"1\" notKnownYet=\"Cornemuse &amp; Co, é\" input=\"Pipe Bag\">"
+        "<MIDI_PARAM name=\"VOLUME\" cc=\"7\" inverted=\"0\"/>"
+        "<MIDI_PARAM name=\"REVERB\" cc=\"91\" inverted=\"1\"><RANGE low=\"3\"/></MIDI_PARAM>"
+        "<PC number=\"5\" preset=\"Highland\">a note of its own</PC>"
+        "</MIDI>"
+        "<MIDI staccato=\"0\"/>"
+        "</KEL_CONFIG>");
+    ASSERT_TRUE (config.replaceWithText (file));
+    const auto read = juce::parseXML (file);
+    const auto* midiRead = read->getChildByName ("MIDI");
+
+    const auto expectKeptBeforeTheLanguage = [&] (int hint) {
+        auto root = juce::XmlDocument::parse (config);
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getIntAttribute ("hint_number"), hint);
+        ASSERT_EQ (root->getNumChildElements(), 2);
+        EXPECT_TRUE (root->getChildElement (0)->isEquivalentTo (midiRead, false));
+        EXPECT_EQ (root->getChildElement (1)->getTagName(), "LANGUAGE");
+    };
+
+    {
+        kel::test::ScopedServices services;
+        auto* kept = KelParameterManager::getConfigMidiElement();
+        ASSERT_NE (kept, nullptr);
+        EXPECT_TRUE (kept->isEquivalentTo (midiRead, false));
+
+        dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))->setValue (9, false);
+        MessageThreadPoller::pollNow();
+        SCOPED_TRACE ("after a change");
+        expectKeptBeforeTheLanguage (9);
+    }
+
+    SCOPED_TRACE ("after the quit");
+    expectKeptBeforeTheLanguage (9);
+    EXPECT_EQ (KelParameterManager::getConfigMidiElement(), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "KelStringEnumParameter.h"
 #include "KelStringParameter.h"
 #include "NotationManager.h"
+#include "SettingsSaver.h"
 #include "Translation.h"
 #include "XmlFileWriter.h"
 

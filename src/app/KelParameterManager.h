@@ -3,9 +3,10 @@
 #include "KelMIDIParameter.h"
 #include "KelParameter.h"
 #include "ParameterRow.h"
-#include "SettingsSaver.h"
 
 #include <memory>
+
+class SettingsSaver;
 
 /** The registry through which every part of the program reaches a setting by
     its exact name, and the keeper of the configuration file.

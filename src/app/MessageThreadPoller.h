@@ -9,8 +9,8 @@
 /** One message-thread timer that carries work other threads hand over.
 
     The audio thread never posts a message; instead it raises flags that the
-    tasks registered here read every tick (pending parameter broadcasts, saves
-    asked for off the message thread). Created and used on the message thread;
+    tasks registered here read every tick (pending parameter broadcasts, the
+    settings savers' requests). Created and used on the message thread;
     deleted with JUCE's other singletons at shutdown.
 */
 class MessageThreadPoller : private juce::Timer,

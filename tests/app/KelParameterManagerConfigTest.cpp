@@ -5,6 +5,7 @@
 #include "app/KelStringEnumParameter.h"
 #include "app/MessageThreadPoller.h"
 #include "app/NotationManager.h"
+#include "app/SettingsSaver.h"
 #include "app/Translation.h"
 #include "support/TestSupport.h"
 

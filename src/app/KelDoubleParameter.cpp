@@ -54,11 +54,21 @@ KelDoubleParameter::~KelDoubleParameter()
         Translation::singleton->removeChangeListener (this);
 }
 
+juce::String KelDoubleParameter::getUnitText() const
+{
+    const juce::SpinLock::ScopedLockType lock (unitLock);
+    return unitText;
+}
+
 void KelDoubleParameter::updateUnitText()
 {
-    unitText = " " + Translation::translate (unitKey);
-    if (unitText == " ")
-        unitText = {};
+    // Built and, once swapped out, freed outside the lock.
+    auto text = " " + Translation::translate (unitKey);
+    if (text == " ")
+        text = {};
+
+    const juce::SpinLock::ScopedLockType lock (unitLock);
+    std::swap (unitText, text);
 }
 
 double KelDoubleParameter::displayOf (double v) const
@@ -160,7 +170,7 @@ void KelDoubleParameter::setMidiValue (int midiValue)
 
 juce::String KelDoubleParameter::getValueAsString() const
 {
-    return NumberFormatter::format (displayValue, decimals) + unitText;
+    return NumberFormatter::format (displayValue, decimals) + getUnitText();
 }
 
 float KelDoubleParameter::getDAWValue() const
@@ -173,7 +183,7 @@ juce::String KelDoubleParameter::getDAWString (float x) const
 {
     const double shown = dB ? displayMinimum + x * (displayMaximum - displayMinimum)
                             : minimum + x * (maximum - minimum);
-    return NumberFormatter::format (shown, decimals) + unitText;
+    return NumberFormatter::format (shown, decimals) + getUnitText();
 }
 
 void KelDoubleParameter::setDAWValue (float x)
@@ -190,6 +200,6 @@ void KelDoubleParameter::changeListenerCallback (juce::ChangeBroadcaster* source
         return;
 
     updateUnitText();
-    if (unitText.isNotEmpty())
+    if (getUnitText().isNotEmpty())
         broadcastChange();
 }

@@ -7,7 +7,9 @@
 
     Setters run on the message thread (controls, file readers) or the audio
     thread (MIDI, meters); the value, the range and the display value are
-    atomics. The unit text and the language follow-up are message-thread only.
+    atomics. The unit text is rewritten on the message thread when the
+    language changes and read from any thread, under a short spin lock that
+    is never held while allocating or freeing.
 */
 class KelDoubleParameter : public KelNumericalParameter
 {
@@ -28,7 +30,8 @@ public:
     double getDisplayScale() const noexcept { return displayScale; }
     double getDisplayOffset() const noexcept { return displayOffset; }
     const juce::String& getUnitKey() const noexcept { return unitKey; }
-    const juce::String& getUnitText() const noexcept { return unitText; }
+    /** The translated unit with its leading space, or "" for none. Any thread. */
+    juce::String getUnitText() const;
     double getDBFloor() const noexcept { return dBFloor; }
 
     /** Quantises to the step, clamps to the range and stores. A NaN is ignored. */
@@ -78,6 +81,7 @@ private:
     const int decimals;
     const juce::String unitKey;
     juce::String unitText;
+    mutable juce::SpinLock unitLock;
     const double microFactor;
     std::atomic<int> rangeVersion { 0 };
 

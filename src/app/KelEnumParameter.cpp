@@ -33,6 +33,24 @@ bool KelEnumParameter::addId (int id)
     return true;
 }
 
+void KelEnumParameter::makeRoomForOneItem()
+{
+    // Only the message thread changes the arrays, so reading the size unlocked is safe.
+    if (ids.size() < itemCapacity)
+        return;
+
+    // Doubling keeps a long fill linear; a list starts with room for a few.
+    const int capacity = juce::jmax (8, itemCapacity * 2);
+    growItems (capacity);
+
+    auto largerIds = withRoomFor (ids, capacity);
+    {
+        const juce::SpinLock::ScopedLockType lock (itemLock);
+        ids.swapWith (largerIds);
+    }
+    itemCapacity = capacity;
+}
+
 void KelEnumParameter::setSelectedId (int id, bool silent)
 {
     if (! containsId (id))
@@ -46,10 +64,12 @@ void KelEnumParameter::setSelectedId (int id, bool silent)
 
 void KelEnumParameter::clear()
 {
+    juce::Array<int> oldIds;
     {
         const juce::SpinLock::ScopedLockType lock (itemLock);
-        ids.clear();
+        ids.swapWith (oldIds);
     }
+    itemCapacity = 0;
     selectedId = noSelection;
 }
 

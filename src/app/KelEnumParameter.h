@@ -6,7 +6,10 @@
 
     The message thread fills the items (clear, addItem, then finalizeList);
     the audio thread may select. The item arrays are guarded by a short spin
-    lock, held only to change or scan them.
+    lock, held only to change or scan them; the message thread never allocates
+    or frees while holding it, so the audio thread never waits on the
+    allocator: arrays grow as larger copies swapped in under the lock, and
+    whatever is let go is freed after it.
 */
 class KelEnumParameter : public KelParameter
 {
@@ -43,12 +46,36 @@ protected:
     /** The index of an id, or -1. Call with the item lock held. */
     int indexOfId (int id) const { return ids.indexOf (id); }
 
+    /** Makes sure one more item can be added under the item lock without
+        allocating: full arrays are replaced by larger copies. Call without
+        the lock, before addId. Message thread. */
+    void makeRoomForOneItem();
+
+    /** How many items every item array can hold without allocating. An array
+        a subclass rebuilds must be given this much room. Message thread. */
+    int getItemCapacity() const noexcept { return itemCapacity; }
+
+    /** Replaces the subclass's own item arrays with copies that can hold
+        capacity items, swapping them in under the item lock. */
+    virtual void growItems (int capacity) { juce::ignoreUnused (capacity); }
+
+    /** A copy of an item array that can hold capacity items. */
+    template <typename Items>
+    static Items withRoomFor (const Items& items, int capacity)
+    {
+        Items larger;
+        larger.ensureStorageAllocated (capacity);
+        larger.addArray (items);
+        return larger;
+    }
+
     void bumpListVersion() noexcept { listVersion = (listVersion + 1) % 100; }
 
     mutable juce::SpinLock itemLock;
 
 private:
     juce::Array<int> ids;
+    int itemCapacity = 0; // message thread
     std::atomic<int> selectedId { noSelection };
     std::atomic<int> listVersion { 0 };
     const bool keepsOwnDropDown;

@@ -21,6 +21,8 @@ KelNoteEnumParameter::~KelNoteEnumParameter()
 void KelNoteEnumParameter::addItem (int id, int note, bool mark)
 {
     const auto name = NotationManager::getNoteName (note);
+    makeRoomForOneItem();
+
     const juce::SpinLock::ScopedLockType lock (itemLock);
     if (addId (id))
     {
@@ -32,16 +34,30 @@ void KelNoteEnumParameter::addItem (int id, int note, bool mark)
 
 void KelNoteEnumParameter::updateItem (int id, int note)
 {
-    const auto name = NotationManager::getNoteName (note);
+    // Swapped in under the lock; the old name is freed when this goes.
+    auto newName = NotationManager::getNoteName (note);
     {
         const juce::SpinLock::ScopedLockType lock (itemLock);
         const int index = indexOfId (id);
         if (index < 0)
             return;
         notes.set (index, note);
-        names.set (index, name);
+        names.getReference (index).swapWith (newName);
     }
     finalizeList();
+}
+
+void KelNoteEnumParameter::growItems (int capacity)
+{
+    auto largerNotes = withRoomFor (notes, capacity);
+    auto largerMarks = withRoomFor (marks, capacity);
+    auto largerNames = withRoomFor (names, capacity);
+    {
+        const juce::SpinLock::ScopedLockType lock (itemLock);
+        notes.swapWith (largerNotes);
+        marks.swapWith (largerMarks);
+        names.swapWith (largerNames);
+    }
 }
 
 int KelNoteEnumParameter::getItemNote (int index) const
@@ -70,24 +86,29 @@ juce::String KelNoteEnumParameter::getValueAsString() const
 
 void KelNoteEnumParameter::clear()
 {
+    juce::Array<int> oldNotes;
+    juce::Array<bool> oldMarks;
+    juce::StringArray oldNames;
     {
         const juce::SpinLock::ScopedLockType lock (itemLock);
-        notes.clear();
-        marks.clear();
-        names.clear();
+        notes.swapWith (oldNotes);
+        marks.swapWith (oldMarks);
+        names.swapWith (oldNames);
     }
     KelEnumParameter::clear();
 }
 
 void KelNoteEnumParameter::translateTab()
 {
+    // The message thread is the only writer: the notes need no lock to be read here.
     juce::StringArray newNames;
-    for (const int note : juce::Array<int> (notes))
+    newNames.ensureStorageAllocated (getItemCapacity());
+    for (const int note : notes)
         newNames.add (NotationManager::getNoteName (note));
 
     {
         const juce::SpinLock::ScopedLockType lock (itemLock);
-        std::swap (names, newNames);
+        names.swapWith (newNames);
     }
     bumpListVersion();
 }

@@ -27,6 +27,7 @@ public:
 
 private:
     void translateTab();
+    void growItems (int capacity) override;
 
     juce::Array<int> notes;
     juce::Array<bool> marks;

@@ -44,9 +44,11 @@ void KelParameter::setUseless (bool shouldBeUseless)
 
 void KelParameter::setLabel (const juce::String& newLabel)
 {
+    // The old label is freed after the lock, when this goes.
+    auto swapped = newLabel;
     {
         const juce::SpinLock::ScopedLockType lock (labelLock);
-        label = newLabel;
+        std::swap (label, swapped);
     }
     broadcastChange();
 }

@@ -9,8 +9,8 @@
 #include "KelNoteParameter.h"
 #include "KelStringEnumParameter.h"
 #include "KelStringParameter.h"
-#include "MessageThreadPoller.h"
 #include "NotationManager.h"
+#include "SettingsSaver.h"
 #include "Translation.h"
 #include "XmlFileWriter.h"
 
@@ -18,7 +18,7 @@ KelParameterManager* KelParameterManager::singleton = nullptr;
 int KelParameterManager::nbInstance = 0;
 juce::OwnedArray<KelParameter> KelParameterManager::commonParameterList;
 juce::OwnedArray<KelMIDIParameter> KelParameterManager::midiParameterList;
-std::atomic<bool> KelParameterManager::configSaveWanted { false };
+std::unique_ptr<juce::XmlElement> KelParameterManager::configMidi;
 
 namespace
 {
@@ -62,7 +62,10 @@ KelParameterManager::KelParameterManager (bool common)
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (isCommon)
+    {
+        configSaver = std::make_unique<SettingsSaver> (&KelParameterManager::writeConfig);
         return;
+    }
 
     for (const auto& row : getEngineParameterTable())
         parameterList.add (createParameter (row).release());
@@ -108,13 +111,6 @@ void KelParameterManager::InitCommonParameter()
     {
         singleton = new KelParameterManager (true);
 
-        static bool pollerTaskAdded = false;
-        if (! pollerTaskAdded)
-        {
-            MessageThreadPoller::addTask (&KelParameterManager::writePendingConfig);
-            pollerTaskAdded = true;
-        }
-
         // The settings of the configuration file that this registry keeps.
         const juce::StringArray ownedHere { "AUDIO_OUTPUT_TYPE", "NEED_INIT", "HINT_NUMBER", "TOUCH_SCREEN" };
         for (const auto& row : getCommonParameterTable())
@@ -145,7 +141,7 @@ void KelParameterManager::DeleteCommonParameter()
     if (--nbInstance != 0)
         return;
 
-    writeConfig();
+    singleton->configSaver->saveNow();
 
     delete singleton;
     singleton = nullptr;
@@ -154,6 +150,7 @@ void KelParameterManager::DeleteCommonParameter()
         commonParameterList.remove (i);
 
     midiParameterList.clear();
+    configMidi.reset();
 }
 
 void KelParameterManager::setMidifiable (const juce::String& name, bool continuous, const juce::String& label,
@@ -249,32 +246,30 @@ juce::File KelParameterManager::getConfigFile()
     return DataFolder::get().getChildFile ("kel_config.xml");
 }
 
+SettingsSaver* KelParameterManager::getConfigSaver() noexcept
+{
+    return singleton != nullptr ? singleton->configSaver.get() : nullptr;
+}
+
+juce::XmlElement* KelParameterManager::getConfigMidiElement() noexcept
+{
+    return configMidi.get();
+}
+
 void KelParameterManager::saveConfig()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        writeConfig();
-        return;
-    }
-
-    // Never write files on the audio thread: the message thread's poller
-    // writes one file for however many requests arrived.
-    configSaveWanted = true;
+    // Even on the message thread: a sweep of a setting writes one file, not
+    // one per step.
+    if (auto* saver = getConfigSaver())
+        saver->requestSave();
 }
 
-void KelParameterManager::writePendingConfig()
-{
-    if (configSaveWanted.load())
-        writeConfig();
-}
-
-void KelParameterManager::writeConfig()
+bool KelParameterManager::writeConfig()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    configSaveWanted = false;
 
     if (commonParameterList.isEmpty())
-        return;
+        return true;
 
     const auto selectedIdOf = [] (const char* name) {
         auto* list = dynamic_cast<KelEnumParameter*> (getCommonParameter (name));
@@ -295,15 +290,19 @@ void KelParameterManager::writeConfig()
     root.setAttribute ("version", configVersion);
     XmlFileWriter::setDoubleAttribute (root, "hint_number", hints != nullptr ? hints->getValue() : 0.0);
 
+    if (configMidi != nullptr)
+        root.addChildElement (new juce::XmlElement (*configMidi));
+
     Translation::saveConfig (&root);
 
-    // A failed write keeps the previous file and tells no one.
-    XmlFileWriter::write (root, getConfigFile());
+    return XmlFileWriter::write (root, getConfigFile());
 }
 
 void KelParameterManager::loadConfig()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    configMidi.reset();
 
     const auto file = getConfigFile();
     if (! file.existsAsFile())
@@ -312,6 +311,10 @@ void KelParameterManager::loadConfig()
     const auto root = juce::XmlDocument::parse (file);
     if (root == nullptr)
         return;
+
+    // Kept whole for the MIDI mapper and written back as read.
+    if (auto* midi = root->getChildByName ("MIDI"))
+        configMidi = std::make_unique<juce::XmlElement> (*midi);
 
     if (auto* language = root->getChildByName ("LANGUAGE"))
         Translation::loadConfig (language);
@@ -337,6 +340,4 @@ void KelParameterManager::loadConfig()
     if (root->getIntAttribute ("version", 2) >= firstConfiguredVersion)
         if (auto* needInit = dynamic_cast<KelBoolParameter*> (getCommonParameter ("NEED_INIT")))
             needInit->setValue (false, true);
-
-    // The MIDI child belongs to the MIDI mapper.
 }

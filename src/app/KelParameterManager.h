@@ -4,7 +4,9 @@
 #include "KelParameter.h"
 #include "ParameterRow.h"
 
-#include <atomic>
+#include <memory>
+
+class SettingsSaver;
 
 /** The registry through which every part of the program reaches a setting by
     its exact name, and the keeper of the configuration file.
@@ -16,8 +18,9 @@
     are class-wide.
 
     The lists are built on the message thread at start-up and only read after
-    that, from any thread. Configuration saves always run on the message
-    thread: one asked for elsewhere is handed over and coalesced.
+    that, from any thread. The common registry's SettingsSaver writes the
+    configuration on the message thread, once for however many changes came
+    since the poller's last tick, and at the last release.
 */
 class KelParameterManager : public KelParameterOwner
 {
@@ -36,8 +39,8 @@ public:
         while exactly one InitCommonParameter is outstanding. */
     static void InitCommonMidiParameter();
 
-    /** Releases the application-wide side when the last user leaves, saving
-        the configuration first. */
+    /** Releases the application-wide side when the last user leaves, writing
+        the configuration first, pending save or not. */
     static void DeleteCommonParameter();
 
     /** Appends a MIDI-learn entry unless one of that name exists. */
@@ -85,34 +88,45 @@ public:
     static int getNumCommonParameters() noexcept;
     static KelParameter* getCommonParameterAt (int index) noexcept;
 
-    /** Saves the configuration now on the message thread; from any other
-        thread, asks the message thread to. */
+    /** Asks for the configuration to be written at the poller's next tick.
+        Any thread; does nothing while the common registry does not exist. */
     static void saveConfig();
 
-    /** Reads the configuration into the application-wide settings, silently. */
+    /** Reads the configuration into the application-wide settings, silently,
+        and keeps a copy of its MIDI element. Message thread. */
     static void loadConfig();
 
     /** Where the configuration lives. */
     static juce::File getConfigFile();
 
-    /** Rewrites the configuration when one of the settings it owns changes. */
+    /** The saver of the configuration, or null while the common registry does
+        not exist. */
+    static SettingsSaver* getConfigSaver() noexcept;
+
+    /** The configuration's MIDI element as read at start-up, written back
+        with every save; null when the file had none. It belongs to the MIDI
+        mapper, which may change it. Message thread. */
+    static juce::XmlElement* getConfigMidiElement() noexcept;
+
+    /** Asks for the configuration to be rewritten when one of the settings it
+        owns changes. Any thread. */
     void parameterChanged (KelParameter* p) override;
 
     /** Creates the parameter a table row describes. */
     static std::unique_ptr<KelParameter> createParameter (const ParameterRow& row);
 
 private:
-    static void writeConfig();
-    static void writePendingConfig();
+    static bool writeConfig();
     static KelParameter* findIn (const juce::OwnedArray<KelParameter>& list, const juce::String& name);
     static void addCommon (const ParameterRow& row, bool ownedByRegistry);
 
     const bool isCommon;
     juce::OwnedArray<KelParameter> parameterList;
+    std::unique_ptr<SettingsSaver> configSaver; // the common registry's only
 
     static juce::OwnedArray<KelParameter> commonParameterList;
     static juce::OwnedArray<KelMIDIParameter> midiParameterList;
-    static std::atomic<bool> configSaveWanted;
+    static std::unique_ptr<juce::XmlElement> configMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelParameterManager)
 };

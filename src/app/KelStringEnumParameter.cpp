@@ -21,6 +21,8 @@ KelStringEnumParameter::~KelStringEnumParameter()
 void KelStringEnumParameter::addItem (int id, const juce::String& key)
 {
     const auto text = Translation::translate (key);
+    makeRoomForOneItem();
+
     const juce::SpinLock::ScopedLockType lock (itemLock);
     if (addId (id))
     {
@@ -31,16 +33,29 @@ void KelStringEnumParameter::addItem (int id, const juce::String& key)
 
 void KelStringEnumParameter::updateItem (int id, const juce::String& key)
 {
-    const auto text = Translation::translate (key);
+    // Swapped in under the lock; the old strings are freed when these go.
+    auto newKey = key;
+    auto newText = Translation::translate (key);
     {
         const juce::SpinLock::ScopedLockType lock (itemLock);
         const int index = indexOfId (id);
         if (index < 0)
             return;
-        keys.set (index, key);
-        texts.set (index, text);
+        keys.getReference (index).swapWith (newKey);
+        texts.getReference (index).swapWith (newText);
     }
     finalizeList();
+}
+
+void KelStringEnumParameter::growItems (int capacity)
+{
+    auto largerKeys = withRoomFor (keys, capacity);
+    auto largerTexts = withRoomFor (texts, capacity);
+    {
+        const juce::SpinLock::ScopedLockType lock (itemLock);
+        keys.swapWith (largerKeys);
+        texts.swapWith (largerTexts);
+    }
 }
 
 juce::String KelStringEnumParameter::getItemKey (int index) const
@@ -63,23 +78,26 @@ juce::String KelStringEnumParameter::getValueAsString() const
 
 void KelStringEnumParameter::clear()
 {
+    juce::StringArray oldKeys, oldTexts;
     {
         const juce::SpinLock::ScopedLockType lock (itemLock);
-        keys.clear();
-        texts.clear();
+        keys.swapWith (oldKeys);
+        texts.swapWith (oldTexts);
     }
     KelEnumParameter::clear();
 }
 
 void KelStringEnumParameter::translateTab()
 {
+    // The message thread is the only writer: the keys need no lock to be read here.
     juce::StringArray newTexts;
-    for (const auto& key : juce::StringArray (keys))
+    newTexts.ensureStorageAllocated (getItemCapacity());
+    for (const auto& key : keys)
         newTexts.add (Translation::translate (key));
 
     {
         const juce::SpinLock::ScopedLockType lock (itemLock);
-        std::swap (texts, newTexts);
+        texts.swapWith (newTexts);
     }
     bumpListVersion();
 }

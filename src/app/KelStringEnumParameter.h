@@ -29,6 +29,7 @@ public:
 
 private:
     void translateTab();
+    void growItems (int capacity) override;
 
     juce::StringArray keys, texts;
     const bool firstFlag;

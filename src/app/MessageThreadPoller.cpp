@@ -3,7 +3,12 @@
 #include "DiagnosticLog.h"
 #include "KelParameter.h"
 
+#include <algorithm>
+
 JUCE_IMPLEMENT_SINGLETON (MessageThreadPoller)
+
+int MessageThreadPoller::runningTicks = 0;
+MessageThreadPoller::TaskId MessageThreadPoller::lastTaskId = 0;
 
 MessageThreadPoller::MessageThreadPoller()
 {
@@ -16,9 +21,9 @@ MessageThreadPoller::~MessageThreadPoller()
     clearSingletonInstance();
 }
 
-std::vector<MessageThreadPoller::Task>& MessageThreadPoller::getTasks()
+std::vector<std::unique_ptr<MessageThreadPoller::Entry>>& MessageThreadPoller::getTasks()
 {
-    static std::vector<Task> tasks;
+    static std::vector<std::unique_ptr<Entry>> tasks;
     return tasks;
 }
 
@@ -28,11 +33,31 @@ void MessageThreadPoller::ensureRunning()
     getInstance();
 }
 
-void MessageThreadPoller::addTask (Task task)
+MessageThreadPoller::TaskId MessageThreadPoller::addTask (Task task)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    getTasks().push_back (std::move (task));
+    const auto id = ++lastTaskId;
+    getTasks().push_back (std::make_unique<Entry> (Entry { id, std::move (task) }));
     ensureRunning();
+    return id;
+}
+
+void MessageThreadPoller::removeTask (TaskId id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& tasks = getTasks();
+    for (auto it = tasks.begin(); it != tasks.end(); ++it)
+    {
+        if ((*it)->id != id)
+            continue;
+
+        // A running tick may be inside this very task: only mark it.
+        if (runningTicks > 0)
+            (*it)->removed = true;
+        else
+            tasks.erase (it);
+        return;
+    }
 }
 
 void MessageThreadPoller::pollNow()
@@ -40,8 +65,26 @@ void MessageThreadPoller::pollNow()
     JUCE_ASSERT_MESSAGE_THREAD
     KelParameter::dispatchPendingBroadcasts();
     DiagnosticLog::drain();
-    for (auto& task : getTasks())
-        task();
+    runTasks();
+}
+
+void MessageThreadPoller::runTasks()
+{
+    auto& tasks = getTasks();
+
+    ++runningTicks;
+    // By index: a task may add another, which moves the vector but not the entries.
+    for (size_t i = 0; i < tasks.size(); ++i)
+    {
+        auto* entry = tasks[i].get();
+        if (! entry->removed)
+            entry->task();
+    }
+    --runningTicks;
+
+    if (runningTicks == 0)
+        tasks.erase (std::remove_if (tasks.begin(), tasks.end(), [] (const auto& e) { return e->removed; }),
+                     tasks.end());
 }
 
 void MessageThreadPoller::timerCallback()

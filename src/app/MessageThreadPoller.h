@@ -3,13 +3,14 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 /** One message-thread timer that carries work other threads hand over.
 
     The audio thread never posts a message; instead it raises flags that the
-    tasks registered here read every tick (pending parameter broadcasts, saves
-    asked for off the message thread). Created and used on the message thread;
+    tasks registered here read every tick (pending parameter broadcasts, the
+    settings savers' requests). Created and used on the message thread;
     deleted with JUCE's other singletons at shutdown.
 */
 class MessageThreadPoller : private juce::Timer,
@@ -17,13 +18,19 @@ class MessageThreadPoller : private juce::Timer,
 {
 public:
     using Task = std::function<void()>;
+    using TaskId = int;
 
     /** Makes sure the timer runs. Message thread. */
     static void ensureRunning();
 
     /** Adds a task run at every tick after the parameter broadcasts, in the
-        order added, for the rest of the process. Message thread. */
-    static void addTask (Task task);
+        order added, until removeTask() is given the id returned here (or for
+        the rest of the process). Message thread. */
+    static TaskId addTask (Task task);
+
+    /** Stops running a task; it is never called again, even later in a tick
+        that is running. An unknown id does nothing. Message thread. */
+    static void removeTask (TaskId id);
 
     /** Runs everything a tick runs, now. Message thread. */
     static void pollNow();
@@ -35,9 +42,22 @@ public:
 private:
     static constexpr int intervalMs = 20; // fast enough for meters and lamps
 
+    struct Entry
+    {
+        TaskId id;
+        Task task;
+        bool removed = false;
+    };
+
     MessageThreadPoller();
     void timerCallback() override;
-    static std::vector<Task>& getTasks();
+    static void runTasks();
+
+    // Entries stay where they are while a tick calls them, even when a task
+    // adds or removes one; removed ones are erased once no tick runs.
+    static std::vector<std::unique_ptr<Entry>>& getTasks();
+    static int runningTicks;
+    static TaskId lastTaskId;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageThreadPoller)
 };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -208,4 +210,37 @@ TEST_F (KelDoubleParameterTest, UnitsFollowTheLanguageAndOnlyUnitsRebroadcast)
     EXPECT_EQ (noneHeard.calls, 0);
     none->removeChangeListener (&noneHeard);
     tone->removeChangeListener (&toneHeard);
+}
+
+TEST_F (KelDoubleParameterTest, OtherThreadsReadTheUnitWholeWhileTheLanguageChanges)
+{
+    auto tone = linear (-12, 12, 1, 0, 0, "_1/2_tone");
+    const juce::String languages[] = { kel::test::utf8 ("français"), "english" };
+    juce::StringArray shown;
+    for (const auto& language : languages)
+    {
+        Translation::setCurrentLanguage (language);
+        shown.add ("0 " + Translation::translate ("_1/2_tone"));
+    }
+    ASSERT_NE (shown[0], shown[1]);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> oddTexts { 0 };
+    std::thread reader ([&] {
+        while (! done.load())
+            if (! shown.contains (tone->getValueAsString()))
+                ++oddTexts;
+    });
+
+    bool followed = true;
+    for (int i = 0; i < 40 && followed; ++i)
+    {
+        Translation::setCurrentLanguage (languages[i % 2]);
+        followed = kel::test::pumpUntil ([&] { return tone->getValueAsString() == shown[i % 2]; });
+    }
+    done = true;
+    reader.join();
+
+    EXPECT_TRUE (followed);
+    EXPECT_EQ (oddTexts.load(), 0);
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using kel::test::CountingListener;
@@ -144,4 +147,68 @@ TEST_F (KelEnumParameterTest, AForcedTextSetReachesTheOwnerEvenWhenEqual)
     EXPECT_EQ (owner.calls, 1);
     EXPECT_EQ (text.getValueAsString(), "other.wav");
     text.removeChangeListener (&listener);
+}
+
+TEST_F (KelEnumParameterTest, ListsRefilledOnTheMessageThreadStayWholeWhileAnotherThreadSelects)
+{
+    KelStringEnumParameter list ("TEST_LIST", "_test", "_group", false, false);
+    KelNoteEnumParameter notes ("CHANTER_NOTE", "_chanter_note", "_chanter");
+    constexpr int numItems = 100; // the arrays grow several times
+    const auto keyOf = [] (int id) { return id % 2 == 0 ? juce::String ("_mono") : "Device " + juce::String (id); };
+    const auto noteOf = [] (int id) { return 40 + id % 40; };
+    const auto isUpdated = [] (int id) { return id % 7 == 1; };
+
+    std::atomic<bool> done { false };
+    std::thread selector ([&] {
+        for (int id = 0; ! done.load(); id = (id + 1) % (numItems + 2))
+        {
+            list.setSelectedId (id, true);
+            notes.setSelectedId (id, true);
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        list.clear();
+        notes.clear();
+        for (int id = 1; id <= numItems; ++id)
+        {
+            list.addItem (id, keyOf (id));
+            notes.addItem (id, noteOf (id), id % 3 == 0);
+        }
+        for (int id = 1; id <= numItems; ++id)
+        {
+            if (isUpdated (id))
+            {
+                list.updateItem (id, "_stereo");
+                notes.updateItem (id, 62);
+            }
+        }
+    }
+
+    // Texts and note names rebuilt for a new language and notation.
+    const int listVersion = list.getListVersion(), notesVersion = notes.getListVersion();
+    Translation::setCurrentLanguage (kel::test::utf8 ("français"));
+    dynamic_cast<KelEnumParameter*> (KelParameterManager::getCommonParameter ("NOTATION"))->setSelectedId (2, false);
+    const bool retranslated = kel::test::pumpUntil ([&] {
+        return list.getListVersion() != listVersion && notes.getListVersion() != notesVersion;
+    });
+    done = true;
+    selector.join();
+    ASSERT_TRUE (retranslated);
+
+    ASSERT_EQ (list.getNumItems(), numItems);
+    ASSERT_EQ (notes.getNumItems(), numItems);
+    for (int index = 0; index < numItems; ++index)
+    {
+        const int id = index + 1;
+        SCOPED_TRACE (id);
+        EXPECT_EQ (list.getItemId (index), id);
+        EXPECT_EQ (list.getItemKey (index), isUpdated (id) ? juce::String ("_stereo") : keyOf (id));
+        EXPECT_EQ (list.getItemValue (index), Translation::translate (list.getItemKey (index)));
+        EXPECT_EQ (notes.getItemId (index), id);
+        EXPECT_EQ (notes.getItemNote (index), isUpdated (id) ? 62 : noteOf (id));
+        EXPECT_EQ (notes.getItemMark (index), id % 3 == 0);
+        EXPECT_EQ (notes.getItemValue (index), NotationManager::getNoteName (notes.getItemNote (index)));
+    }
 }

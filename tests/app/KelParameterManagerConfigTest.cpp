@@ -3,7 +3,9 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
+#include "app/MessageThreadPoller.h"
 #include "app/NotationManager.h"
+#include "app/SettingsSaver.h"
 #include "app/Translation.h"
 #include "support/TestSupport.h"
 
@@ -137,8 +139,163 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
         EXPECT_EQ (root->getIntAttribute ("audioChannelSplit"), c.expected.outputId - 1);
         EXPECT_EQ (root->getIntAttribute ("notation"), c.expected.notationId - 1);
         EXPECT_EQ (root->getIntAttribute ("hint_number"), c.expected.hint);
-        EXPECT_EQ (root->getChildByName ("MIDI"), nullptr);
-        ASSERT_NE (root->getChildByName ("LANGUAGE"), nullptr);
-        EXPECT_EQ (root->getChildByName ("LANGUAGE")->getStringAttribute ("language"), kel::test::utf8 (c.expected.language));
+
+        // The MIDI element, when there was one, comes back as read, before the language.
+        const auto read = juce::parseXML (kel::test::utf8 (c.file));
+        auto* midiRead = read != nullptr ? read->getChildByName ("MIDI") : nullptr;
+        ASSERT_EQ (root->getNumChildElements(), midiRead != nullptr ? 2 : 1);
+        if (midiRead != nullptr)
+            EXPECT_TRUE (root->getChildElement (0)->isEquivalentTo (midiRead, false));
+        auto* language = root->getChildElement (root->getNumChildElements() - 1);
+        EXPECT_EQ (language->getTagName(), "LANGUAGE");
+        EXPECT_EQ (language->getStringAttribute ("language"), kel::test::utf8 (c.expected.language));
     }
+}
+
+TEST (KelParameterManagerConfig, ASweepOfASettingIsWrittenOnceAtTheNextPollThenOnceMoreOnQuit)
+{
+    kel::test::TempDataFolder folder;
+    const auto config = KelParameterManager::getConfigFile();
+    int writesBeforeQuit = 0;
+    {
+        kel::test::ScopedServices services;
+        auto* saver = KelParameterManager::getConfigSaver();
+        ASSERT_NE (saver, nullptr);
+        auto* hints = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"));
+
+        constexpr int steps = 600;
+        for (int i = 0; i < steps; ++i)
+            hints->setValue (2 + i, false); // 2 to 601, each a change its owner hears of
+
+        EXPECT_TRUE (saver->isSavePending());
+        EXPECT_EQ (saver->getNumWrites(), 0);
+        EXPECT_FALSE (config.exists());
+
+        MessageThreadPoller::pollNow();
+        EXPECT_EQ (saver->getNumWrites(), 1);
+        ASSERT_TRUE (config.existsAsFile());
+        EXPECT_EQ (juce::XmlDocument::parse (config)->getIntAttribute ("hint_number"), 1 + steps);
+
+        MessageThreadPoller::pollNow();
+        EXPECT_EQ (saver->getNumWrites(), 1);
+        writesBeforeQuit = SettingsSaver::getTotalNumWrites();
+    }
+
+    EXPECT_EQ (SettingsSaver::getTotalNumWrites(), writesBeforeQuit + 1);
+}
+
+TEST (KelParameterManagerConfig, AChangeJustBeforeQuitIsInTheFileAfterIt)
+{
+    kel::test::TempDataFolder folder;
+    {
+        kel::test::ScopedServices services;
+        dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"))->setMMIValue (true);
+        EXPECT_TRUE (KelParameterManager::getConfigSaver()->isSavePending());
+    }
+
+    auto root = juce::XmlDocument::parse (KelParameterManager::getConfigFile());
+    ASSERT_NE (root, nullptr);
+    EXPECT_TRUE (root->getBoolAttribute ("touchScreen"));
+}
+
+TEST (KelParameterManagerConfig, ADataFolderThatCannotBeWrittenWarnsOnceAndKeepsTheOldFile)
+{
+    struct Case
+    {
+        const char* what;
+        bool folderInPlaceOfFile; // otherwise a good old file and a full disk
+    };
+    const Case cases[] = {
+        { "a folder where the file should be", true },
+        { "a full disk over an old file", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        kel::test::TempDataFolder folder;
+        kel::test::RecordingWarningPresenter presenter;
+        SettingsSaver::resetFailureWarning();
+
+        const auto config = KelParameterManager::getConfigFile();
+        juce::MemoryBlock oldBytes;
+        if (c.folderInPlaceOfFile) // not empty: an empty one would be replaced
+            ASSERT_TRUE (config.getChildFile ("inside").create());
+        else
+            ASSERT_TRUE (config.replaceWithText ("<KEL_CONFIG version=\"3\" hint_number=\"5\"/>"));
+        config.loadFileAsData (oldBytes);
+
+        {
+            std::optional<kel::test::ScopedFileSizeLimit> fullDisk;
+            kel::test::ScopedServices services; // quits under the same condition
+            if (! c.folderInPlaceOfFile)
+                fullDisk.emplace (16); // smaller than any configuration
+
+            auto* saver = KelParameterManager::getConfigSaver();
+            auto* hints = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"));
+            for (int round = 1; round <= 3; ++round)
+            {
+                hints->setValue (10 + round, false);
+                MessageThreadPoller::pollNow();
+                EXPECT_EQ (saver->getNumWrites(), round);
+            }
+        }
+
+        ASSERT_EQ (presenter.warnings.size(), 1u);
+        EXPECT_EQ (presenter.warnings[0].title, "Settings cannot be saved");
+        EXPECT_EQ (presenter.warnings[0].message, folder.get().getFullPathName());
+
+        // The old state is whole and no temporary file is left behind.
+        EXPECT_EQ (config.getChildFile ("inside").existsAsFile(), c.folderInPlaceOfFile);
+        juce::MemoryBlock bytesNow;
+        config.loadFileAsData (bytesNow);
+        EXPECT_EQ (bytesNow, oldBytes);
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+    }
+}
+
+TEST (KelParameterManagerConfig, KeepsItsFirstMidiElementWholeThroughARunAndWritesItBeforeTheLanguage)
+{
+    kel::test::TempDataFolder folder;
+    const auto config = KelParameterManager::getConfigFile();
+
+    // Written after the language, with a second MIDI element that is not kept.
+    const auto file = kel::test::utf8 (
+        "<KEL_CONFIG version=\"3\" hint_number=\"4\">"
+        "<LANGUAGE language=\"english\"/>"
+        "<MIDI staccato=\"1\" notKnownYet=\"Cornemuse &amp; Co, é\" input=\"Pipe Bag\">"
+        "<MIDI_PARAM name=\"VOLUME\" cc=\"7\" inverted=\"0\"/>"
+        "<MIDI_PARAM name=\"REVERB\" cc=\"91\" inverted=\"1\"><RANGE low=\"3\"/></MIDI_PARAM>"
+        "<PC number=\"5\" preset=\"Highland\">a note of its own</PC>"
+        "</MIDI>"
+        "<MIDI staccato=\"0\"/>"
+        "</KEL_CONFIG>");
+    ASSERT_TRUE (config.replaceWithText (file));
+    const auto read = juce::parseXML (file);
+    const auto* midiRead = read->getChildByName ("MIDI");
+
+    const auto expectKeptBeforeTheLanguage = [&] (int hint) {
+        auto root = juce::XmlDocument::parse (config);
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getIntAttribute ("hint_number"), hint);
+        ASSERT_EQ (root->getNumChildElements(), 2);
+        EXPECT_TRUE (root->getChildElement (0)->isEquivalentTo (midiRead, false));
+        EXPECT_EQ (root->getChildElement (1)->getTagName(), "LANGUAGE");
+    };
+
+    {
+        kel::test::ScopedServices services;
+        auto* kept = KelParameterManager::getConfigMidiElement();
+        ASSERT_NE (kept, nullptr);
+        EXPECT_TRUE (kept->isEquivalentTo (midiRead, false));
+
+        dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))->setValue (9, false);
+        MessageThreadPoller::pollNow();
+        SCOPED_TRACE ("after a change");
+        expectKeptBeforeTheLanguage (9);
+    }
+
+    SCOPED_TRACE ("after the quit");
+    expectKeptBeforeTheLanguage (9);
+    EXPECT_EQ (KelParameterManager::getConfigMidiElement(), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
+#include "app/MessageThreadPoller.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -272,11 +273,12 @@ TEST_F (KelParameterManagerTest, OnlyChangesToTheSettingsItKeepsRewriteTheConfig
         SCOPED_TRACE (c.what);
         config.deleteFile();
         c.change();
-        kel::test::pumpFor (60);
+        MessageThreadPoller::pollNow();
         EXPECT_EQ (config.existsAsFile(), c.rewrites);
     }
 
     touch->setMMIValue (true);
+    MessageThreadPoller::pollNow();
     EXPECT_TRUE (juce::XmlDocument::parse (config)->getBoolAttribute ("touchScreen"));
 }
 
@@ -302,7 +304,7 @@ TEST_F (KelParameterManagerTest, SavesAskedForOnOtherThreadsAreWrittenOnceOnTheM
     std::thread ([] { KelParameterManager::saveConfig(); }).join();
     EXPECT_FALSE (config.exists());
     hints->setValue (5, true);
-    kel::test::pumpFor (60);
+    MessageThreadPoller::pollNow();
 
     const auto text = kel::test::readTextFile (config);
     auto root = juce::parseXML (text);

@@ -171,11 +171,34 @@ TEST_F (KelParameterTest, FlagsBroadcastOnlyOnChangeAndLabelAlways)
 
 TEST_F (KelParameterTest, ABroadcastPendingFromAnotherThreadDoesNotOutliveItsParameter)
 {
+    RecordingOwner doomedOwner;
+    kel::test::CountingListener doomedListener;
     auto doomed = std::make_unique<IntParameter>();
-    std::thread ([&] { doomed->setValue (9, false); }).join();
+    doomed->setParameterOwner (&doomedOwner);
+    doomed->addChangeListener (&doomedListener);
+
+    // Both pending, the doomed one queued last so it heads the list.
+    std::thread ([&] {
+        parameter.setValue (1, false);
+        doomed->setValue (9, false);
+    }).join();
+    ASSERT_EQ (doomedOwner.calls.size(), 1u);
     doomed.reset();
-    settle(); // must not touch the deleted parameter
-    SUCCEED();
+
+    // The other parameter's broadcast still arrives, once; the deleted one's never.
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return listener.calls > 0; }));
+    settle();
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.lastValueRead, 1);
+    EXPECT_EQ (doomedListener.calls, 0);
+    EXPECT_EQ (doomedOwner.calls.size(), 1u);
+
+    // And the list still takes broadcasts from other threads.
+    std::thread ([&] { parameter.setValue (2, false); }).join();
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return listener.calls > 1; }));
+    settle();
+    EXPECT_EQ (listener.calls, 2);
+    EXPECT_EQ (listener.lastValueRead, 2);
 }
 
 TEST (KelMIDIParameter, StartsUnlearntAndIsEnteredInTheListBySetMidifiable)

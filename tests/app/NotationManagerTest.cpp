@@ -3,6 +3,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
+#include "app/MessageThreadPoller.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ TEST (NotationManager, AChangeOfNotationRenamesNotesAndRewritesTheConfiguration)
 
     notation->setSelectedId (2, false);
     kel::test::pumpFor (50);
+    MessageThreadPoller::pollNow();
 
     EXPECT_EQ (NotationManager::getNotationIndex(), NotationManager::breton);
     EXPECT_EQ (note.getValueAsString(), "Re3");

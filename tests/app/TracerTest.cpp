@@ -29,12 +29,24 @@ struct InstalledSink
 };
 } // namespace
 
-TEST (Tracer, WithoutASinkNothingHappens)
+TEST (Tracer, WithoutASinkNothingIsKeptForOneInstalledLater)
 {
     ASSERT_EQ (Tracer::instance, nullptr);
-    Tracer::trace ("text");
+    Tracer::trace ("before");
     Tracer::traceMIDI (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    EXPECT_EQ (Tracer::instance, nullptr);
+
+    InstalledSink installed;
+    CommandCounter target;
+    installed.sink.target = &target;
+    Tracer::trace ("after");
+    Tracer::traceMIDI (juce::MidiMessage::midiStop());
+
+    EXPECT_EQ (installed.lines, (juce::StringArray { "after", "Stop MIDI\n" }));
+    EXPECT_EQ (installed.sink.log, "Stop MIDI\n");
+
+    // One command, for the line traced after installing.
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return ! target.ids.empty(); }));
+    EXPECT_EQ (target.ids, (std::vector<int> { Tracer::logCommandId }));
 }
 
 TEST (Tracer, MidiLinesAreExact)

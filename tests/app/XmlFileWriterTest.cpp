@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace
 {
 juce::MemoryBlock readBytes (const juce::File& f)
@@ -72,17 +69,11 @@ TEST (XmlFileWriter, AFailedWriteLeavesTheOldFileWhole)
     auto bigger = makeConfig();
     bigger->setAttribute ("padding", juce::String::repeatedString ("x", 4000));
 
-    struct rlimit old {};
-    getrlimit (RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    struct rlimit tight = old;
-    tight.rlim_cur = 1024;
-    setrlimit (RLIMIT_FSIZE, &tight);
-
-    const bool written = XmlFileWriter::write (*bigger, target);
-
-    setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        kel::test::ScopedFileSizeLimit fullDisk (1024);
+        written = XmlFileWriter::write (*bigger, target);
+    }
 
     EXPECT_FALSE (written);
     EXPECT_EQ (readBytes (target), before);

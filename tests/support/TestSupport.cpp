@@ -34,6 +34,7 @@ TempDataFolder::~TempDataFolder()
     DataFolder::setOverride ({});
     folder.deleteRecursively();
 }
+
 ScopedServices::ScopedServices()
 {
     NewProjectApplication::startServices();
@@ -42,6 +43,22 @@ ScopedServices::ScopedServices()
 ScopedServices::~ScopedServices()
 {
     NewProjectApplication::stopServices();
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit (rlim_t maxBytes)
+{
+    getrlimit (RLIMIT_FSIZE, &previous);
+    // Writes past the limit then fail with an error instead of killing the process.
+    previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    auto tight = previous;
+    tight.rlim_cur = maxBytes;
+    setrlimit (RLIMIT_FSIZE, &tight);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
 }
 
 juce::String readTextFile (const juce::File& file)

@@ -6,8 +6,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <functional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace kel::test
 {
@@ -61,6 +64,21 @@ public:
     ~ScopedServices();
 
     JUCE_DECLARE_NON_COPYABLE (ScopedServices)
+};
+
+/** A full disk for the whole process while it lives: no file may grow past a
+    few bytes, which holds for root too, unlike file permissions. */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t maxBytes);
+    ~ScopedFileSizeLimit();
+
+private:
+    struct rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
 };
 
 /** Reads a whole file as text without its trailing zero byte, if any. */

@@ -168,7 +168,7 @@ KelSource::KelSource()
     midiVelocity->addChangeListener (this);
     applyOutputMode();
 
-    constructing = false;
+    prefsSaver = std::make_unique<SettingsSaver> ([this] { return writePrefs(); });
 
     // The preset that a block queues is applied here, on the message thread.
     startTimer (presetTimerMs);
@@ -184,7 +184,10 @@ KelSource::~KelSource()
     midiVelocity->removeChangeListener (this);
 
     sensorControl.reset();
-    savePrefs();
+
+    // The last save is written now, while everything it reads still exists.
+    prefsSaver->saveNow();
+    prefsSaver.reset();
 
     drones.reset();
     chanter.reset();
@@ -544,6 +547,18 @@ void KelSource::setGlobalPitch (double pitch, bool fromUser)
 
     if (fromUser && ! overrideA->getValue())
         presetModified->setValue (true, false);
+}
+
+void KelSource::savePrefs() noexcept
+{
+    if (prefsSaver != nullptr)
+        prefsSaver->requestSave();
+}
+
+bool KelSource::writePrefs()
+{
+    // Nothing is kept in the preferences file yet.
+    return true;
 }
 
 void KelSource::startRecorderIfArmed()

@@ -7,6 +7,7 @@
 #include "app/DirectoryManagerGroup.h"
 #include "app/KelParameterManager.h"
 #include "app/ParameterOwnership.h"
+#include "app/SettingsSaver.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -118,7 +119,13 @@ public:
 
     // Preferences: not kept yet.
     void loadPrefs() {}
-    void savePrefs() {}
+
+    /** Asks for a preferences save, written by the message thread's poller.
+        Any thread; nothing while the engine is being built. */
+    void savePrefs() noexcept;
+
+    /** The preferences file's saver; null while the engine is being built. */
+    const SettingsSaver* getPrefsSaver() const noexcept { return prefsSaver.get(); }
 
     // Recorders: none yet; the automatic stop has nothing to stop.
     void stopRecording (bool /*force*/) {}
@@ -156,6 +163,7 @@ private:
     juce::XmlElement* presetAt (int code) const;
     void pinSamples (const juce::XmlElement& preset, SamplePins& pins);
     void finishRelease();
+    bool writePrefs();
 
     // Effects, in the order presets store them.
     juce::OwnedArray<KelGenericEffect> effects;
@@ -169,6 +177,7 @@ private:
     KelVibrato* vibrato = nullptr;
     KelHumanize* humanize = nullptr;
 
+    std::unique_ptr<SettingsSaver> prefsSaver;
     std::unique_ptr<DirectoryManagerGroup> catalogue;
     DirectoryManager* valveArchive = nullptr;
     DirectoryManager* metronomeArchive = nullptr;
@@ -204,7 +213,6 @@ private:
     std::atomic<int> nextPresetCode { -1 };
     std::atomic<bool> presetMarked { false };
     std::atomic<bool> presetLoading { false };
-    bool constructing = true;
     std::atomic<bool> idleBlock { false };
     std::atomic<int> outputMode { 1 };
 

@@ -1,6 +1,7 @@
 #include "engine/KelSource.h"
 
 #include "app/KelBoolParameter.h"
+#include "app/MessageThreadPoller.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelNoteEnumParameter.h"
 #include "app/KelNoteParameter.h"
@@ -643,6 +644,32 @@ TEST (KelSource, AnEngineWithoutALibrarySurvivesWhatAPlayerDoes)
     }
     EXPECT_EQ (f.engine->getCurrentNote(), -1);
     EXPECT_TRUE (std::isfinite (f.engine->getGlobalPitch()));
+}
+
+TEST (KelSource, PreferenceSavesAreAskedOnceFromAnyThreadAndNeverWhileBuilding)
+{
+    EngineFixture f;
+    const auto* saver = f.engine->getPrefsSaver();
+    ASSERT_NE (saver, nullptr);
+
+    // Building the engine sets the preset name, whose change asks for a save.
+    EXPECT_FALSE (saver->isSavePending());
+    MessageThreadPoller::pollNow();
+    EXPECT_EQ (saver->getNumWrites(), 0);
+
+    const auto ask = [&] {
+        for (int i = 0; i < 500; ++i)
+            f.engine->savePrefs();
+    };
+    std::thread a (ask), b (ask);
+    a.join();
+    b.join();
+    f.param<KelStringParameter> ("PRESET_NAME").setValue ("another", false); // and one from a reaction
+    EXPECT_TRUE (saver->isSavePending());
+
+    MessageThreadPoller::pollNow();
+    MessageThreadPoller::pollNow();
+    EXPECT_EQ (saver->getNumWrites(), 1);
 }
 
 TEST (KelSource, SwapsOnTheMessageThreadWhilePlayingStaySafe)

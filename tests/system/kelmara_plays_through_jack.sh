@@ -46,6 +46,8 @@ fail() {
   exit 1
 }
 
+. "$(dirname "$0")/program.sh"
+
 skip() {
   echo "SKIP: $*" >&2
   [ -f "$work/jackd.log" ] && cat "$work/jackd.log" >&2
@@ -105,23 +107,11 @@ grep -A1 -x 'JUCEJack:out_2' <<<"$connections" | grep -q 'system:playback_2' \
   || fail "JUCEJack:out_2 is not connected to system:playback_2: $connections"
 
 # Quit as a user would, once the program runs with its window shown.
-win=
-for _ in $(seq 200); do
-  win=$(xdotool search --onlyvisible --pid "$pid" --name '^Kelmara - Skerrow$' 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window titled 'Kelmara - Skerrow'"
+wait_for_window "$pid" >/dev/null
 jack_lsp | grep -qx 'JUCEJack:out_1' || fail "the program's ports went away while it ran"
 kill -INT "$pid"
-for _ in $(seq 150); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 15 s after SIGINT"
 rc=0
-wait "$pid" || rc=$?
+wait_for_exit "$pid" 15 SIGINT || rc=$?
 pid=
 [ "$rc" -eq 0 ] || fail "exit code $rc after SIGINT"
 

@@ -14,18 +14,12 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/program.sh"
 
 start() {
   XDG_DATA_HOME="$data" "$bin" >"$data/out.log" 2>&1 &
   pid=$!
-  win=
-  for _ in $(seq 200); do
-    win=$(xdotool search --onlyvisible --name '^Kelmara - Skerrow$' 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "no window titled 'Kelmara - Skerrow'"
+  win=$(wait_for_window "$pid")
   geometry=$(xwininfo -id "$win")
   grep -q 'Width: 1024$' <<<"$geometry" || fail "window width: $geometry"
   grep -q 'Height: 640$' <<<"$geometry" || fail "window height: $geometry"
@@ -33,12 +27,7 @@ start() {
 
 finish() {
   local how=$1 rc=0
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "still running 30 s after $how"
-  wait "$pid" || rc=$?
+  wait_for_exit "$pid" 30 "$how" || rc=$?
   pid=
   [ "$rc" -eq 0 ] || { cat "$data/out.log" >&2; fail "exit code $rc after $how"; }
 }

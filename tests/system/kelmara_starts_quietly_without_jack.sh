@@ -27,6 +27,7 @@ fail() {
   done
   exit 1
 }
+. "$(dirname "$0")/program.sh"
 
 [ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set"
 command -v xdotool >/dev/null || fail "xdotool is not installed"
@@ -38,23 +39,12 @@ run() { # name: the program on the data folder $work/name, up and then ended wit
   local name=$1 rc=0 win=
   XDG_DATA_HOME="$work/$name" "$bin" >"$work/$name.out.log" 2>"$work/$name.err.log" &
   pid=$!
-  for _ in $(seq 200); do
-    win=$(xdotool search --onlyvisible --pid "$pid" --name '^Kelmara - Skerrow$' 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "$name: the program ended before showing its window"
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "$name: no window titled 'Kelmara - Skerrow'"
+  win=$(wait_for_window "$pid")
   # Without the library nothing would speak of JACK, and this run would prove nothing.
   grep -q '/libjack\.so' "/proc/$pid/maps" || fail "$name: the JACK library is not loaded"
 
   kill -INT "$pid"
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "$name: still running 30 s after SIGINT"
-  wait "$pid" || rc=$?
+  wait_for_exit "$pid" 30 "SIGINT ($name)" || rc=$?
   pid=
   [ "$rc" -eq 0 ] || fail "$name: exit code $rc after SIGINT"
 

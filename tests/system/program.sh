@@ -1,0 +1,26 @@
+# Sourced by the system tests that run the real program; the caller defines fail().
+
+# wait_for_window PID: prints the id of the program's window once it shows.
+wait_for_window() {
+  local p=$1 w=
+  for _ in $(seq 200); do
+    w=$(xdotool search --onlyvisible --pid "$p" --name '^Kelmara - Skerrow$' 2>/dev/null | head -n 1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$p" 2>/dev/null || fail "the program ended before showing its window"
+    sleep 0.1
+  done
+  fail "no window titled 'Kelmara - Skerrow'"
+}
+
+# wait_for_exit PID SECONDS HOW: waits for the program to end after HOW and
+# returns its exit code; fails when it still runs after SECONDS.
+wait_for_exit() {
+  local p=$1 seconds=$2 how=$3 code=0
+  for _ in $(seq $((seconds * 10))); do
+    kill -0 "$p" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$p" 2>/dev/null && fail "still running $seconds s after $how"
+  wait "$p" || code=$?
+  return "$code"
+}

@@ -123,6 +123,9 @@ void initialise()
                        .getChildFile ("kel-fuzz-" + juce::String ((int) getpid()));
     DataFolder::setOverride (dataFolder());
     std::atexit (&removeDataFolder);
+
+    dataFolder().deleteRecursively();
+    NewProjectApplication::startServices();
 }
 
 juce::File freshDataFolder()
@@ -202,16 +205,5 @@ void addFactoryLibrary (const juce::File& folder)
     static const juce::MemoryBlock library = makeFactoryLibrary();
     writeFile (folder.getChildFile (juce::File (KEL_FACTORY_LIBRARY).getFileName()), library.getData(),
                library.getSize());
-}
-
-ScopedServices::ScopedServices()
-{
-    initialise();
-    NewProjectApplication::startServices();
-}
-
-ScopedServices::~ScopedServices()
-{
-    NewProjectApplication::stopServices();
 }
 } // namespace kel::fuzz

@@ -16,9 +16,12 @@ constexpr int blockSize = 256;
 constexpr double sampleRate = 44100.0;
 
 /** Brings JUCE up once for the process on the calling thread, which so
-    becomes the message thread; records warnings and refuses questions
-    instead of opening boxes, and points the data folder at a folder of this
-    process, removed when it exits. Later calls do nothing. */
+    becomes the message thread; takes warnings and refuses questions instead
+    of opening boxes; points the data folder at a folder of this process,
+    removed when it exits; and starts the application-wide services there as
+    the program does, on a first run. They stay up for the whole process:
+    starting them reads every dictionary, which would take most of each
+    input's time. Later calls do nothing. */
 void initialise();
 
 /** The process's data folder, emptied for the next input (its "local"
@@ -44,16 +47,4 @@ void playPresets (KelSource& engine, int maxPresets);
 /** Puts the factory library that the build makes into the data folder, each
     of its sounds replaced by a short tone so that a start decodes little. */
 void addFactoryLibrary (const juce::File& dataFolder);
-
-/** The application-wide services for one input, started and stopped as the
-    program does; the configuration and the settings of the previous input
-    do not carry over. */
-class ScopedServices
-{
-public:
-    ScopedServices();
-    ~ScopedServices();
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedServices)
-};
 } // namespace kel::fuzz

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     kel::fuzz::writeFile (kel::fuzz::freshDataFolder().getChildFile ("x.KML"), data, size);
 
-    kel::fuzz::ScopedServices services;
     auto engine = std::make_unique<KelSource>();
     engine->prepareToPlay (kel::fuzz::blockSize, kel::fuzz::sampleRate);
     kel::fuzz::playEngine (*engine, { 70, -1, 74, -1 });

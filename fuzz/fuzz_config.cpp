@@ -1,6 +1,7 @@
 // The configuration file: the input is kel_config.xml, read as the program
-// starts and written back as it quits. What one run writes must read back to
-// the same file, or a setting would change or vanish between two runs.
+// reads it at start-up and written back as a save writes it. What one save
+// writes must read back to the same file, or a setting would change or
+// vanish between two runs.
 
 #include "FuzzSupport.h"
 
@@ -12,16 +13,13 @@
 
 namespace
 {
-// One start and quit on whatever the file holds; answers what the quit wrote.
-juce::MemoryBlock startAndQuit (const void* data, size_t size)
+// Reads the file as given and answers what the save then wrote.
+juce::MemoryBlock readAndSave (const void* data, size_t size)
 {
-    const auto config = kel::fuzz::freshDataFolder().getChildFile ("kel_config.xml");
+    const auto config = KelParameterManager::getConfigFile();
     kel::fuzz::writeFile (config, data, size);
-    {
-        kel::fuzz::ScopedServices services;
-        if (auto* saver = KelParameterManager::getConfigSaver())
-            saver->saveNow();
-    }
+    KelParameterManager::loadConfig();
+    KelParameterManager::getConfigSaver()->saveNow();
 
     juce::MemoryBlock written;
     config.loadFileAsData (written);
@@ -31,11 +29,12 @@ juce::MemoryBlock startAndQuit (const void* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto first = startAndQuit (data, size);
-    const auto second = startAndQuit (first.getData(), first.getSize());
+    kel::fuzz::freshDataFolder();
+    const auto first = readAndSave (data, size);
+    const auto second = readAndSave (first.getData(), first.getSize());
     if (first != second)
     {
-        std::fprintf (stderr, "the configuration changed on its second start:\n%.*s\n---\n%.*s\n",
+        std::fprintf (stderr, "the configuration changed on its second reading:\n%.*s\n---\n%.*s\n",
                       (int) first.getSize(), static_cast<const char*> (first.getData()),
                       (int) second.getSize(), static_cast<const char*> (second.getData()));
         std::abort();

@@ -66,7 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     kel::fuzz::addFactoryLibrary (kel::fuzz::freshDataFolder());
     kel::fuzz::writeFile (KelAudioDeviceManager::getConfigFile(), data, size);
 
-    kel::fuzz::ScopedServices services;
     const auto system = testSystem();
     const auto other = otherSystem();
     KelAudioDeviceManager::offerSystemDeviceTypes = false;

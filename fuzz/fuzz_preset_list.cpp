@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     kel::fuzz::addFactoryLibrary (folder);
     kel::fuzz::writeFile (folder.getChildFile ("x.PST"), data, size);
 
-    kel::fuzz::ScopedServices services;
     auto engine = std::make_unique<KelSource>();
     engine->prepareToPlay (kel::fuzz::blockSize, kel::fuzz::sampleRate);
     kel::fuzz::playPresets (*engine, maxPresets);

@@ -6,6 +6,11 @@
 
 class DirectoryManager;
 
+namespace juce
+{
+class AudioFormatReader;
+}
+
 /** One sample of an instrument file: its definition, and its decoded audio
     while at least one note uses it.
 
@@ -19,10 +24,23 @@ class DirectoryManager;
     positive reads as 1, negative loop points and crossfades read as 0, a loop
     start past the loop end reads as 0, and a crossfade longer than the loop is
     cut to the loop.
+
+    The audio decoded is what the file really holds, never more than its
+    header claims nor more than its bytes can carry. A file that cannot be
+    decoded (unknown rate, no channels or more than maxChannels, a bit depth
+    other than 8, 16, 24 or 32, fewer than 3 frames, more than maxFrames) is
+    refused with the warning of a missing file, and its notes stay silent.
 */
 class SampleData
 {
 public:
+    /** Longest sample decoded: ten minutes at 192 kHz. */
+    static constexpr int maxFrames = 10 * 60 * 192000;
+
+    /** Most channels a file may have (only the first two are played): JUCE's
+        readers loop forever on a frame wider than their 5760-byte buffer. */
+    static constexpr unsigned int maxChannels = 64;
+
     SampleData (const juce::XmlElement& element, DirectoryManager* entry);
 
     const juce::String& getName() const noexcept { return name; }
@@ -55,6 +73,7 @@ public:
 
 private:
     void loadSoundFile();
+    bool decode (juce::AudioFormatReader& reader, juce::int64 streamBytes);
     void freeAudio();
 
     juce::String name, fileName;

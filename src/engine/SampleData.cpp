@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
+#include <new>
 
 namespace
 {
@@ -24,9 +26,23 @@ double number (const juce::XmlElement& sample, const char* tag, double missing)
     return field (sample, tag).getDoubleValue();
 }
 
+// As String::getIntValue reads it (spaces, a minus, the leading digits), but
+// a number beyond int saturates where getIntValue wraps.
 int integer (const juce::XmlElement& sample, const char* tag)
 {
-    return field (sample, tag).getIntValue();
+    const auto text = field (sample, tag);
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    constexpr juce::int64 beyond = (juce::int64) std::numeric_limits<int>::max() + 1;
+    juce::int64 value = 0;
+    for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
+        value = juce::jmin (beyond, value * 10 + (c - '0'));
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), negative ? -value : value);
 }
 
 bool isSupportedDepth (unsigned int bits)
@@ -41,7 +57,7 @@ SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
       frequency (number (element, "FREQ", 0.0)),
       pitch (number (element, "PITCH", 1.0)),
       gain (number (element, "GAIN", 1.0)),
-      note (integer (element, "NOTE")),
+      note (juce::jlimit (0, maxNote, integer (element, "NOTE"))),
       loopStart (juce::jmax (0, integer (element, "START"))),
       crossfade (juce::jmax (0, integer (element, "CROSS"))),
       endInFile (juce::jmax (0, integer (element, "END"))),
@@ -50,10 +66,14 @@ SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
 {
     if (! std::isfinite (frequency) || frequency <= 0)
         frequency = 0;
+    else
+        frequency = juce::jlimit (minFrequency, maxFrequency, frequency);
     if (! std::isfinite (pitch) || pitch <= 0)
         pitch = 1;
-    if (! std::isfinite (gain))
-        gain = 1;
+    else
+        pitch = juce::jlimit (minPitch, maxPitch, pitch);
+    // A finite double can still overflow the float the notes multiply by.
+    gain = std::isfinite (gain) ? juce::jlimit (0.0, maxGain, gain) : 1.0;
     loopEnd = endInFile;
 }
 

@@ -377,3 +377,48 @@ TEST_F (InstrumentDataTest, ASampleInAnArchiveIsRefusedWithTheArchiveWarning)
     EXPECT_EQ (warnings.warnings[0].message, "s/bad.wav");
     s->removeUser();
 }
+
+TEST_F (InstrumentDataTest, NumbersTooLargeForTheAudioAreHeldToTheirLimits)
+{
+    struct Case
+    {
+        const char* fields;
+        double frequency, pitch, gain;
+        int note, start, end, cross;
+    };
+    // 99999999999 wraps to 1215752191 through getIntValue, 4294968296 to 1000.
+    const Case cases[] = {
+        { "<GAIN>1e30</GAIN>", 440, 1, 16, 0, 0, 4998, 0 },
+        { "<GAIN>1e300</GAIN>", 440, 1, 16, 0, 0, 4998, 0 },
+        { "<GAIN>1e999</GAIN>", 440, 1, 1, 0, 0, 4998, 0 },
+        { "<GAIN>-3</GAIN>", 440, 1, 0, 0, 0, 4998, 0 },
+        { "<GAIN>16</GAIN><NOTE>127</NOTE>", 440, 1, 16, 127, 0, 4998, 0 },
+        { "<FREQ>1e300</FREQ>", 100000, 1, 1, 0, 0, 4998, 0 },
+        { "<FREQ>1e-300</FREQ>", 1, 1, 1, 0, 0, 4998, 0 },
+        { "<PITCH>1e300</PITCH>", 440, 16, 1, 0, 0, 4998, 0 },
+        { "<PITCH>1e-300</PITCH>", 440, 1.0 / 16, 1, 0, 0, 4998, 0 },
+        { "<NOTE>99999999999</NOTE>", 440, 1, 1, 127, 0, 4998, 0 },
+        { "<NOTE>-99999999999</NOTE>", 440, 1, 1, 0, 0, 4998, 0 },
+        { "<START>99999999999</START><END>1000</END>", 440, 1, 1, 0, 0, 1000, 0 },
+        { "<END>4294968296</END>", 440, 1, 1, 0, 0, 4998, 0 },
+        { "<START>200</START><END>99999999999</END><CROSS>99999999999</CROSS>", 440, 1, 1, 0, 200, 4998, 4798 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fields);
+        const juce::String freq = juce::String (c.fields).contains ("FREQ") ? "" : "<FREQ>440</FREQ>";
+        auto inst = sample ("<FILE>mono.wav</FILE>" + freq + juce::String (c.fields));
+        auto* s = inst->getSample (0);
+        EXPECT_DOUBLE_EQ (s->getFrequency(), c.frequency);
+        EXPECT_DOUBLE_EQ (s->getPitch(), c.pitch);
+        EXPECT_DOUBLE_EQ (s->getGain(), c.gain);
+        EXPECT_EQ (s->getNote(), c.note);
+        s->addUser();
+        ASSERT_TRUE (s->isLoaded());
+        EXPECT_EQ (s->getLoopStart(), c.start);
+        EXPECT_EQ (s->getLoopEnd(), c.end);
+        EXPECT_EQ (s->getCrossfade(), c.cross);
+        s->removeUser();
+    }
+}

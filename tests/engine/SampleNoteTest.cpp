@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 // Every frame distinct, so a wrong index shows.
@@ -24,11 +26,12 @@ protected:
     }
 
     // A note on a sample with the given loop fields; attributes for the NOTE element.
-    std::unique_ptr<SampleNote> makeNote (const juce::String& loopFields, const juce::String& noteAttributes = {})
+    std::unique_ptr<SampleNote> makeNote (const juce::String& loopFields, const juce::String& noteAttributes = {},
+                                          const juce::String& sampleGain = "0.5")
     {
         folder.get().getChildFile ("i.CHT").replaceWithText (
-            "<KEL_INSTRUMENT NAME=\"I\"><SAMPLE><NAME>s</NAME><FILE>n.wav</FILE><FREQ>441</FREQ><GAIN>0.5</GAIN>"
-            + loopFields + "</SAMPLE></KEL_INSTRUMENT>");
+            "<KEL_INSTRUMENT NAME=\"I\"><SAMPLE><NAME>s</NAME><FILE>n.wav</FILE><FREQ>441</FREQ><GAIN>" + sampleGain
+            + "</GAIN>" + loopFields + "</SAMPLE></KEL_INSTRUMENT>");
         instrument = std::make_unique<InstrumentData> ("i.CHT", catalogue.getCorrespondingManager (folder.get().getFullPathName()));
 
         auto element = juce::parseXML ("<NOTE INSTRUMENT=\"I\" SAMPLE=\"s\" " + noteAttributes + "/>");
@@ -168,4 +171,24 @@ TEST_F (SampleNoteTest, ReadsAndWritesItsElementAndIsSilentWithoutASample)
     defaults.startPlaying (true);
     const auto out = render (defaults, 8, 0, 0.5f);
     EXPECT_EQ (out.getMagnitude (0, 8), 0.0f);
+}
+
+TEST_F (SampleNoteTest, AHugeSampleGainStaysFiniteAndBounded)
+{
+    // 1e30 played full-scale clipped noise; 1e300 became an infinite float that silenced the engine.
+    for (const auto* gain : { "1e30", "1e300", "1e999" })
+    {
+        SCOPED_TRACE (gain);
+        auto note = makeNote ("<START>200</START><END>1000</END>", "GAIN=\"1\"", gain);
+        note->startPlaying (true);
+        const auto out = render (*note, 1500);
+        const float bound = (float) SampleData::maxGain * 0.51f; // the loudest frame of the sample is 0.51
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < out.getNumSamples(); ++k)
+            {
+                ASSERT_TRUE (std::isfinite (out.getSample (c, k))) << c << " " << k;
+                ASSERT_LE (std::abs (out.getSample (c, k)), bound) << c << " " << k;
+            }
+        EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
+    }
 }

@@ -2,7 +2,6 @@
 
 #include "DiagnosticLog.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -233,9 +232,21 @@ int SafeXmlReader::getIntAttribute (const juce::XmlElement& element, const juce:
     if (! element.hasAttribute (name.toString()))
         return defaultValue;
 
-    const double value = element.getStringAttribute (name).getDoubleValue();
-    if (std::isnan (value))
-        return defaultValue;
-    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(),
-                               std::trunc (value));
+    return parseInt (element.getStringAttribute (name));
+}
+
+int SafeXmlReader::parseInt (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    constexpr juce::int64 beyond = (juce::int64) std::numeric_limits<int>::max() + 1;
+    juce::int64 value = 0;
+    for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
+        value = juce::jmin (beyond, value * 10 + (c - '0'));
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(), negative ? -value : value);
 }

@@ -41,6 +41,10 @@ public:
         range reads as the nearest end of it, so it stays out of range. */
     static int getIntAttribute (const juce::XmlElement& element, const juce::Identifier& name, int defaultValue);
 
+    /** The leading number of a text as String::getIntValue reads it (spaces,
+        a minus, the digits), saturating at the int range where it wraps. */
+    static int parseInt (const juce::String& text) noexcept;
+
     /** True when the bytes are well-formed UTF-8 (no overlong forms,
         surrogates or code points past U+10FFFF). */
     static bool isValidUtf8 (const char* data, size_t size) noexcept;

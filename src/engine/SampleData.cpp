@@ -1,6 +1,7 @@
 #include "SampleData.h"
 
 #include "app/DirectoryManager.h"
+#include "app/SafeXmlReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,23 +27,9 @@ double number (const juce::XmlElement& sample, const char* tag, double missing)
     return field (sample, tag).getDoubleValue();
 }
 
-// As String::getIntValue reads it (spaces, a minus, the leading digits), but
-// a number beyond int saturates where getIntValue wraps.
 int integer (const juce::XmlElement& sample, const char* tag)
 {
-    const auto text = field (sample, tag);
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-
-    constexpr juce::int64 beyond = (juce::int64) std::numeric_limits<int>::max() + 1;
-    juce::int64 value = 0;
-    for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
-        value = juce::jmin (beyond, value * 10 + (c - '0'));
-
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(), negative ? -value : value);
+    return SafeXmlReader::parseInt (field (sample, tag));
 }
 
 bool isSupportedDepth (unsigned int bits)

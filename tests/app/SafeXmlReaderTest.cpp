@@ -93,13 +93,14 @@ TEST (SafeXmlReader, InstructionsGoButTheSameCharactersInValuesCommentsAndCdataS
 
 TEST (SafeXmlReader, StreamsAreReadToTheirRealEndAndBoundedBySize)
 {
-    // A length claim of gigabytes over a few real bytes reads the bytes.
-    ClaimingStream liar (std::numeric_limits<juce::int64>::max(), 8, "<a b=\"1\"/>");
-    EXPECT_EQ (SafeXmlReader::parseStream (liar, "liar"), nullptr); // only "<a b=\"1\"" is really there
-    ClaimingStream honest (1, 11, "<a b=\"1\"/> ");
-    const auto root = SafeXmlReader::parseStream (honest, "honest");
-    ASSERT_NE (root, nullptr);
-    EXPECT_EQ (root->getIntAttribute ("b"), 1);
+    // A length claim of gigabytes, or of one byte, over the real bytes.
+    for (const auto claim : { std::numeric_limits<juce::int64>::max(), (juce::int64) 1 })
+    {
+        ClaimingStream stream (claim, 11, "<a b=\"1\"/> ");
+        const auto root = SafeXmlReader::parseStream (stream, "claiming");
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getIntAttribute ("b"), 1);
+    }
 
     // Past the limit the stream is refused however it ends.
     ClaimingStream huge (0, SafeXmlReader::maxBytes + 1, "<a>");
@@ -108,7 +109,7 @@ TEST (SafeXmlReader, StreamsAreReadToTheirRealEndAndBoundedBySize)
 
 TEST (SafeXmlReader, IntegersDoNotWrap)
 {
-    const auto root = parse ("<a wrap=\"4294967298\" low=\"-99999999999\" lead=\"12abc\" plain=\"3\" text=\"x\" nan=\"nan\"/>");
+    const auto root = parse ("<a wrap=\"4294967298\" low=\"-99999999999\" lead=\"12abc\" plain=\"3\" text=\"x\" nan=\"nan\" spaced=\"  -5\"/>");
     ASSERT_NE (root, nullptr);
 
     const std::pair<const char*, int> cases[] = {
@@ -118,6 +119,7 @@ TEST (SafeXmlReader, IntegersDoNotWrap)
         { "plain", 3 },
         { "text", 0 },
         { "nan", 0 },
+        { "spaced", -5 },
         { "absent", -7 },
     };
     for (const auto& [name, expected] : cases)

@@ -173,6 +173,34 @@ TEST_F (SampleNoteTest, ReadsAndWritesItsElementAndIsSilentWithoutASample)
     EXPECT_EQ (out.getMagnitude (0, 8), 0.0f);
 }
 
+TEST_F (SampleNoteTest, ValuesFromAPresetStayWithinWhatTheAudioCanCarry)
+{
+    struct Case
+    {
+        const char* attributes;
+        float pitch, temperedPitch, gain, pan;
+        int steps;
+    };
+    const Case cases[] = {
+        { "PITCH=\"1.01\" TMPPITCH=\"0.99\" GAIN=\"0.5\" PAN=\"0.25\" TRANSPOSITION=\"-2\"", 1.01f, 0.99f, 0.5f, 0.25f, -2 },
+        { "PITCH=\"1e300\" TMPPITCH=\"-3\" GAIN=\"1e30\" PAN=\"-7\" TRANSPOSITION=\"4294967298\"", 16.0f, 1.0f, 16.0f, -1.0f, 48 },
+        { "PITCH=\"0\" TMPPITCH=\"1e-30\" GAIN=\"-1\" PAN=\"1e300\" TRANSPOSITION=\"-99999999999\"", 1.0f, 1.0f / 16.0f, 0.0f, 1.0f, -48 },
+        { "PITCH=\"nan\" GAIN=\"inf\"", 1.0f, 1.0f, 1.0f, 0.0f, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        auto element = juce::parseXML (juce::String ("<NOTE ") + c.attributes + "/>");
+        ASSERT_NE (element, nullptr);
+        SampleNote note (element.get(), 0);
+        EXPECT_FLOAT_EQ (note.getPitch(), c.pitch);
+        EXPECT_FLOAT_EQ (note.getTemperedPitch(), c.temperedPitch);
+        EXPECT_FLOAT_EQ (note.getGain(), c.gain);
+        EXPECT_FLOAT_EQ (note.getPan(), c.pan);
+        EXPECT_EQ (note.getToneTransposition(), c.steps);
+    }
+}
+
 TEST_F (SampleNoteTest, AHugeSampleGainStaysFiniteAndBounded)
 {
     // 1e30 played full-scale clipped noise; 1e300 became an infinite float that silenced the engine.

@@ -38,8 +38,18 @@ kill -INT "$pid"
 finish SIGINT
 
 start
-# The close button is the rightmost of the title bar that the window draws.
-xdotool mousemove --window "$win" 1012 12 click 1
+# The close button is the rightmost of the title bar that the window draws. A
+# window can show before it takes input (slow sanitizer builds), so the click
+# comes again until the program goes.
+for _ in $(seq 60); do
+  xdotool mousemove --window "$win" 1012 12 click 1 2>/dev/null || true
+  gone=
+  for _ in $(seq 5); do
+    kill -0 "$pid" 2>/dev/null || { gone=1; break; }
+    sleep 0.1
+  done
+  [ -n "$gone" ] && break
+done
 finish "the close button"
 
 echo "ok"

@@ -5,16 +5,8 @@
 set -euo pipefail
 
 bin=$1
-data=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  rm -rf "$data"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/program.sh"
+data=$work
 
 start() {
   XDG_DATA_HOME="$data" "$bin" >"$data/out.log" 2>&1 &

@@ -7,20 +7,6 @@
 set -euo pipefail
 
 bin=$1
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/out.log" ] && { echo "--- output" >&2; tail -n 40 "$work/out.log" >&2; }
-  exit 1
-}
 . "$(dirname "$0")/program.sh"
 
 [ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set"

@@ -1,5 +1,7 @@
 #include "DirectoryManager.h"
 
+#include "BoundedInputStream.h"
+#include "DiagnosticLog.h"
 #include "WarningPresenter.h"
 
 DirectoryManager::DirectoryManager (const juce::String& folderPath)
@@ -22,9 +24,23 @@ DirectoryManager::DirectoryManager (const void* data, size_t size)
 
 void DirectoryManager::listArchive()
 {
+    if (archive->getNumEntries() > maxEntries)
+    {
+        DiagnosticLog::printf ("Archive %s skipped: %d entries, more than %d\n", describe().toRawUTF8(),
+                               archive->getNumEntries(), maxEntries);
+        archive.reset();
+        return;
+    }
+
     for (int i = 0; i < archive->getNumEntries(); ++i)
     {
         const auto name = archive->getEntry (i)->filename;
+
+        if (archive->getEntry (i)->uncompressedSize > maxEntryBytes)
+        {
+            reportOversized (name);
+            continue;
+        }
 
         // Skips the resource-fork folders ("__MACOSX/...") some archivers add.
         if (! name.startsWith ("_"))
@@ -63,15 +79,49 @@ std::unique_ptr<juce::InputStream> DirectoryManager::getInputStream (const juce:
             if (auto stream = file.createInputStream())
                 return stream;
 
-        WarningPresenter::show ("Sample File No Found", file.getFullPathName());
+        showMissing (name);
         return nullptr;
     }
 
     const int index = (archive != nullptr && staysInside (name)) ? archive->getIndexOfFileName (name, false) : -1;
     if (index >= 0)
-        if (auto* stream = archive->createStreamForEntry (index))
-            return std::unique_ptr<juce::InputStream> (stream);
+    {
+        // The header's size is only a claim: refuse a large one before inflating anything,
+        // and count what a small one really decodes to.
+        if (archive->getEntry (index)->uncompressedSize > maxEntryBytes)
+        {
+            reportOversized (name);
+        }
+        else if (auto* entryStream = archive->createStreamForEntry (index))
+        {
+            auto stream = std::make_unique<BoundedInputStream> (std::unique_ptr<juce::InputStream> (entryStream),
+                                                                maxEntryBytes);
+            if (! stream->exceedsLimit())
+                return stream;
 
-    WarningPresenter::show (" File No Found", name);
+            reportOversized (name);
+        }
+    }
+
+    showMissing (name);
     return nullptr;
+}
+
+void DirectoryManager::showMissing (const juce::String& name) const
+{
+    if (folder)
+        WarningPresenter::show ("Sample File No Found", juce::File (path + "/" + name).getFullPathName());
+    else
+        WarningPresenter::show (" File No Found", name);
+}
+
+void DirectoryManager::reportOversized (const juce::String& name) const
+{
+    DiagnosticLog::printf ("Archive %s: entry %s skipped, larger than %lld bytes\n", describe().toRawUTF8(),
+                           name.toRawUTF8(), (long long) maxEntryBytes);
+}
+
+juce::String DirectoryManager::describe() const
+{
+    return path.isNotEmpty() ? path : juce::String ("compiled into the program");
 }

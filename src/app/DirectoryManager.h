@@ -12,6 +12,15 @@
 class DirectoryManager
 {
 public:
+    /** An archive entry that decodes to more bytes than this is skipped: far
+        above any instrument file or sample of the library, well below what a
+        desktop can hold twice. */
+    static constexpr juce::int64 maxEntryBytes = 256 * 1024 * 1024;
+
+    /** An archive with more entries than this is skipped whole; a library
+        archive holds a few hundred. */
+    static constexpr int maxEntries = 10000;
+
     /** A folder entry for a full path. */
     explicit DirectoryManager (const juce::String& folderPath);
 
@@ -29,8 +38,15 @@ public:
     /** Opens a file of this entry: a folder's file by its name, an archive's
         entry by its exact full name. A missing file, or a name that would
         leave the entry (absolute, or with ".." segments), shows a warning and
-        gives nothing. */
+        gives nothing. An archive entry larger than maxEntryBytes, whatever
+        its header says, is refused the same way, with a diagnostic line; the
+        stream of an entry is a BoundedInputStream, whose length is what the
+        entry really holds. */
     std::unique_ptr<juce::InputStream> getInputStream (const juce::String& name) const;
+
+    /** Shows the warning for a file of this entry that is missing or cannot
+        be used: the folder's full path of it, or the archive entry's name. */
+    void showMissing (const juce::String& name) const;
 
     /** Appends a file name to the list its extension picks, ignoring case;
         other names are ignored. */
@@ -39,6 +55,8 @@ public:
 private:
     void listArchive();
     static bool staysInside (const juce::String& name);
+    void reportOversized (const juce::String& name) const;
+    juce::String describe() const;
 
     const bool folder;
     const juce::String path;

@@ -10,6 +10,7 @@
 #include "KelStringEnumParameter.h"
 #include "KelStringParameter.h"
 #include "NotationManager.h"
+#include "SafeXmlReader.h"
 #include "SettingsSaver.h"
 #include "Translation.h"
 #include "XmlFileWriter.h"
@@ -308,7 +309,7 @@ void KelParameterManager::loadConfig()
     if (! file.existsAsFile())
         return;
 
-    const auto root = juce::XmlDocument::parse (file);
+    const auto root = SafeXmlReader::parseFile (file);
     if (root == nullptr)
         return;
 
@@ -327,7 +328,7 @@ void KelParameterManager::loadConfig()
     if (auto* output = dynamic_cast<KelEnumParameter*> (getCommonParameter ("AUDIO_OUTPUT_TYPE")))
     {
         // An unknown mode would leave the output silent: keep stereo instead.
-        const int mode = root->getIntAttribute ("audioChannelSplit", 0);
+        const int mode = SafeXmlReader::getIntAttribute (*root, "audioChannelSplit", 0);
         output->setSelectedId (mode >= 0 && mode < numOutputModes ? mode + 1 : 1, true);
     }
 
@@ -335,9 +336,9 @@ void KelParameterManager::loadConfig()
         drones->setValue (root->getBoolAttribute ("droneOnOff", false), true);
 
     if (auto* hints = dynamic_cast<KelDoubleParameter*> (getCommonParameter ("HINT_NUMBER")))
-        hints->setValue (root->getIntAttribute ("hint_number", 0), true);
+        hints->setValue (SafeXmlReader::getIntAttribute (*root, "hint_number", 0), true);
 
-    if (root->getIntAttribute ("version", 2) >= firstConfiguredVersion)
+    if (SafeXmlReader::getIntAttribute (*root, "version", 2) >= firstConfiguredVersion)
         if (auto* needInit = dynamic_cast<KelBoolParameter*> (getCommonParameter ("NEED_INIT")))
             needInit->setValue (false, true);
 }

@@ -5,6 +5,7 @@
 #include "KelParameterManager.h"
 #include "NotationManager.h"
 #include "Translation.h"
+#include "XmlFileWriter.h"
 #include "input/MidiMapper.h"
 #include "engine/KelAudioDeviceManager.h"
 #include "engine/KelSource.h"
@@ -24,7 +25,9 @@ void NewProjectApplication::step (const char* name)
 
 void NewProjectApplication::startServices()
 {
-    DataFolder::get();
+    // What a save cut short by a crash left behind.
+    XmlFileWriter::removeLeftovers (DataFolder::get());
+    XmlFileWriter::removeLeftovers (DataFolder::getLocal());
 
     // Each service looks up, at construction, what the steps before it made.
     step ("Translation::create");

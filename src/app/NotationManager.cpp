@@ -2,6 +2,7 @@
 
 #include "KelParameterManager.h"
 #include "KelStringEnumParameter.h"
+#include "SafeXmlReader.h"
 
 NotationManager* NotationManager::singleton = nullptr;
 int NotationManager::nbInstance = 0;
@@ -60,7 +61,7 @@ void NotationManager::loadConfig (const juce::XmlElement* root)
     if (singleton == nullptr || root == nullptr)
         return;
 
-    const int index = root->getIntAttribute ("notation", 0);
+    const int index = SafeXmlReader::getIntAttribute (*root, "notation", 0);
     if (index < international || index > scottish)
         return; // a damaged file keeps the default rather than selecting nothing
 

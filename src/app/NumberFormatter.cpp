@@ -1,6 +1,7 @@
 #include "NumberFormatter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <locale>
 #include <sstream>
@@ -19,10 +20,20 @@ juce::String NumberFormatter::format (double value, int decimals)
 {
     if (decimals > 0 && decimals < 7 && value > -1.0e20 && value < 1.0e20)
     {
+        // Past what a 64-bit integer holds, the digits come from the C library;
+        // a double that large has no fraction left to round anyway.
+        const double scaled = std::pow (10.0, decimals) * std::abs (value) + 0.5;
+        if (scaled >= 9.0e18)
+        {
+            char wide[64];
+            std::snprintf (wide, sizeof (wide), "%.*f", decimals, value);
+            return juce::String (wide);
+        }
+
         char buffer[48];
         char* const end = buffer + sizeof (buffer);
         char* t = end;
-        auto digits = (std::int64_t) (std::pow (10.0, decimals) * std::abs (value) + 0.5);
+        auto digits = (std::int64_t) scaled;
         *--t = 0;
 
         for (int places = decimals; places >= 0 || digits > 0; --places)

@@ -16,6 +16,14 @@ public:
         (the old file, if any, is untouched). */
     static bool write (const juce::XmlElement& element, const juce::File& target);
 
+    /** True for a temporary file a write left beside its target when the
+        program died before the rename. */
+    static bool isLeftover (const juce::File& file);
+
+    /** Removes the leftovers of interrupted writes from a folder (not its
+        sub-folders); answers how many went. */
+    static int removeLeftovers (const juce::File& folder);
+
     /** The document text that write() puts before the zero byte. */
     static juce::String toDocument (const juce::XmlElement& element);
 

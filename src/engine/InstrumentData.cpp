@@ -1,6 +1,7 @@
 #include "InstrumentData.h"
 
 #include "app/DirectoryManager.h"
+#include "app/SafeXmlReader.h"
 
 InstrumentData::InstrumentData (const juce::String& file, DirectoryManager* e)
     : fileName (file), entry (e)
@@ -12,7 +13,7 @@ InstrumentData::InstrumentData (const juce::String& file, DirectoryManager* e)
     if (stream == nullptr)
         return;
 
-    const auto root = juce::parseXML (stream->readEntireStreamAsString());
+    const auto root = SafeXmlReader::parseStream (*stream, fileName);
     if (root == nullptr)
         return;
 

@@ -7,6 +7,7 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/NumberFormatter.h"
+#include "app/SafeXmlReader.h"
 #include "app/WarningPresenter.h"
 #include "app/XmlFileWriter.h"
 
@@ -99,7 +100,7 @@ void KelAudioDeviceManager::loadConfig()
     if (! file.existsAsFile())
         file = getOldConfigFile();
 
-    const auto state = file.existsAsFile() ? juce::XmlDocument::parse (file) : nullptr;
+    const auto state = SafeXmlReader::parseFile (file);
 
     // Errors of the first opening are not shown: the default device stands in.
     initialise (0, 2, state.get(), true, {}, nullptr);

@@ -223,7 +223,7 @@ void KelSource::loadPresetLists()
             if (stream == nullptr)
                 continue;
 
-            auto folders = PresetList::load (*stream, ! entry->isFolder());
+            auto folders = PresetList::load (*stream, ! entry->isFolder(), file);
             while (! folders.isEmpty())
             {
                 std::unique_ptr<PresetList> folder (folders.removeAndReturn (0));

@@ -1,5 +1,7 @@
 #include "PresetList.h"
 
+#include "app/SafeXmlReader.h"
+
 namespace
 {
 // Shared by every preset list file read in this process, never reset by the
@@ -97,11 +99,11 @@ bool PresetList::isPrevious (const PresetList& other) const
     return loadOrder < other.loadOrder;
 }
 
-juce::OwnedArray<PresetList> PresetList::load (juce::InputStream& stream, bool isFactory)
+juce::OwnedArray<PresetList> PresetList::load (juce::InputStream& stream, bool isFactory, const juce::String& fileName)
 {
     juce::OwnedArray<PresetList> folders;
 
-    const auto root = juce::parseXML (stream.readEntireStreamAsString());
+    const auto root = SafeXmlReader::parseStream (stream, fileName);
     if (root == nullptr || root->getNumChildElements() == 0)
         return folders;
 

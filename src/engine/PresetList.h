@@ -38,7 +38,7 @@ public:
         the folder of the root's own presets when it has any. Presets from a
         factory file are marked FACTORY and READONLY. Empty when the text
         yields no folder. */
-    static juce::OwnedArray<PresetList> load (juce::InputStream& stream, bool isFactory);
+    static juce::OwnedArray<PresetList> load (juce::InputStream& stream, bool isFactory, const juce::String& fileName);
 
 private:
     juce::String name;

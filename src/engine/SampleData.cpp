@@ -1,10 +1,13 @@
 #include "SampleData.h"
 
 #include "app/DirectoryManager.h"
+#include "app/SafeXmlReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
+#include <new>
 
 namespace
 {
@@ -26,7 +29,12 @@ double number (const juce::XmlElement& sample, const char* tag, double missing)
 
 int integer (const juce::XmlElement& sample, const char* tag)
 {
-    return field (sample, tag).getIntValue();
+    return SafeXmlReader::parseInt (field (sample, tag));
+}
+
+bool isSupportedDepth (unsigned int bits)
+{
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 } // namespace
 
@@ -36,7 +44,7 @@ SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
       frequency (number (element, "FREQ", 0.0)),
       pitch (number (element, "PITCH", 1.0)),
       gain (number (element, "GAIN", 1.0)),
-      note (integer (element, "NOTE")),
+      note (juce::jlimit (0, maxNote, integer (element, "NOTE"))),
       loopStart (juce::jmax (0, integer (element, "START"))),
       crossfade (juce::jmax (0, integer (element, "CROSS"))),
       endInFile (juce::jmax (0, integer (element, "END"))),
@@ -45,10 +53,14 @@ SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
 {
     if (! std::isfinite (frequency) || frequency <= 0)
         frequency = 0;
+    else
+        frequency = juce::jlimit (minFrequency, maxFrequency, frequency);
     if (! std::isfinite (pitch) || pitch <= 0)
         pitch = 1;
-    if (! std::isfinite (gain))
-        gain = 1;
+    else
+        pitch = juce::jlimit (minPitch, maxPitch, pitch);
+    // A finite double can still overflow the float the notes multiply by.
+    gain = std::isfinite (gain) ? juce::jlimit (0.0, maxGain, gain) : 1.0;
     loopEnd = endInFile;
 }
 
@@ -93,17 +105,39 @@ void SampleData::loadSoundFile()
     else
         return;
 
+    // A folder file's length is its size on disk; an archive entry's is what it really decodes to.
+    const auto streamBytes = stream->getTotalLength();
     std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-    if (reader == nullptr)
-        return;
+    if (reader == nullptr || ! decode (*reader, streamBytes))
+    {
+        freeAudio();
+        entry->showMissing (fileName);
+    }
+}
+
+bool SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes)
+{
+    if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0 || reader.numChannels == 0
+        || reader.numChannels > maxChannels || ! isSupportedDepth (reader.bitsPerSample)
+        || reader.lengthInSamples < 3 || streamBytes <= 0)
+        return false;
+
+    const int bytesPerFrame = (int) (reader.numChannels * reader.bitsPerSample / 8);
+
+    // The reader seeks to the audio before reading frame 0, so where the stream stands
+    // after it tells how many bytes of audio the file really holds past the header.
+    juce::AudioBuffer<float> first (2, 1);
+    reader.read (&first, 0, 1, 0, true, false);
+    const auto audioStart = reader.input->getPosition() - bytesPerFrame;
+    const auto framesHeld = audioStart >= 0 ? (streamBytes - audioStart) / bytesPerFrame : 0;
 
     // Too short to hold a loop and the copy of its first frame after it.
-    const auto length = reader->lengthInSamples;
-    if (length < 3 || length > std::numeric_limits<int>::max())
-        return;
+    const auto length = juce::jmin (reader.lengthInSamples, framesHeld);
+    if (length < 3 || length > maxFrames)
+        return false;
 
     const int frames = (int) length;
-    fileSampleRate = reader->sampleRate;
+    fileSampleRate = reader.sampleRate;
 
     loopEnd = (endInFile == 0 || endInFile >= frames - 1) ? frames - 2 : endInFile;
     framesKept = loopEnd == frames - 2 ? frames : loopEnd + 2;
@@ -111,9 +145,17 @@ void SampleData::loadSoundFile()
         loopStart = 0;
     crossfade = juce::jmin (crossfade, loopEnd - loopStart);
 
-    audio.setSize (2, framesKept);
-    const bool stereo = reader->numChannels > 1;
-    reader->read (&audio, 0, framesKept, 0, true, stereo);
+    try
+    {
+        audio.setSize (2, framesKept);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    const bool stereo = reader.numChannels > 1;
+    reader.read (&audio, 0, framesKept, 0, true, stereo);
     if (! stereo)
         audio.copyFrom (1, 0, audio, 0, 0, framesKept);
 
@@ -121,4 +163,5 @@ void SampleData::loadSoundFile()
     // across the seam.
     audio.setSample (0, loopEnd + 1, audio.getSample (0, loopStart));
     loaded = true;
+    return true;
 }

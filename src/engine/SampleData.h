@@ -6,6 +6,11 @@
 
 class DirectoryManager;
 
+namespace juce
+{
+class AudioFormatReader;
+}
+
 /** One sample of an instrument file: its definition, and its decoded audio
     while at least one note uses it.
 
@@ -18,11 +23,42 @@ class DirectoryManager;
     makes the sample unusable (its notes stay silent), a pitch that is not
     positive reads as 1, negative loop points and crossfades read as 0, a loop
     start past the loop end reads as 0, and a crossfade longer than the loop is
-    cut to the loop.
+    cut to the loop. Numbers too large for the audio are held to the limits
+    below (integers saturate rather than wrap), and a gain that is not a
+    number reads as 1.
+
+    The audio decoded is what the file really holds, never more than its
+    header claims nor more than its bytes can carry. A file that cannot be
+    decoded (unknown rate, no channels or more than maxChannels, a bit depth
+    other than 8, 16, 24 or 32, fewer than 3 frames, more than maxFrames) is
+    refused with the warning of a missing file, and its notes stay silent.
 */
 class SampleData
 {
 public:
+    /** Longest sample decoded: ten minutes at 192 kHz. */
+    static constexpr int maxFrames = 10 * 60 * 192000;
+
+    /** Most channels a file may have (only the first two are played): JUCE's
+        readers loop forever on a frame wider than their 5760-byte buffer. */
+    static constexpr unsigned int maxChannels = 64;
+
+    /** GAIN is held to [0, maxGain]: 24 dB above the file is already far
+        past full scale for any recorded sample. */
+    static constexpr double maxGain = 16.0;
+
+    /** FREQ is held to [minFrequency, maxFrequency] Hz, beyond anything a
+        pipe sounds, so pitch products stay finite floats. */
+    static constexpr double minFrequency = 1.0;
+    static constexpr double maxFrequency = 100000.0;
+
+    /** PITCH is held to four octaves either way, the resampler's own range. */
+    static constexpr double minPitch = 1.0 / 16.0;
+    static constexpr double maxPitch = 16.0;
+
+    /** NOTE is a MIDI note number. */
+    static constexpr int maxNote = 127;
+
     SampleData (const juce::XmlElement& element, DirectoryManager* entry);
 
     const juce::String& getName() const noexcept { return name; }
@@ -55,6 +91,7 @@ public:
 
 private:
     void loadSoundFile();
+    bool decode (juce::AudioFormatReader& reader, juce::int64 streamBytes);
     void freeAudio();
 
     juce::String name, fileName;

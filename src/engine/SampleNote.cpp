@@ -1,6 +1,7 @@
 #include "SampleNote.h"
 
 #include "SampleData.h"
+#include "app/SafeXmlReader.h"
 #include "app/XmlFileWriter.h"
 
 #include <cmath>
@@ -11,6 +12,9 @@ namespace
 {
 // How far a pan moves the far channel down: at full pan it keeps 0.7.
 constexpr float panDepth = 0.3f;
+
+// Four octaves either way: the most a resampler can reach.
+constexpr int maxToneSteps = 48;
 } // namespace
 
 float SampleNote::semitoneFactor (int steps) noexcept
@@ -38,11 +42,18 @@ void SampleNote::loadConfig (const juce::XmlElement* e)
     name = e->getStringAttribute ("NAME", "DEFAULT");
     sampleName = e->getStringAttribute ("SAMPLE", "DEFAULT");
     instrumentName = e->getStringAttribute ("INSTRUMENT", "DEFAULT");
-    pitch = (float) e->getDoubleAttribute ("PITCH", 1.0);
-    temperedPitch = (float) e->getDoubleAttribute ("TMPPITCH", 1.0);
-    gain = (float) e->getDoubleAttribute ("GAIN", 1.0);
-    pan = (float) e->getDoubleAttribute ("PAN", 0.0);
-    setToneTransposition (e->getIntAttribute ("TRANSPOSITION", 0));
+    // A preset from elsewhere must not make the output non-finite or wrap.
+    const auto factor = [e] (const char* name) {
+        const double x = e->getDoubleAttribute (name, 1.0);
+        return (float) (std::isfinite (x) && x > 0 ? juce::jlimit (SampleData::minPitch, SampleData::maxPitch, x) : 1.0);
+    };
+    const double g = e->getDoubleAttribute ("GAIN", 1.0);
+    const double p = e->getDoubleAttribute ("PAN", 0.0);
+    pitch = factor ("PITCH");
+    temperedPitch = factor ("TMPPITCH");
+    gain = (float) (std::isfinite (g) ? juce::jlimit (0.0, SampleData::maxGain, g) : 1.0);
+    pan = (float) (std::isfinite (p) ? juce::jlimit (-1.0, 1.0, p) : 0.0);
+    setToneTransposition (juce::jlimit (-maxToneSteps, maxToneSteps, SafeXmlReader::getIntAttribute (*e, "TRANSPOSITION", 0)));
     activeAtStart = e->getBoolAttribute ("ACTIVEATSTART", false);
     loop = e->getBoolAttribute ("LOOP", true);
 }

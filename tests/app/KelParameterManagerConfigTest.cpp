@@ -5,12 +5,14 @@
 #include "app/KelStringEnumParameter.h"
 #include "app/MessageThreadPoller.h"
 #include "app/NotationManager.h"
+#include "app/SafeXmlReader.h"
 #include "app/SettingsSaver.h"
 #include "app/Translation.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 namespace
@@ -111,6 +113,12 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
         { "a file that does not parse",
           "not a configuration at all",
           { false, false, true, 1, 1, 1, "english" } },
+        { "a processing instruction that once made the parser loop for ever",
+          "<_><??>n",
+          { false, false, true, 1, 1, 1, "english" } },
+        { "an output mode that would wrap to stereo's neighbour",
+          "<KEL_CONFIG version=\"3\" audioChannelSplit=\"4294967298\" hint_number=\"99999999999\"/>",
+          { false, false, false, 1, 1000, 1, "english" } },
     };
 
     for (const auto& c : cases)
@@ -141,7 +149,7 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
         EXPECT_EQ (root->getIntAttribute ("hint_number"), c.expected.hint);
 
         // The MIDI element, when there was one, comes back as read, before the language.
-        const auto read = juce::parseXML (kel::test::utf8 (c.file));
+        const auto read = SafeXmlReader::parseBytes (c.file, std::strlen (c.file), "case");
         auto* midiRead = read != nullptr ? read->getChildByName ("MIDI") : nullptr;
         ASSERT_EQ (root->getNumChildElements(), midiRead != nullptr ? 2 : 1);
         if (midiRead != nullptr)

@@ -29,6 +29,10 @@ TEST (NumberFormatter, FormatsLikeTheDisplayRule)
         { 1234567.0, 0, "1.23457e+06" },
         { 0.1, 8, "0.1" },       // above 6 decimals: general form
         { 1.0e21, 2, "1e+21" },  // too large for fixed point
+        { 9.5e18, 1, "9500000000000000000.0" }, // past a 64-bit integer once scaled
+        { -1.0e19, 6, "-10000000000000000000.000000" },
+        { 9.9e19, 2, "99000000000000000000.00" },
+        { 9.2e12, 6, "9200000000000.000000" },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 #include "app/XmlFileWriter.h"
 
+#include "app/DataFolder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +85,42 @@ TEST (XmlFileWriter, AMissingFolderWritesNothing)
 {
     kel::test::TempDataFolder folder;
     EXPECT_FALSE (XmlFileWriter::write (juce::XmlElement ("X"), folder.get().getChildFile ("no/such/file.xml")));
+}
+
+TEST (XmlFileWriter, StartUpRemovesOnlyWhatAnInterruptedWriteLeft)
+{
+    kel::test::TempDataFolder folder;
+    const auto& root = folder.get();
+
+    // What a write cut short leaves: the framework's own hidden name for it.
+    juce::TemporaryFile temp (root.getChildFile ("kel_config.xml"), juce::TemporaryFile::useHiddenFile);
+    ASSERT_TRUE (temp.getFile().replaceWithText ("<half"));
+    EXPECT_TRUE (XmlFileWriter::isLeftover (temp.getFile()));
+
+    const char* leftovers[] = { ".kel_preset_temp1a2b3c4d.PST", ".kel_audio_midi_conf_V3_tempffffffff.xml" };
+    const char* kept[] = { "kel_config.xml", ".hidden", "kel_config_temp12.xml", ".notes_temp.txt", ".x_tempzz.xml",
+                           "._temp1.xml", ".a_temp123456789.xml" };
+    for (auto* name : leftovers)
+        root.getChildFile (name).replaceWithText ("x");
+    for (auto* name : kept)
+        root.getChildFile (name).replaceWithText ("x");
+    root.getChildFile ("sub").createDirectory();
+    root.getChildFile ("sub/.kel_config_temp1.xml").replaceWithText ("x");
+
+    EXPECT_EQ (XmlFileWriter::removeLeftovers (root), 3);
+    EXPECT_FALSE (temp.getFile().exists());
+    for (auto* name : leftovers)
+        EXPECT_FALSE (root.getChildFile (name).exists()) << name;
+    for (auto* name : kept)
+        EXPECT_TRUE (root.getChildFile (name).exists()) << name;
+    EXPECT_TRUE (root.getChildFile ("sub/.kel_config_temp1.xml").exists());
+
+    // The program clears its data folder and "local" as it starts.
+    DataFolder::getLocal().getChildFile (leftovers[1]).replaceWithText ("x");
+    root.getChildFile (leftovers[0]).replaceWithText ("x");
+    {
+        kel::test::ScopedServices services;
+        EXPECT_FALSE (DataFolder::getLocal().getChildFile (leftovers[1]).exists());
+        EXPECT_FALSE (root.getChildFile (leftovers[0]).exists());
+    }
 }

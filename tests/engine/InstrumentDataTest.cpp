@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 class InstrumentDataTest : public ::testing::Test
@@ -219,6 +221,204 @@ TEST_F (InstrumentDataTest, BadValuesAreMendedOrRefusedAtLoad)
             EXPECT_EQ (s->getCrossfade(), c.cross);
             EXPECT_LE (s->getLoopStart() + s->getCrossfade(), s->getLoopEnd());
         }
+        s->removeUser();
+    }
+}
+
+namespace
+{
+// A 100-frame mono sample whose header fields are overwritten by patch.
+juce::File writePatchedSample (const juce::File& file, const std::function<void (juce::MemoryBlock&)>& patch)
+{
+    kel::test::writeSoundFile (file, 100, 1, 44100, kel::test::rampValue);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    patch (bytes);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+} // namespace
+
+TEST_F (InstrumentDataTest, AHeaderClaimingMoreThanTheFileHoldsDecodesOnlyWhatIsThere)
+{
+    using kel::test::findChunk;
+    using kel::test::patchField;
+    struct Case
+    {
+        const char* file;
+        juce::uint32 claimedAudioBytes;
+    };
+    // 0xfffffff0 is the 4 GB claim that used to abort with bad_alloc; 512 MB passed 6 GB across a library.
+    const Case cases[] = { { "bomb4g.wav", 0xfffffff0u }, { "bomb512m.wav", 512u * 1024 * 1024 },
+                           { "bomb.aiff", 0x7ffffff0u } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = writePatchedSample (root().getChildFile (c.file), [&] (juce::MemoryBlock& b) {
+            if (juce::String (c.file).endsWith (".wav"))
+            {
+                patchField (b, 4, c.claimedAudioBytes, 4);                      // RIFF size
+                patchField (b, findChunk (b, "data") + 4, c.claimedAudioBytes, 4); // data size
+            }
+            else
+            {
+                patchField (b, 4, c.claimedAudioBytes, 4, true);                      // FORM size
+                patchField (b, findChunk (b, "COMM") + 10, c.claimedAudioBytes / 2, 4, true); // frames
+                patchField (b, findChunk (b, "SSND") + 4, c.claimedAudioBytes, 4, true);   // data size
+            }
+        });
+        ASSERT_LT (file.getSize(), 400);
+
+        auto inst = sample ("<FILE>" + juce::String (c.file) + "</FILE><FREQ>440</FREQ>");
+        auto* s = inst->getSample (0);
+        s->addUser();
+        ASSERT_TRUE (s->isLoaded());
+        EXPECT_EQ (s->getFramesKept(), 100);
+        EXPECT_EQ (s->getAudio().getNumSamples(), 100);
+        EXPECT_EQ (s->getLoopEnd(), 98);
+        EXPECT_NEAR (s->getAudio().getSample (0, 98), kel::test::rampValue (0, 98), 1e-3); // the last frame played
+        s->removeUser();
+    }
+    EXPECT_TRUE (warnings.warnings.empty());
+}
+
+TEST_F (InstrumentDataTest, ASampleTheReaderCannotUseIsRefusedLikeAMissingFile)
+{
+    using kel::test::findChunk;
+    using kel::test::patchField;
+    struct Case
+    {
+        const char* what;
+        int offsetInFmt, width; // the field of the "fmt " chunk overwritten
+        juce::uint32 value;
+    };
+    const Case cases[] = {
+        { "rate 0", 12, 4, 0 },
+        { "no channels", 10, 2, 0 },
+        { "12-bit", 22, 2, 12 },
+        { "7-bit", 22, 2, 7 },
+        { "3000 channels", 10, 2, 3000 }, // a frame wider than JUCE's read buffer: its reader used to spin forever
+        { "too short", -1, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        warnings.warnings.clear();
+        const auto file = root().getChildFile ("bad.wav");
+        if (c.offsetInFmt < 0)
+            kel::test::writeSoundFile (file, 2, 1, 44100, kel::test::rampValue);
+        else
+            writePatchedSample (file, [&] (juce::MemoryBlock& b) {
+                patchField (b, findChunk (b, "fmt ") + c.offsetInFmt, c.value, c.width);
+            });
+
+        auto inst = sample ("<FILE>bad.wav</FILE><FREQ>440</FREQ>");
+        auto* s = inst->getSample (0);
+        s->addUser();
+        EXPECT_FALSE (s->isLoaded());
+        EXPECT_EQ (s->getAudio().getNumSamples(), 0);
+        ASSERT_EQ (warnings.warnings.size(), 1u);
+        EXPECT_EQ (warnings.warnings[0].title, "Sample File No Found");
+        EXPECT_EQ (warnings.warnings[0].message, file.getFullPathName());
+        s->removeUser();
+        EXPECT_EQ (s->getUsers(), 0);
+    }
+}
+
+TEST_F (InstrumentDataTest, ASampleLongerThanTheLimitIsRefused)
+{
+    // 8-bit mono, one frame past the limit; the file is sparse, so it costs no disk.
+    const auto file = root().getChildFile ("long.wav");
+    juce::int64 dataStart = 0;
+    writePatchedSample (file, [&] (juce::MemoryBlock& b) {
+        dataStart = kel::test::findChunk (b, "data") + 8;
+        const int fmt = kel::test::findChunk (b, "fmt ");
+        kel::test::patchField (b, fmt + 16, 44100, 4);
+        kel::test::patchField (b, fmt + 20, 1, 2);
+        kel::test::patchField (b, fmt + 22, 8, 2);
+        kel::test::patchField (b, kel::test::findChunk (b, "data") + 4, SampleData::maxFrames + 1u, 4);
+    });
+    ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (dataStart + SampleData::maxFrames + 1)), 0);
+
+    auto inst = sample ("<FILE>long.wav</FILE><FREQ>440</FREQ>");
+    auto* s = inst->getSample (0);
+    s->addUser();
+    EXPECT_FALSE (s->isLoaded());
+    EXPECT_EQ (s->getAudio().getNumSamples(), 0);
+    ASSERT_EQ (warnings.warnings.size(), 1u);
+    EXPECT_EQ (warnings.warnings[0].message, file.getFullPathName());
+    s->removeUser();
+}
+
+TEST_F (InstrumentDataTest, ASampleInAnArchiveIsRefusedWithTheArchiveWarning)
+{
+    const auto wav = writePatchedSample (root().getChildFile ("src.wav"), [] (juce::MemoryBlock& b) {
+        kel::test::patchField (b, kel::test::findChunk (b, "fmt ") + 22, 12, 2);
+    });
+    const juce::String xml = "<KEL_INSTRUMENT NAME=\"T\"><SAMPLE><FILE>s/bad.wav</FILE><FREQ>440</FREQ></SAMPLE>"
+                             "</KEL_INSTRUMENT>";
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (xml.toRawUTF8(), xml.getNumBytesAsUTF8(), true), 9, "i.CHT",
+                      juce::Time (2020, 0, 1, 0, 0));
+    builder.addFile (wav, 9, "s/bad.wav");
+    juce::MemoryOutputStream zip;
+    builder.writeToStream (zip, nullptr);
+
+    DirectoryManager archive (zip.getData(), zip.getDataSize());
+    InstrumentData inst ("i.CHT", &archive);
+    auto* s = inst.getSample (0);
+    ASSERT_NE (s, nullptr);
+    s->addUser();
+    EXPECT_FALSE (s->isLoaded());
+    ASSERT_EQ (warnings.warnings.size(), 1u);
+    EXPECT_EQ (warnings.warnings[0].title, " File No Found");
+    EXPECT_EQ (warnings.warnings[0].message, "s/bad.wav");
+    s->removeUser();
+}
+
+TEST_F (InstrumentDataTest, NumbersTooLargeForTheAudioAreHeldToTheirLimits)
+{
+    struct Case
+    {
+        const char* fields;
+        double frequency, pitch, gain;
+        int note, start, end, cross;
+    };
+    // 99999999999 wraps to 1215752191 through getIntValue, 4294968296 to 1000.
+    const Case cases[] = {
+        { "<GAIN>1e30</GAIN>", 440, 1, 16, 0, 0, 4998, 0 },
+        { "<GAIN>1e300</GAIN>", 440, 1, 16, 0, 0, 4998, 0 },
+        { "<GAIN>1e999</GAIN>", 440, 1, 1, 0, 0, 4998, 0 },
+        { "<GAIN>-3</GAIN>", 440, 1, 0, 0, 0, 4998, 0 },
+        { "<GAIN>16</GAIN><NOTE>127</NOTE>", 440, 1, 16, 127, 0, 4998, 0 },
+        { "<FREQ>1e300</FREQ>", 100000, 1, 1, 0, 0, 4998, 0 },
+        { "<FREQ>1e-300</FREQ>", 1, 1, 1, 0, 0, 4998, 0 },
+        { "<PITCH>1e300</PITCH>", 440, 16, 1, 0, 0, 4998, 0 },
+        { "<PITCH>1e-300</PITCH>", 440, 1.0 / 16, 1, 0, 0, 4998, 0 },
+        { "<NOTE>99999999999</NOTE>", 440, 1, 1, 127, 0, 4998, 0 },
+        { "<NOTE>-99999999999</NOTE>", 440, 1, 1, 0, 0, 4998, 0 },
+        { "<START>99999999999</START><END>1000</END>", 440, 1, 1, 0, 0, 1000, 0 },
+        { "<END>4294968296</END>", 440, 1, 1, 0, 0, 4998, 0 },
+        { "<START>200</START><END>99999999999</END><CROSS>99999999999</CROSS>", 440, 1, 1, 0, 200, 4998, 4798 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fields);
+        const juce::String freq = juce::String (c.fields).contains ("FREQ") ? "" : "<FREQ>440</FREQ>";
+        auto inst = sample ("<FILE>mono.wav</FILE>" + freq + juce::String (c.fields));
+        auto* s = inst->getSample (0);
+        EXPECT_DOUBLE_EQ (s->getFrequency(), c.frequency);
+        EXPECT_DOUBLE_EQ (s->getPitch(), c.pitch);
+        EXPECT_DOUBLE_EQ (s->getGain(), c.gain);
+        EXPECT_EQ (s->getNote(), c.note);
+        s->addUser();
+        ASSERT_TRUE (s->isLoaded());
+        EXPECT_EQ (s->getLoopStart(), c.start);
+        EXPECT_EQ (s->getLoopEnd(), c.end);
+        EXPECT_EQ (s->getCrossfade(), c.cross);
         s->removeUser();
     }
 }

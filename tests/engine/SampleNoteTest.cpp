@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 // Every frame distinct, so a wrong index shows.
@@ -24,11 +26,12 @@ protected:
     }
 
     // A note on a sample with the given loop fields; attributes for the NOTE element.
-    std::unique_ptr<SampleNote> makeNote (const juce::String& loopFields, const juce::String& noteAttributes = {})
+    std::unique_ptr<SampleNote> makeNote (const juce::String& loopFields, const juce::String& noteAttributes = {},
+                                          const juce::String& sampleGain = "0.5")
     {
         folder.get().getChildFile ("i.CHT").replaceWithText (
-            "<KEL_INSTRUMENT NAME=\"I\"><SAMPLE><NAME>s</NAME><FILE>n.wav</FILE><FREQ>441</FREQ><GAIN>0.5</GAIN>"
-            + loopFields + "</SAMPLE></KEL_INSTRUMENT>");
+            "<KEL_INSTRUMENT NAME=\"I\"><SAMPLE><NAME>s</NAME><FILE>n.wav</FILE><FREQ>441</FREQ><GAIN>" + sampleGain
+            + "</GAIN>" + loopFields + "</SAMPLE></KEL_INSTRUMENT>");
         instrument = std::make_unique<InstrumentData> ("i.CHT", catalogue.getCorrespondingManager (folder.get().getFullPathName()));
 
         auto element = juce::parseXML ("<NOTE INSTRUMENT=\"I\" SAMPLE=\"s\" " + noteAttributes + "/>");
@@ -168,4 +171,52 @@ TEST_F (SampleNoteTest, ReadsAndWritesItsElementAndIsSilentWithoutASample)
     defaults.startPlaying (true);
     const auto out = render (defaults, 8, 0, 0.5f);
     EXPECT_EQ (out.getMagnitude (0, 8), 0.0f);
+}
+
+TEST_F (SampleNoteTest, ValuesFromAPresetStayWithinWhatTheAudioCanCarry)
+{
+    struct Case
+    {
+        const char* attributes;
+        float pitch, temperedPitch, gain, pan;
+        int steps;
+    };
+    const Case cases[] = {
+        { "PITCH=\"1.01\" TMPPITCH=\"0.99\" GAIN=\"0.5\" PAN=\"0.25\" TRANSPOSITION=\"-2\"", 1.01f, 0.99f, 0.5f, 0.25f, -2 },
+        { "PITCH=\"1e300\" TMPPITCH=\"-3\" GAIN=\"1e30\" PAN=\"-7\" TRANSPOSITION=\"4294967298\"", 16.0f, 1.0f, 16.0f, -1.0f, 48 },
+        { "PITCH=\"0\" TMPPITCH=\"1e-30\" GAIN=\"-1\" PAN=\"1e300\" TRANSPOSITION=\"-99999999999\"", 1.0f, 1.0f / 16.0f, 0.0f, 1.0f, -48 },
+        { "PITCH=\"nan\" GAIN=\"inf\"", 1.0f, 1.0f, 1.0f, 0.0f, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        auto element = juce::parseXML (juce::String ("<NOTE ") + c.attributes + "/>");
+        ASSERT_NE (element, nullptr);
+        SampleNote note (element.get(), 0);
+        EXPECT_FLOAT_EQ (note.getPitch(), c.pitch);
+        EXPECT_FLOAT_EQ (note.getTemperedPitch(), c.temperedPitch);
+        EXPECT_FLOAT_EQ (note.getGain(), c.gain);
+        EXPECT_FLOAT_EQ (note.getPan(), c.pan);
+        EXPECT_EQ (note.getToneTransposition(), c.steps);
+    }
+}
+
+TEST_F (SampleNoteTest, AHugeSampleGainStaysFiniteAndBounded)
+{
+    // 1e30 played full-scale clipped noise; 1e300 became an infinite float that silenced the engine.
+    for (const auto* gain : { "1e30", "1e300", "1e999" })
+    {
+        SCOPED_TRACE (gain);
+        auto note = makeNote ("<START>200</START><END>1000</END>", "GAIN=\"1\"", gain);
+        note->startPlaying (true);
+        const auto out = render (*note, 1500);
+        const float bound = (float) SampleData::maxGain * 0.51f; // the loudest frame of the sample is 0.51
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < out.getNumSamples(); ++k)
+            {
+                ASSERT_TRUE (std::isfinite (out.getSample (c, k))) << c << " " << k;
+                ASSERT_LE (std::abs (out.getSample (c, k)), bound) << c << " " << k;
+            }
+        EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.0f);
+    }
 }

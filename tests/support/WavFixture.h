@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
 #include <functional>
 
 namespace kel::test
@@ -34,6 +35,27 @@ inline bool writeSoundFile (const juce::File& file, int frames, int channels, do
     stream.release(); // the writer owns it now
 
     return writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+/** Offset of the first occurrence of a four-character chunk id in a file's
+    bytes, or -1. */
+inline int findChunk (const juce::MemoryBlock& bytes, const char* id)
+{
+    for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)
+        if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, id, 4) == 0)
+            return (int) i;
+    return -1;
+}
+
+/** Overwrites a field of a file's bytes, little-endian (WAV) or big-endian
+    (AIFF), so a small file can claim what it does not hold. */
+inline void patchField (juce::MemoryBlock& bytes, int offset, juce::uint32 value, int width, bool bigEndian = false)
+{
+    for (int i = 0; i < width; ++i)
+    {
+        const int shift = 8 * (bigEndian ? width - 1 - i : i);
+        bytes[(size_t) (offset + i)] = (char) ((value >> shift) & 0xff);
+    }
 }
 
 /** A ramp that tells frames apart: frame i of channel c. */

@@ -10,14 +10,13 @@ set -euo pipefail
 bin=$1
 library=$2
 
-work=$(mktemp -d)
+. "$(dirname "$0")/program.sh"
 data=$work/xdg
 export JACK_DEFAULT_SERVER="kel-test-$$-$RANDOM"
 # Never let a client start a server of its own with other settings.
 export JACK_NO_START_SERVER=1
 
 jack_pid=
-pid=
 
 stop() { # pid: TERM, then KILL if it does not end within 5 s
   local p=$1
@@ -30,23 +29,12 @@ stop() { # pid: TERM, then KILL if it does not end within 5 s
   wait "$p" 2>/dev/null || true
 }
 
+# The server goes too, and the program is asked to end before it is killed.
 cleanup() {
   [ -n "$pid" ] && stop "$pid"
   [ -n "$jack_pid" ] && stop "$jack_pid"
   rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work/out.log" "$work/jackd.log"; do
-    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }
-  done
-  exit 1
-}
-
-. "$(dirname "$0")/program.sh"
 
 skip() {
   echo "SKIP: $*" >&2

@@ -5,16 +5,8 @@
 set -euo pipefail
 
 bin=$1
-data=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  rm -rf "$data"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/program.sh"
+data=$work
 
 start() {
   XDG_DATA_HOME="$data" "$bin" >"$data/out.log" 2>&1 &
@@ -38,8 +30,18 @@ kill -INT "$pid"
 finish SIGINT
 
 start
-# The close button is the rightmost of the title bar that the window draws.
-xdotool mousemove --window "$win" 1012 12 click 1
+# The close button is the rightmost of the title bar that the window draws. A
+# window can show before it takes input (slow sanitizer builds), so the click
+# comes again until the program goes.
+for _ in $(seq 60); do
+  xdotool mousemove --window "$win" 1012 12 click 1 2>/dev/null || true
+  gone=
+  for _ in $(seq 5); do
+    kill -0 "$pid" 2>/dev/null || { gone=1; break; }
+    sleep 0.1
+  done
+  [ -n "$gone" ] && break
+done
 finish "the close button"
 
 echo "ok"

@@ -6,28 +6,12 @@
 set -euo pipefail
 
 bin=$1
-work=$(mktemp -d)
+. "$(dirname "$0")/program.sh"
 # A server name of its own, so a server that another test runs is not found.
 export JACK_DEFAULT_SERVER="kel-none-$$-$RANDOM"
 # As on a user's desktop: whether a server may be started is the program's choice.
 unset JACK_NO_START_SERVER
 
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }
-  done
-  exit 1
-}
-. "$(dirname "$0")/program.sh"
 
 [ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set"
 command -v xdotool >/dev/null || fail "xdotool is not installed"

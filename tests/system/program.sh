@@ -1,4 +1,23 @@
-# Sourced by the system tests that run the real program; the caller defines fail().
+# Sourced by the system tests that run the real program: a scratch folder
+# ($work) removed on exit, the program's pid ($pid) killed on exit if still
+# set, fail() showing the logs kept in $work, and the waits below.
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+  local log
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do
+    [ -f "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }
+  done
+  exit 1
+}
 
 # wait_for_window PID: prints the id of the program's window once it shows.
 wait_for_window() {

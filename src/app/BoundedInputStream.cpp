@@ -1,0 +1,43 @@
+#include "BoundedInputStream.h"
+
+BoundedInputStream::BoundedInputStream (std::unique_ptr<juce::InputStream> s, juce::int64 maxBytes)
+    : source (std::move (s)), start (source->getPosition())
+{
+    // Counted by reading, not asked: getTotalLength of an archive entry is its header's claim.
+    char scratch[16384];
+    juce::int64 counted = 0;
+    while (counted <= maxBytes)
+    {
+        const auto wanted = (int) juce::jmin ((juce::int64) sizeof (scratch), maxBytes + 1 - counted);
+        const int got = source->read (scratch, wanted);
+        if (got <= 0)
+            break;
+        counted += got;
+    }
+
+    overLimit = counted > maxBytes;
+    length = juce::jmin (counted, maxBytes);
+    if (! source->setPosition (start))
+        length = 0; // cannot go back: nothing readable is safer than a wrong start
+}
+
+int BoundedInputStream::read (void* destBuffer, int maxBytesToRead)
+{
+    const auto wanted = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, maxBytesToRead), length - position);
+    if (wanted == 0)
+        return 0;
+
+    const int got = juce::jmax (0, source->read (destBuffer, wanted));
+    position += got;
+    return got;
+}
+
+bool BoundedInputStream::setPosition (juce::int64 newPosition)
+{
+    newPosition = juce::jlimit ((juce::int64) 0, length, newPosition);
+    if (! source->setPosition (start + newPosition))
+        return false;
+
+    position = newPosition;
+    return true;
+}

@@ -10,7 +10,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -88,6 +90,8 @@ juce::MemoryBlock makeFactoryLibrary()
     return archive;
 }
 
+const juce::String folderPrefix = "kel-fuzz-";
+
 juce::File& dataFolder()
 {
     static juce::File folder;
@@ -118,9 +122,17 @@ void initialise()
     WarningPresenter::setCurrent (&warnings);
     QuestionConfirmer::setCurrent (&confirmer);
 
-    // One folder per process, so parallel fuzzers never share one.
-    dataFolder() = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("kel-fuzz-" + juce::String ((int) getpid()));
+    // One folder per process, so parallel fuzzers never share one. A crash
+    // leaves its folder behind (abort runs no exit handler): those of
+    // processes gone are removed here.
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (const auto& old : temp.findChildFiles (juce::File::findDirectories, false, folderPrefix + "*"))
+    {
+        const int pid = old.getFileName().fromFirstOccurrenceOf (folderPrefix, false, false).getIntValue();
+        if (pid > 0 && kill (pid, 0) != 0 && errno == ESRCH)
+            old.deleteRecursively();
+    }
+    dataFolder() = temp.getChildFile (folderPrefix + juce::String ((int) getpid()));
     DataFolder::setOverride (dataFolder());
     std::atexit (&removeDataFolder);
 

@@ -89,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (int i = 0; i < std::min (instrument.getNumSamples(), maxNotes); ++i)
         if (isPlainFileName (instrument.getSample (i)->getFileName()))
             soundFiles.addIfNotAlreadyThere (instrument.getSample (i)->getFileName());
+    // The path as the folder entry builds it: getChildFile would take "~x.wav" for a home folder.
     if (split != end)
         for (const auto& name : soundFiles)
-            kel::fuzz::writeFile (folder.getChildFile (name), sound, (size_t) (end - sound));
+            kel::fuzz::writeFile (juce::File (folder.getFullPathName() + "/" + name), sound, (size_t) (end - sound));
 
     for (const bool chanter : { true, false })
     {

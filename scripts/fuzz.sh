@@ -45,12 +45,15 @@ if [ -x /usr/lib/llvm-14/bin/llvm-symbolizer ]; then
   export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}
 fi
 
-# One target: the working corpus, then libFuzzer on it.
+# One target: the working corpus, then libFuzzer on it. Fails when libFuzzer
+# does or when the run left an input in the artifacts (with -fork and
+# -ignore_crashes, libFuzzer goes on after a crash and may exit with 0).
 fuzz_one() {
   local name=$1
   shift
   local work=$build/corpus/$name
   local artifacts=$build/artifacts/$name
+  local start=$build/artifacts/.start-$name
   mkdir -p "$work" "$artifacts"
   cp -p fuzz/"$name"/corpus/* "$work"/
   if [ -d "fuzz/$name/regressions" ]; then
@@ -58,8 +61,18 @@ fuzz_one() {
       cp -p "$file" "$work/regression-$(basename "$file")"
     done
   fi
+  touch "$start"
+  local status=0
   "$build/fuzz/$name" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$@"
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$@" || status=$?
+  local found
+  found=$(find "$artifacts" -type f -newer "$start" | sort)
+  if [ -n "$found" ]; then
+    echo "$name found $(echo "$found" | wc -l) input(s) that crash, leak or hang:"
+    echo "$found" | sed 's/^/  /'
+    status=1
+  fi
+  return "$status"
 }
 
 if [ "$target" != all ]; then
@@ -85,12 +98,13 @@ for i in "${!wanted[@]}"; do
     result=FAILED
     status=1
   fi
-  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$logs/$name.log" | tail -n 1 || true)
-  echo "$name: $result ${done_line:-(no final line)}"
+  # The last status line: "#N DONE cov: ..." or, with -fork, "#N: cov: ...".
+  last=$(grep -E '^#[0-9]+:?[[:space:]].*cov: ' "$logs/$name.log" | tail -n 1 || true)
+  echo "$name: $result ${last:-(no status line)}"
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$logs/$name.log" | sed 's/^/  /' || true
   if [ "$result" = FAILED ]; then
     echo "  last lines of $logs/$name.log:"
-    tail -n 40 "$logs/$name.log" | sed 's/^/    /'
+    tail -n 30 "$logs/$name.log" | sed 's/^/    /'
   fi
 done
 exit "$status"

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest on one
 # virtual X server. KEL_SANITIZE=address or thread builds and tests in its own
-# build tree with that sanitizer.
+# build tree with that sanitizer. KEL_FUZZ=1 instead builds the fuzz targets
+# with clang, libFuzzer, ASan and UBSan in build-fuzz and fuzzes each for 30 s
+# (KEL_FUZZ_SECONDS), failing when one finds a crash, a leak or a hang.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+
+if [ "${KEL_FUZZ:-0}" != 0 ]; then
+  exec ./scripts/fuzz.sh all "${KEL_FUZZ_SECONDS:-30}"
+fi
 
 sanitize=${KEL_SANITIZE:-}
 build=build${sanitize:+-$sanitize}

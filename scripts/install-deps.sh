@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need.
-# Non-interactive; uses sudo only for apt-get, and only when not root.
+# Installs the Debian packages the build, the program and the tests need
+# (with KEL_FUZZ=1, also those of the fuzz build). Non-interactive; uses sudo
+# only for apt-get, and only when not root.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,12 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
 )
+
+# KEL_FUZZ=1 (the fuzz build): clang, libFuzzer and the sanitizer runtimes,
+# and llvm-symbolizer for readable stacks.
+if [ "${KEL_FUZZ:-0}" != 0 ]; then
+  packages+=(clang libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

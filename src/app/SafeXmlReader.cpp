@@ -4,48 +4,10 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace
 {
-bool startsWith (const char* p, const char* end, const char* prefix) noexcept
-{
-    const auto length = std::strlen (prefix);
-    return (size_t) (end - p) >= length && std::memcmp (p, prefix, length) == 0;
-}
-
-// Where a run that ends with the terminator ends (just past it), or the end.
-const char* pastTerminator (const char* p, const char* end, const char* terminator) noexcept
-{
-    const auto length = std::strlen (terminator);
-    for (; (size_t) (end - p) >= length; ++p)
-        if (std::memcmp (p, terminator, length) == 0)
-            return p + length;
-    return end;
-}
-
-// Just past the '>' that closes a tag, skipping quoted attribute values.
-const char* pastTag (const char* p, const char* end) noexcept
-{
-    char quote = 0;
-    for (++p; p < end; ++p)
-    {
-        if (quote != 0)
-        {
-            if (*p == quote)
-                quote = 0;
-        }
-        else if (*p == '"' || *p == '\'')
-        {
-            quote = *p;
-        }
-        else if (*p == '>')
-        {
-            return p + 1;
-        }
-    }
-    return end;
-}
-
 std::unique_ptr<juce::XmlElement> refuse (const juce::String& name, const juce::String& why)
 {
     DiagnosticLog::printf ("%s cannot be read: %s\n", name.toRawUTF8(), why.toRawUTF8());
@@ -117,6 +79,11 @@ std::optional<juce::String> SafeXmlReader::makeParsable (const char* data, size_
     // The program ends its files with a zero byte; any other is not text.
     while (size > 0 && data[size - 1] == 0)
         --size;
+    if (size == 0)
+    {
+        why = "it is empty";
+        return std::nullopt;
+    }
     if (std::memchr (data, 0, size) != nullptr)
     {
         why = "it holds a zero byte";
@@ -135,48 +102,44 @@ std::optional<juce::String> SafeXmlReader::makeParsable (const char* data, size_
         return std::nullopt;
     }
 
-    juce::MemoryOutputStream text (size + 1);
-    const char* p = data;
-    const char* const end = data + size;
-    while (p < end)
+    // Every processing instruction goes, wherever it stands: the parser skips
+    // them anyway, and one inside an element followed by text makes it loop
+    // for ever. Nothing of the rest may come together into a new one.
+    std::string text;
+    text.reserve (size);
+    const auto skipInstruction = [data, size] (size_t from) {
+        for (size_t i = from; i + 1 < size; ++i)
+            if (data[i] == '?' && data[i + 1] == '>')
+                return i + 2;
+        return size;
+    };
+    for (size_t i = 0; i < size;)
     {
-        const char* next;
-        if (*p != '<')
+        if (data[i] == '<' && i + 1 < size && data[i + 1] == '?')
         {
-            next = p;
-            while (next < end && *next != '<')
-                ++next;
+            i = skipInstruction (i + 2);
         }
-        else if (startsWith (p, end, "<!--"))
+        else if (data[i] == '?' && ! text.empty() && text.back() == '<')
         {
-            next = pastTerminator (p + 4, end, "-->");
-        }
-        else if (startsWith (p, end, "<![CDATA["))
-        {
-            next = pastTerminator (p + 9, end, "]]>");
-        }
-        else if (startsWith (p, end, "<!"))
-        {
-            why = "it declares a document type";
-            return std::nullopt;
-        }
-        else if (startsWith (p, end, "<?"))
-        {
-            // Dropped: the parser skips them anyway, and one inside an
-            // element followed by text would make it loop for ever.
-            p = pastTerminator (p + 2, end, "?>");
-            continue;
+            text.pop_back();
+            i = skipInstruction (i + 1);
         }
         else
         {
-            next = pastTag (p, end);
+            text.push_back (data[i]);
+            ++i;
         }
-
-        text.write (p, (size_t) (next - p));
-        p = next;
     }
 
-    return juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize());
+    // The program's files never declare one; the parser would expand its
+    // entities without bound.
+    if (text.find ("<!DOCTYPE") != std::string::npos)
+    {
+        why = "it declares a document type";
+        return std::nullopt;
+    }
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const void* data, size_t size, const juce::String& name)

@@ -10,10 +10,10 @@
     The bytes are read up to a size limit and must be UTF-8 (a byte-order mark
     and the trailing zero bytes the program writes are allowed); markup the
     program's files never hold and that the framework's parser cannot take
-    safely is taken out or refused before it parses: processing instructions
-    (one inside an element makes the parser loop for ever) are removed, and a
-    document type (entities expanded without bound, files pulled in) is
-    refused. What is refused reads as an unreadable file, with a diagnostic
+    safely is taken out or refused before it parses: every processing
+    instruction (one inside an element makes the parser loop for ever) is
+    removed wherever it stands, and a document type (entities expanded
+    without bound, files pulled in) is refused. What is refused reads as an unreadable file, with a diagnostic
     line naming it. Message thread.
 */
 class SafeXmlReader

@@ -159,6 +159,15 @@ bool SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamByte
     if (! stereo)
         audio.copyFrom (1, 0, audio, 0, 0, framesKept);
 
+    // A floating-point file can hold anything: what is not a finite level
+    // within reach of full scale would make the whole output non-finite.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* x = audio.getWritePointer (ch);
+        for (int i = 0; i < framesKept; ++i)
+            x[i] = std::isfinite (x[i]) ? juce::jlimit (-maxLevel, maxLevel, x[i]) : 0.0f;
+    }
+
     // The frame after the loop end repeats the loop start, for interpolation
     // across the seam.
     audio.setSample (0, loopEnd + 1, audio.getSample (0, loopStart));

@@ -43,6 +43,10 @@ public:
         readers loop forever on a frame wider than their 5760-byte buffer. */
     static constexpr unsigned int maxChannels = 64;
 
+    /** Decoded levels are held to [-maxLevel, maxLevel]; what is not finite
+        reads as silence. */
+    static constexpr float maxLevel = 16.0f;
+
     /** GAIN is held to [0, maxGain]: 24 dB above the file is already far
         past full scale for any recorded sample. */
     static constexpr double maxGain = 16.0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -81,14 +82,36 @@ TEST (SafeXmlReader, ReadsWhatTheProgramWritesAndRefusesWhatTheParserCannotTake)
     }
 }
 
-TEST (SafeXmlReader, InstructionsGoButTheSameCharactersInValuesCommentsAndCdataStay)
+TEST (SafeXmlReader, EveryInstructionGoesWhereverItStandsAndNoneFormsAgain)
 {
-    const auto root = parse ("<a v=\"x<?y?>z\"><?skip me?><b w='<?q?>'/><!-- <? --><![CDATA[<?kept?>]]><?more?></a>");
-    ASSERT_NE (root, nullptr);
-    EXPECT_EQ (root->getStringAttribute ("v"), "x<?y?>z");
-    ASSERT_NE (root->getChildByName ("b"), nullptr);
-    EXPECT_EQ (root->getChildByName ("b")->getStringAttribute ("w"), "<?q?>");
-    EXPECT_EQ (root->getAllSubText(), "<?kept?>");
+    struct Case
+    {
+        const char* what;
+        const char* bytes;
+        const char* text; // the root's text once parsed; nullptr: no root expected
+    };
+    const Case cases[] = {
+        { "between elements", "<a><?x y?>t<b/></a>", "t" },
+        { "two that would leave a new one behind", "<a><<?x?>?y?>n</a>", "n" },
+        { "after a stray quote in a tag", "<a \"><??>n</a>", nullptr },
+        { "after an attribute that looks like a comment", "<a b=\"<!--\"><??>n</a>", nullptr },
+        { "inside what looks like a comment", "<a><!-- <?x?> -->n</a>", "n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String why;
+        const auto text = SafeXmlReader::makeParsable (c.bytes, std::strlen (c.bytes), why);
+        ASSERT_TRUE (text.has_value());
+        EXPECT_FALSE (text->contains ("<?")) << *text;
+
+        const auto root = parse (c.bytes); // returns, whatever it finds
+        if (c.text != nullptr)
+        {
+            ASSERT_NE (root, nullptr);
+            EXPECT_EQ (root->getAllSubText().trim(), c.text);
+        }
+    }
 }
 
 TEST (SafeXmlReader, StreamsAreReadToTheirRealEndAndBoundedBySize)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <unistd.h>
 
 namespace
@@ -421,4 +423,22 @@ TEST_F (InstrumentDataTest, NumbersTooLargeForTheAudioAreHeldToTheirLimits)
         EXPECT_EQ (s->getCrossfade(), c.cross);
         s->removeUser();
     }
+}
+
+TEST_F (InstrumentDataTest, FloatingPointLevelsThatCannotPlayAreTamed)
+{
+    const float levels[] = { 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -1.0e30f, 1.0e30f, -0.25f };
+    const float expected[] = { 0.5f, 0.0f, 0.0f, -SampleData::maxLevel, SampleData::maxLevel, -0.25f };
+    ASSERT_TRUE (kel::test::writeSoundFile (root().getChildFile ("float.wav"), 600, 1, 44100,
+                                            [&] (int, int i) { return levels[i % 6]; }, 32));
+
+    auto inst = sample ("<FILE>float.wav</FILE><FREQ>440</FREQ>");
+    auto* s = inst->getSample (0);
+    s->addUser();
+    ASSERT_TRUE (s->isLoaded());
+    for (int i = 0; i < 12; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (s->getAudio().getSample (ch, i), expected[i % 6]) << "frame " << i;
+    s->removeUser();
 }

@@ -8,9 +8,9 @@
 namespace kel::test
 {
 /** Writes a 16-bit WAV (or AIFF when the name ends in "aiff") whose frame i
-    of channel c is value (c, i). */
+    of channel c is value (c, i); 32 bits write floating-point samples. */
 inline bool writeSoundFile (const juce::File& file, int frames, int channels, double sampleRate,
-                            const std::function<float (int channel, int frame)>& value)
+                            const std::function<float (int channel, int frame)>& value, int bits = 16)
 {
     juce::AudioBuffer<float> buffer (channels, frames);
     for (int c = 0; c < channels; ++c)
@@ -29,7 +29,7 @@ inline bool writeSoundFile (const juce::File& file, int frames, int channels, do
         return false;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 16, {}, 0));
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now

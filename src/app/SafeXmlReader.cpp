@@ -159,20 +159,21 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const void* data, s
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseStream (juce::InputStream& stream, const juce::String& name)
 {
-    // Read to the real end: a length the stream claims is not trusted.
-    juce::MemoryBlock bytes;
+    // Read to the real end: a length the stream claims is not trusted. The
+    // buffer grows by doubling, so a large file is not copied chunk by chunk.
+    juce::MemoryOutputStream bytes;
     char chunk[16384];
     for (;;)
     {
         const int got = stream.read (chunk, (int) sizeof (chunk));
         if (got <= 0)
             break;
-        if ((juce::int64) bytes.getSize() + got > maxBytes)
+        if ((juce::int64) bytes.getDataSize() + got > maxBytes)
             return refuseAsTooLarge (name);
-        bytes.append (chunk, (size_t) got);
+        bytes.write (chunk, (size_t) got);
     }
 
-    return parseBytes (bytes.getData(), bytes.getSize(), name);
+    return parseBytes (bytes.getData(), bytes.getDataSize(), name);
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& file)

@@ -19,7 +19,7 @@ InstrumentData::InstrumentData (const juce::String& file, DirectoryManager* e)
 
     parsed = true;
     name = root->getStringAttribute ("NAME", "DEFAULT");
-    bb3 = root->getIntAttribute ("Bb3", defaultBb3);
+    bb3 = SafeXmlReader::getIntAttribute (*root, "Bb3", defaultBb3);
 
     for (auto* child : root->getChildIterator())
         if (! child->isTextElement())

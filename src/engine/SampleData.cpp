@@ -55,13 +55,20 @@ SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
         frequency = 0;
     else
         frequency = juce::jlimit (minFrequency, maxFrequency, frequency);
-    if (! std::isfinite (pitch) || pitch <= 0)
-        pitch = 1;
-    else
-        pitch = juce::jlimit (minPitch, maxPitch, pitch);
-    // A finite double can still overflow the float the notes multiply by.
-    gain = std::isfinite (gain) ? juce::jlimit (0.0, maxGain, gain) : 1.0;
+    pitch = heldPitch (pitch);
+    gain = heldGain (gain);
     loopEnd = endInFile;
+}
+
+double SampleData::heldPitch (double x) noexcept
+{
+    return std::isfinite (x) && x > 0 ? juce::jlimit (minPitch, maxPitch, x) : 1.0;
+}
+
+double SampleData::heldGain (double x) noexcept
+{
+    // A finite double can still overflow the float the notes multiply by.
+    return std::isfinite (x) ? juce::jlimit (0.0, maxGain, x) : 1.0;
 }
 
 void SampleData::addUser()

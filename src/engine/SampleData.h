@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KelResampler.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -56,9 +58,16 @@ public:
     static constexpr double minFrequency = 1.0;
     static constexpr double maxFrequency = 100000.0;
 
-    /** PITCH is held to four octaves either way, the resampler's own range. */
-    static constexpr double minPitch = 1.0 / 16.0;
-    static constexpr double maxPitch = 16.0;
+    /** PITCH is held to the resampler's own range, four octaves either way. */
+    static constexpr double minPitch = KelResampler::minimumRatio;
+    static constexpr double maxPitch = KelResampler::maximumRatio;
+
+    /** A pitch factor read from a file: within [minPitch, maxPitch], 1 when
+        it is not a positive number. Shared with the notes of presets. */
+    static double heldPitch (double pitch) noexcept;
+
+    /** A gain read from a file: within [0, maxGain], 1 when not finite. */
+    static double heldGain (double gain) noexcept;
 
     /** NOTE is a MIDI note number. */
     static constexpr int maxNote = 127;

@@ -15,6 +15,7 @@ constexpr float panDepth = 0.3f;
 
 // Four octaves either way: the most a resampler can reach.
 constexpr int maxToneSteps = 48;
+static_assert (KelResampler::maximumRatio == 16.0, "maxToneSteps is four octaves");
 } // namespace
 
 float SampleNote::semitoneFactor (int steps) noexcept
@@ -43,15 +44,10 @@ void SampleNote::loadConfig (const juce::XmlElement* e)
     sampleName = e->getStringAttribute ("SAMPLE", "DEFAULT");
     instrumentName = e->getStringAttribute ("INSTRUMENT", "DEFAULT");
     // A preset from elsewhere must not make the output non-finite or wrap.
-    const auto factor = [e] (const char* name) {
-        const double x = e->getDoubleAttribute (name, 1.0);
-        return (float) (std::isfinite (x) && x > 0 ? juce::jlimit (SampleData::minPitch, SampleData::maxPitch, x) : 1.0);
-    };
-    const double g = e->getDoubleAttribute ("GAIN", 1.0);
     const double p = e->getDoubleAttribute ("PAN", 0.0);
-    pitch = factor ("PITCH");
-    temperedPitch = factor ("TMPPITCH");
-    gain = (float) (std::isfinite (g) ? juce::jlimit (0.0, SampleData::maxGain, g) : 1.0);
+    pitch = (float) SampleData::heldPitch (e->getDoubleAttribute ("PITCH", 1.0));
+    temperedPitch = (float) SampleData::heldPitch (e->getDoubleAttribute ("TMPPITCH", 1.0));
+    gain = (float) SampleData::heldGain (e->getDoubleAttribute ("GAIN", 1.0));
     pan = (float) (std::isfinite (p) ? juce::jlimit (-1.0, 1.0, p) : 0.0);
     setToneTransposition (juce::jlimit (-maxToneSteps, maxToneSteps, SafeXmlReader::getIntAttribute (*e, "TRANSPOSITION", 0)));
     activeAtStart = e->getBoolAttribute ("ACTIVEATSTART", false);

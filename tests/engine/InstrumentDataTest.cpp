@@ -40,6 +40,19 @@ protected:
 
     DirectoryManager* entry() { return catalogue.getCorrespondingManager (root().getFullPathName()); }
 
+    // The sample is refused like a missing file: nothing decoded, one warning.
+    void expectRefused (SampleData& s, const juce::String& title, const juce::String& message)
+    {
+        s.addUser();
+        EXPECT_FALSE (s.isLoaded());
+        EXPECT_EQ (s.getAudio().getNumSamples(), 0);
+        ASSERT_EQ (warnings.warnings.size(), 1u);
+        EXPECT_EQ (warnings.warnings[0].title, title);
+        EXPECT_EQ (warnings.warnings[0].message, message);
+        s.removeUser();
+        EXPECT_EQ (s.getUsers(), 0);
+    }
+
     kel::test::TempDataFolder folder;
     kel::test::RecordingWarningPresenter warnings;
     DirectoryManagerGroup catalogue { folder.get().getFullPathName() };
@@ -317,15 +330,7 @@ TEST_F (InstrumentDataTest, ASampleTheReaderCannotUseIsRefusedLikeAMissingFile)
             });
 
         auto inst = sample ("<FILE>bad.wav</FILE><FREQ>440</FREQ>");
-        auto* s = inst->getSample (0);
-        s->addUser();
-        EXPECT_FALSE (s->isLoaded());
-        EXPECT_EQ (s->getAudio().getNumSamples(), 0);
-        ASSERT_EQ (warnings.warnings.size(), 1u);
-        EXPECT_EQ (warnings.warnings[0].title, "Sample File No Found");
-        EXPECT_EQ (warnings.warnings[0].message, file.getFullPathName());
-        s->removeUser();
-        EXPECT_EQ (s->getUsers(), 0);
+        expectRefused (*inst->getSample (0), "Sample File No Found", file.getFullPathName());
     }
 }
 
@@ -345,13 +350,7 @@ TEST_F (InstrumentDataTest, ASampleLongerThanTheLimitIsRefused)
     ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (dataStart + SampleData::maxFrames + 1)), 0);
 
     auto inst = sample ("<FILE>long.wav</FILE><FREQ>440</FREQ>");
-    auto* s = inst->getSample (0);
-    s->addUser();
-    EXPECT_FALSE (s->isLoaded());
-    EXPECT_EQ (s->getAudio().getNumSamples(), 0);
-    ASSERT_EQ (warnings.warnings.size(), 1u);
-    EXPECT_EQ (warnings.warnings[0].message, file.getFullPathName());
-    s->removeUser();
+    expectRefused (*inst->getSample (0), "Sample File No Found", file.getFullPathName());
 }
 
 TEST_F (InstrumentDataTest, ASampleInAnArchiveIsRefusedWithTheArchiveWarning)
@@ -370,14 +369,8 @@ TEST_F (InstrumentDataTest, ASampleInAnArchiveIsRefusedWithTheArchiveWarning)
 
     DirectoryManager archive (zip.getData(), zip.getDataSize());
     InstrumentData inst ("i.CHT", &archive);
-    auto* s = inst.getSample (0);
-    ASSERT_NE (s, nullptr);
-    s->addUser();
-    EXPECT_FALSE (s->isLoaded());
-    ASSERT_EQ (warnings.warnings.size(), 1u);
-    EXPECT_EQ (warnings.warnings[0].title, " File No Found");
-    EXPECT_EQ (warnings.warnings[0].message, "s/bad.wav");
-    s->removeUser();
+    ASSERT_NE (inst.getSample (0), nullptr);
+    expectRefused (*inst.getSample (0), " File No Found", "s/bad.wav");
 }
 
 TEST_F (InstrumentDataTest, NumbersTooLargeForTheAudioAreHeldToTheirLimits)

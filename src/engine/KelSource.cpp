@@ -93,7 +93,7 @@ KelSource::KelSource()
     pitchBendDown = own<KelDoubleParameter> ("PITCHBENDDOWN");
     glissandoNote = own<KelNoteParameter> ("GLISSANDO_NOTE");
     glissando = own<KelDoubleParameter> ("GLISSANDO");
-    midiGlissando = own<KelBoolParameter> ("MIDI_GLISSANDO");
+    midiGlissando = find<KelBoolParameter> ("MIDI_GLISSANDO");
     glissandoRate = own<KelDoubleParameter> ("GLISSANDO_RATE");
     droneOn = own<KelBoolParameter> ("DRONE_ON");
     droneOnShort = own<KelBoolParameter> ("DRONE_ON_SHORT");
@@ -793,6 +793,9 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         return;
     }
 
+    // A panic asked for by a page stops the chanter here, between two blocks.
+    mapper->notifyStartMidiBufferProcess();
+
     const float vol = (float) volume->getValue();
     const float gn = (float) gain->getValue();
     const float bal = (float) balance->getValue();
@@ -853,7 +856,7 @@ void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrik
 
         if (message.isNoteOn())
         {
-            candidate = message.getNoteNumber();
+            candidate = mapper->getRewrittenNote();
             velocityFactor = midiVelocity->getValue() ? message.getVelocity() / 127.0 : 1.0;
         }
         else if (message.isNoteOff (true) && candidate == -2 && message.getNoteNumber() == currentNote)

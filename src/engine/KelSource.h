@@ -228,7 +228,6 @@ private:
     KelDoubleParameter *pitchBend = nullptr, *pitchBendUp = nullptr, *pitchBendDown = nullptr;
     KelNoteParameter* glissandoNote = nullptr;
     KelDoubleParameter* glissando = nullptr;
-    KelBoolParameter* midiGlissando = nullptr;
     KelDoubleParameter* glissandoRate = nullptr;
     KelBoolParameter *droneOn = nullptr, *droneOnShort = nullptr;
     KelDoubleParameter *fondTuning = nullptr, *levelLeft = nullptr, *levelRight = nullptr;
@@ -245,6 +244,7 @@ private:
 
     // Parameters read.
     KelDoubleParameter* pitchBendEmphasizer = nullptr;
+    KelBoolParameter* midiGlissando = nullptr;
     KelNoteParameter* fundamental = nullptr;
     KelBoolParameter *valveOn = nullptr, *metronomeOn = nullptr, *secondActive = nullptr;
     KelDoubleParameter *valveVolume = nullptr, *secondPresence = nullptr;

@@ -318,7 +318,7 @@ TEST (KelSource, ANoteDuringTheReleaseTakesOverAsASwitch)
     f.blocks (4);
     f.restartRecording();
     f.blocks (20);
-    f.block ({ on (70) });
+    f.block ({ off (72), on (70) }); // the keyboard would fall back to a key still held
     f.blocks (20);
     const float playingStep = largestStep (f.recording, 0);
 

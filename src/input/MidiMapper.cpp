@@ -1,0 +1,947 @@
+#include "MidiMapper.h"
+
+#include "app/DataFolder.h"
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelNoteEnumParameter.h"
+#include "app/KelNoteParameter.h"
+#include "app/KelParameterManager.h"
+#include "app/KelStringEnumParameter.h"
+#include "app/KelStringParameter.h"
+#include "app/SystemClipboardWriter.h"
+#include "app/Translation.h"
+#include "app/WarningPresenter.h"
+#include "engine/KelSource.h"
+
+#include <KelResources.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int allItem = 1;          // "_all" in the channel lists
+constexpr int modeItemOffset = 10;  // a chanter mode's item id is its table id + 10
+constexpr int identityModeId = -1;  // "Chanter mode": no alteration
+constexpr int usedMark = 1, passedMark = 2;
+constexpr int wheelJump = 6000;     // a jump from this far to exactly 0 is a glitch
+constexpr const char* factoryDefaultPreset = "presetpardefaut2016";
+
+bool isSensorChanter (int id)
+{
+    return id == 131015 || id == 141015 || id == 151015 || id == 161015;
+}
+
+bool isMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+bool isPlayableNumber (int note)
+{
+    return note >= 0 && note <= 127;
+}
+
+template <typename Kind>
+Kind* common (const char* name)
+{
+    auto* p = dynamic_cast<Kind*> (KelParameterManager::getCommonParameter (name));
+    jassert (p != nullptr);
+    return p;
+}
+
+void fillChannelList (KelStringEnumParameter* list, int selectedId)
+{
+    if (list == nullptr)
+        return;
+
+    // Channel 16 carries the on-screen keyboards: no item.
+    list->clear();
+    list->addItem (allItem, "_all");
+    for (int c = 1; c <= 15; ++c)
+        list->addItem (c + 1, juce::String (c));
+    list->finalizeList();
+    list->setSelectedId (selectedId, true);
+}
+} // namespace
+
+juce::OwnedArray<MIDIControler> MidiMapper::controllerTab;
+int MidiMapper::nbInstance = 0;
+KelStringEnumParameter* MidiMapper::defaultControllerListParameter = nullptr;
+KelNoteParameter* MidiMapper::chanterFondamentalParameter = nullptr;
+KelStringEnumParameter* MidiMapper::chanterChannelParameter = nullptr;
+KelBoolParameter* MidiMapper::midiChanterModeManagementOn = nullptr;
+KelStringEnumParameter* MidiMapper::keyboardChannelParameter = nullptr;
+KelStringEnumParameter* MidiMapper::controlChannelParameter = nullptr;
+KelDoubleParameter* MidiMapper::keyboardTranspositionParameter = nullptr;
+KelBoolParameter* MidiMapper::chanterOnParameter = nullptr;
+KelBoolParameter* MidiMapper::keyboardOnParameter = nullptr;
+KelBoolParameter* MidiMapper::midiStaccatoParameter = nullptr;
+KelBoolParameter* MidiMapper::midiVelocityParameter = nullptr;
+KelDoubleParameter* MidiMapper::midiHoldtimeParameter = nullptr;
+
+//==============================================================================
+void MidiMapper::initCommonParameter()
+{
+    if (nbInstance++ > 0)
+        return;
+
+    defaultControllerListParameter = common<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_DEFAULT");
+    chanterFondamentalParameter = common<KelNoteParameter> ("MIDI_BB3_EQUIV");
+    chanterChannelParameter = common<KelStringEnumParameter> ("MIDI_CHANTER_CHANNEL");
+    midiChanterModeManagementOn = common<KelBoolParameter> ("MIDI_CHANTER_MODE_MGT_ON");
+    keyboardChannelParameter = common<KelStringEnumParameter> ("MIDI_KEYBOARD_CHANNEL");
+    controlChannelParameter = common<KelStringEnumParameter> ("MIDI_CONTROL_CHANNEL");
+    keyboardTranspositionParameter = common<KelDoubleParameter> ("MIDI_KEYBOARD_DETUNE");
+    chanterOnParameter = common<KelBoolParameter> ("MIDI_CHANTER_ON");
+    keyboardOnParameter = common<KelBoolParameter> ("MIDI_KEYBOARD_ON");
+    midiStaccatoParameter = common<KelBoolParameter> ("MIDI_STACCATO");
+    midiVelocityParameter = common<KelBoolParameter> ("MIDI_VELOCITY");
+    midiHoldtimeParameter = common<KelDoubleParameter> ("MIDI_HOLDTIME");
+
+    fillChannelList (chanterChannelParameter, 2);
+    fillChannelList (keyboardChannelParameter, allItem);
+    fillChannelList (controlChannelParameter, allItem);
+
+    auto builtIns = MIDIControler::createBuiltIns();
+    while (! builtIns.isEmpty())
+        addControllerToList (std::unique_ptr<MIDIControler> (builtIns.removeAndReturn (0)));
+    for (const auto& file : MIDIControler::findFiles (DataFolder::get()))
+        addControllerToList (std::make_unique<MIDIControler> (file));
+
+    if (auto* list = defaultControllerListParameter)
+    {
+        list->clear();
+        for (auto* controler : controllerTab)
+            list->addItem (controler->getId(), controler->getName());
+        list->finalizeList();
+        list->setSelectedId (genericControlerId, true);
+    }
+}
+
+void MidiMapper::destroyCommonParameter()
+{
+    if (nbInstance == 0 || --nbInstance > 0)
+        return;
+
+    controllerTab.clear();
+}
+
+void MidiMapper::addControllerToList (std::unique_ptr<MIDIControler> controler)
+{
+    if (controler == nullptr || ! controler->isValid())
+        return;
+
+    int position = 0;
+    while (position < controllerTab.size() && ! (controllerTab[position]->getName() > controler->getName()))
+        ++position;
+    controllerTab.insert (position, controler.release());
+}
+
+//==============================================================================
+MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
+    : engine (owner)
+{
+    chanterSent.fill (-1);
+
+    for (auto* broadcaster : std::initializer_list<juce::ChangeBroadcaster*> {
+             defaultControllerListParameter, midiChanterModeManagementOn, chanterOnParameter })
+        if (broadcaster != nullptr)
+            broadcaster->addChangeListener (this);
+
+    auto& registry = *engine.parameterManager;
+    const auto own = [&] (auto* p) { return owned.take (p); };
+    currentControllerList = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT"));
+    chanterDetune = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_CHANTER_DETUNE"));
+    controlParameter = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_PARAMETER"));
+    controlInversed = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CONTROL_INVERSED"));
+    controlSwitchType = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_SWITCH_TYPE"));
+    controlCcNote = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_CC_NOTE"));
+    controlValue = own (registry.findParameterAs<KelNoteParameter> ("MIDI_CONTROL_VALUE"));
+    controlLearn = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CONTROL_LEARN"));
+    controlActivity = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_CONTROL_ACTIVITY"));
+    keyboardActivity = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_KEYBOARD_ACTIVITY"));
+    chanterActivity = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_CHANTER_ACTIVITY"));
+    chanterPitchBendOn = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CHANTER_PITCHBEND"));
+    pitchBendEmphasizer = own (registry.findParameterAs<KelDoubleParameter> ("PITCHBEND_EMPHASIZER"));
+    midiGlissando = own (registry.findParameterAs<KelBoolParameter> ("MIDI_GLISSANDO"));
+    chanterInNote = own (registry.findParameterAs<KelNoteEnumParameter> ("MIDI_CHANTER_IN_NOTE"));
+    chanterOutNote = own (registry.findParameterAs<KelNoteEnumParameter> ("MIDI_CHANTER_OUT_NOTE"));
+    chanterMode = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_MODE"));
+    chanterAlteration = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CHANTER_ALTERATION"));
+    presetPcLearn = own (registry.findParameterAs<KelBoolParameter> ("PRESET_PC_LEARN"));
+    presetPcValue = own (registry.findParameterAs<KelDoubleParameter> ("PRESET_PC_VALUE"));
+    presetName = registry.findParameterAs<KelStringParameter> ("PRESET_NAME");
+    lastInput = own (registry.findParameterAs<KelStringParameter> ("MIDI_LAST_INPUT"));
+    consoleActive = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CONSOLE_ACTIVE"));
+    chanterLearn = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CHANTER_LEARN"));
+    chanterLearnTimer = own (registry.findParameterAs<KelStringParameter> ("MIDI_CHANTER_LEARN_TIMER"));
+    lastEventText = own (registry.findParameterAs<KelStringParameter> ("MIDI_LAST_EVENT"));
+    sensorIsMorvin = own (registry.findParameterAs<KelBoolParameter> ("SENSOR_IS_MORVIN"));
+    nextNote = registry.findParameterAs<KelNoteParameter> ("NEXT_NOTE");
+    glissandoNote = registry.findParameterAs<KelNoteParameter> ("GLISSANDO_NOTE");
+    glissando = registry.findParameterAs<KelDoubleParameter> ("GLISSANDO");
+    sensorMvmMode = registry.findParameterAs<KelBoolParameter> ("SENSOR_MVM_MODE");
+    presetModified = registry.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
+    currentNote = registry.findParameterAs<KelNoteParameter> ("CURRENT_NOTE");
+    pitchBend = registry.findParameterAs<KelDoubleParameter> ("PITCHBEND");
+    presetName->addChangeListener (this);
+
+    controlSwitchType->clear();
+    controlSwitchType->addItem (KelMIDIParameter::momentary, "_moment");
+    controlSwitchType->addItem (KelMIDIParameter::toggle, "_toggle");
+    controlSwitchType->addItem (KelMIDIParameter::automatic, "_auto");
+    controlSwitchType->finalizeList();
+    controlSwitchType->setSelectedId (KelMIDIParameter::momentary, true);
+    controlValue->setIsNote (true, true);
+    chanterLearnTimer->setUseless (true);
+
+    // The chanter modes: the custom table first, then the compiled-in ones.
+    modes.add (new MidiTransposer());
+    auto tables = MidiTransposer::readTables (
+        juce::String::fromUTF8 (KelResources::KEL_GAMME_xml, KelResources::KEL_GAMME_xmlSize));
+    while (! tables.isEmpty())
+        modes.add (tables.removeAndReturn (0));
+    identityIndex = juce::jmax (0, findModeIndex (identityModeId));
+    chanterMode->clear();
+    for (auto* mode : modes)
+        chanterMode->addItem (mode->getId() + modeItemOffset, mode->getName());
+    chanterMode->finalizeList();
+
+    controlCcNote->clear();
+    controlCcNote->addItem (1, "CC");
+    controlCcNote->addItem (2, "Note");
+    controlCcNote->finalizeList();
+    controlCcNote->setSelectedId (1, true);
+
+    currentControllerList->clear();
+    currentControllerList->addItem (defaultControlerItem, "_default_midi_chanter");
+    for (auto* controler : controllerTab)
+        currentControllerList->addItem (controler->getId(), controler->getName());
+    currentControllerList->finalizeList();
+
+    controlParameter->clear();
+    for (int i = 0; i < KelParameterManager::getNbMIDIParam(); ++i)
+        controlParameter->addItem (i + 1, KelParameterManager::getMIDIParam (i)->getName());
+    controlParameter->finalizeList();
+    controlParameter->setSelectedId (1, true);
+
+    droneSwitch = registry.findParameterAs<KelBoolParameter> ("DRONE_ON");
+
+    const int defaultId = defaultControllerListParameter != nullptr ? defaultControllerListParameter->getSelectedId()
+                                                                    : genericControlerId;
+    setMIDIControllerById (defaultId, false);
+    currentControllerList->setSelectedId (defaultId, true);
+
+    if (Translation::singleton != nullptr)
+        Translation::singleton->addChangeListener (this);
+
+    pollerTask = MessageThreadPoller::addTask ([this] { pollMessageThreadWork(); });
+    startTimer (timerMs);
+    lastPitchWheel = centredPitchWheel;
+}
+
+MidiMapper::~MidiMapper()
+{
+    stopTimer();
+    MessageThreadPoller::removeTask (pollerTask);
+
+    for (auto* broadcaster : std::initializer_list<juce::ChangeBroadcaster*> {
+             defaultControllerListParameter, midiChanterModeManagementOn, chanterOnParameter, presetName,
+             Translation::singleton })
+        if (broadcaster != nullptr)
+            broadcaster->removeChangeListener (this);
+}
+
+//==============================================================================
+bool MidiMapper::channelMatches (const KelStringEnumParameter* list, int channel) noexcept
+{
+    if (list == nullptr)
+        return false;
+
+    const int id = list->getSelectedId();
+    return id == allItem || (channel >= 1 && id == channel + 1);
+}
+
+void MidiMapper::addMark (KelDoubleParameter* lamp, int mark) noexcept
+{
+    lamp->setValue ((double) ((int) lamp->getValue() | mark), false);
+}
+
+bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
+{
+    console.record (message, consoleActive->getValue());
+    rewrittenNote = message.isNoteOnOrOff() ? message.getNoteNumber() : 0;
+    const int channel = message.getChannel();
+
+    if (channelMatches (controlChannelParameter, channel))
+    {
+        if (processControlMidiMessage (message) != Result::passed)
+        {
+            addMark (controlActivity, usedMark);
+            return false;
+        }
+        addMark (controlActivity, passedMark);
+    }
+
+    if (channel == screenKeyboardChannel)
+    {
+        const auto result = processKeyboardMidiMessage (message, true);
+        if (result != Result::passed)
+            return result == Result::used;
+    }
+
+    if (chanterOnParameter != nullptr && chanterOnParameter->getValue()
+        && channelMatches (chanterChannelParameter, channel))
+    {
+        const auto result = processChanterMidiMessage (message);
+        if (result != Result::passed)
+        {
+            addMark (chanterActivity, usedMark);
+            return result == Result::used;
+        }
+        addMark (chanterActivity, passedMark);
+    }
+
+    if (keyboardOnParameter == nullptr || ! keyboardOnParameter->getValue()
+        || ! channelMatches (keyboardChannelParameter, channel))
+        return false;
+
+    const auto result = processKeyboardMidiMessage (message, false);
+    addMark (keyboardActivity, result != Result::passed ? usedMark : passedMark);
+    return result == Result::used;
+}
+
+MidiMapper::Result MidiMapper::processControlMidiMessage (juce::MidiMessage&) noexcept
+{
+    // MIDI learn and program changes are not handled yet.
+    return Result::passed;
+}
+
+void MidiMapper::applyPitchWheel (int value) noexcept
+{
+    // Single precision up to the power, as the wheel has always sounded.
+    const float exponent = (((float) value - 8191.5f) / 16383.0f * 2.0f) / 12.0f;
+    pitchBend->setValue (std::pow (2.0, (double) exponent), false);
+}
+
+MidiMapper::Result MidiMapper::processChanterMidiMessage (juce::MidiMessage& message) noexcept
+{
+    if (message.isPitchWheel() && chanterPitchBendOn->getValue())
+    {
+        const int value = message.getPitchWheelValue();
+        if (! (value == 0 && lastPitchWheel >= wheelJump))
+        {
+            applyPitchWheel (value);
+            lastPitchWheel = value;
+        }
+        return Result::used;
+    }
+
+    const bool noteOn = message.isNoteOn();
+    if (! noteOn && ! message.isNoteOff (true))
+        return Result::passed;
+
+    const int n = message.getNoteNumber();
+
+    if (noteOn && chanterLearn->getValue())
+    {
+        // Learning the device's reference note: the note passes as it is.
+        chanterFondamentalParameter->setValue (n, false);
+        chanterSent[(size_t) n] = n;
+        return Result::used;
+    }
+
+    if (noteOn)
+    {
+        lastNote = n;
+        if (const auto* controler = getCurrentControler())
+        {
+            const int index = controler->getMidiNoteIndex (n);
+            if (index >= 0)
+                chanterOutNote->setSelectedId (index + 1, false);
+        }
+        glissandoNote->setValue (0, false);
+        glissando->setValue (0, false);
+
+        const int target = translateChanterToInstrumentNote (n);
+        rewrittenNote = target;
+        chanterSent[(size_t) n] = target == noSuchNote ? -1 : target;
+        if (target != noSuchNote)
+            message.setNoteNumber (target);
+        return Result::used;
+    }
+
+    // A note-off ends what its note-on became, whatever changed since.
+    int target = chanterSent[(size_t) n];
+    chanterSent[(size_t) n] = -1;
+    if (target < 0)
+        target = translateChanterToInstrumentNote (n);
+    if (target == noSuchNote)
+        return Result::dropped;
+
+    message.setNoteNumber (target);
+    rewrittenNote = target;
+    return Result::used;
+}
+
+MidiMapper::Result MidiMapper::processKeyboardMidiMessage (juce::MidiMessage& message, bool untransposed) noexcept
+{
+    if (message.isPitchWheel() && chanterPitchBendOn->getValue())
+    {
+        applyPitchWheel (message.getPitchWheelValue());
+        return Result::used;
+    }
+
+    const bool noteOn = message.isNoteOn();
+    if (! noteOn && ! message.isNoteOff (true))
+        return Result::passed;
+
+    const auto transposed = [&] (int note)
+    {
+        const int t = untransposed ? note : (int) ((double) note + keyboardTranspositionParameter->getValue());
+        return isPlayableNumber (t) ? t : noSuchNote;
+    };
+    const auto present = [&] (int target)
+    {
+        rewrittenNote = target;
+        keyboardSounding = target == noSuchNote ? -1 : target;
+        if (target != noSuchNote)
+            message.setNoteNumber (target);
+        return Result::used;
+    };
+
+    const int n = message.getNoteNumber();
+    const int channel = message.getChannel();
+
+    if (noteOn)
+    {
+        lastNote = n;
+        bool held = false;
+        for (int i = 0; i < numHeld; ++i)
+            held = held || heldNotes[(size_t) i] == n;
+        if (! held && numHeld < (int) heldNotes.size())
+        {
+            heldNotes[(size_t) numHeld] = n;
+            heldVelocities[(size_t) numHeld] = message.getFloatVelocity();
+            ++numHeld;
+        }
+        return present (transposed (n));
+    }
+
+    if (numHeld > 0 && heldNotes[(size_t) numHeld - 1] == n)
+    {
+        --numHeld;
+        if (numHeld > 0)
+            lastNote = heldNotes[(size_t) numHeld - 1];
+    }
+    else
+    {
+        for (int i = 0; i < numHeld; ++i)
+        {
+            if (heldNotes[(size_t) i] != n)
+                continue;
+            for (int j = i; j < numHeld - 1; ++j)
+            {
+                heldNotes[(size_t) j] = heldNotes[(size_t) j + 1];
+                heldVelocities[(size_t) j] = heldVelocities[(size_t) j + 1];
+            }
+            --numHeld;
+            break;
+        }
+    }
+
+    if (numHeld > 0)
+    {
+        // The key that now has priority, with its own velocity.
+        message = juce::MidiMessage::noteOn (channel, 0, heldVelocities[(size_t) numHeld - 1]);
+        return present (transposed (lastNote));
+    }
+
+    // The last key is up: release the note that sounds, if any.
+    if (keyboardSounding < 0)
+        return Result::dropped;
+    message = juce::MidiMessage::noteOn (channel, keyboardSounding, (juce::uint8) 0);
+    rewrittenNote = keyboardSounding;
+    keyboardSounding = -1;
+    return Result::used;
+}
+
+//==============================================================================
+void MidiMapper::notifyStartMidiBufferProcess() noexcept
+{
+    if (panicRequested.exchange (false))
+        panicNow();
+}
+
+void MidiMapper::notifyEndMidiBufferProcess (bool emptyBlock) noexcept
+{
+    console.endBlock (emptyBlock);
+}
+
+void MidiMapper::panicNow() noexcept
+{
+    engine.setChanterIsPlaying (false);
+    droneSwitch->setValue (false, false);
+    numHeld = 0;
+}
+
+void MidiMapper::midiPanic()
+{
+    panicRequested = true;
+}
+
+int MidiMapper::translateChanterToInstrumentNote (int note) const noexcept
+{
+    const int offset = note - (chanterFondamentalParameter != nullptr ? chanterFondamentalParameter->getValue() : 70);
+    const auto& table = shiftTables[(size_t) publishedTable.load (std::memory_order_acquire)];
+    const int shift = offset >= -offsetRange && offset < offsetRange
+                        ? table.shifts[(size_t) (offset + offsetRange)].load (std::memory_order_relaxed)
+                        : 0;
+    const int target = offset + shift + engine.chanter->getBb3Correspondance();
+    return isPlayableNumber (target) ? target : noSuchNote;
+}
+
+void MidiMapper::publishNoteTable()
+{
+    const int next = 1 - publishedTable.load();
+    auto& table = shiftTables[(size_t) next];
+    for (int offset = -offsetRange; offset < offsetRange; ++offset)
+        table.shifts[(size_t) (offset + offsetRange)].store (currentTable.getNoteOffsetTransposition (offset),
+                                                              std::memory_order_relaxed);
+    publishedTable.store (next, std::memory_order_release);
+}
+
+//==============================================================================
+const MIDIControler* MidiMapper::getCurrentControler() const noexcept
+{
+    const int index = currentControler.load();
+    return index >= 0 && index < controllerTab.size() ? controllerTab.getUnchecked (index) : nullptr;
+}
+
+bool MidiMapper::isCurrentControlerRaw() const noexcept
+{
+    const auto* controler = getCurrentControler();
+    return controler != nullptr && controler->isRaw();
+}
+
+int MidiMapper::getFingeringPC() const noexcept
+{
+    const auto* controler = getCurrentControler();
+    return controler != nullptr ? controler->getPc() : 1;
+}
+
+void MidiMapper::setMIDIControllerById (int id, bool apply)
+{
+    const auto indexOf = [] (int wanted)
+    {
+        for (int i = 0; i < controllerTab.size(); ++i)
+            if (controllerTab[i]->getId() == wanted)
+                return i;
+        return -1;
+    };
+
+    // An id that no definition carries keeps the current one, or the default.
+    int index = indexOf (id);
+    if (index < 0)
+        index = currentControler;
+    if (index < 0 && defaultControllerListParameter != nullptr)
+        index = indexOf (defaultControllerListParameter->getSelectedId());
+    if (index < 0)
+        index = controllerTab.isEmpty() ? -1 : 0;
+    if (index < 0)
+        return;
+
+    const auto& controler = *controllerTab[index];
+    sensorIsMorvin->setUseless (! isSensorChanter (controler.getId()));
+
+    if (index == currentControler)
+        return;
+
+    currentControler = index;
+    sensorMvmMode->setValue (controler.isMvm(), false);
+    if (controler.getId() >= genericControlerId && isPlayableNumber (controler.getFondamental()))
+        chanterFondamentalParameter->setValue (controler.getFondamental(), true);
+
+    if (apply)
+    {
+        defaultItemComposed = true;
+        updateDefaultItemText();
+
+        if (controler.getChanterChannel() != MIDIControler::none)
+            chanterChannelParameter->setSelectedId (controler.getChanterChannel() + 1, false);
+
+        const int control = controler.getControlChannel();
+        if (control != MIDIControler::none)
+            controlChannelParameter->setSelectedId (control == MIDIControler::allChannels ? allItem : control + 1, false);
+
+        const auto bind = [] (const char* name, int number, bool isController, int switchType)
+        {
+            if (number == MIDIControler::none)
+                return;
+            if (auto* descriptor = KelParameterManager::getMIDIParameter (name))
+            {
+                descriptor->setMidiCC (isController);
+                descriptor->setMidiCCValue (number);
+                descriptor->setInverted (false);
+                descriptor->setSwitchType (switchType);
+            }
+        };
+        bind ("DRONE_ON", controler.getBourdon(), false,
+              controler.getName().contains ("Morvin") ? KelMIDIParameter::automatic : KelMIDIParameter::momentary);
+        bind ("GLISSANDO", controler.getGlissando(), true, KelMIDIParameter::momentary);
+        bind ("GLISSANDO_NOTE", controler.getGlissandoNote(), true, KelMIDIParameter::momentary);
+
+        KelParameterManager::saveConfig();
+    }
+    else
+    {
+        followsDefault = false;
+    }
+
+    updateCurrentMode();
+}
+
+void MidiMapper::updateDefaultItemText()
+{
+    if (! defaultItemComposed || defaultControllerListParameter == nullptr)
+        return;
+
+    const int id = defaultControllerListParameter->getSelectedId();
+    for (auto* controler : controllerTab)
+    {
+        if (controler->getId() == id)
+        {
+            currentControllerList->updateItem (defaultControlerItem, Translation::translate ("_default_midi_chanter")
+                                                                         + " (" + controler->getName() + ")");
+            return;
+        }
+    }
+}
+
+//==============================================================================
+int MidiMapper::findModeIndex (int id) const noexcept
+{
+    for (int i = 0; i < modes.size(); ++i)
+        if (modes[i]->getId() == id)
+            return i;
+    return -1;
+}
+
+int MidiMapper::getCurrentModeId() const noexcept
+{
+    return modes[currentModeIndex]->getId();
+}
+
+void MidiMapper::setCurrentModeById (int id)
+{
+    const bool identity = id == identityModeId;
+    if (identity)
+    {
+        chanterAlteration->setValue (false, false);
+        id = 0; // the first mode stays selected for when scale modification comes back
+    }
+
+    const int index = findModeIndex (id);
+    if (index < 0)
+    {
+        WarningPresenter::show ("Kelmara", "Chanter mode not found");
+        return;
+    }
+
+    if (index != currentModeIndex)
+    {
+        currentModeIndex = index;
+        updateCurrentMode();
+    }
+    else if (! identity)
+    {
+        return;
+    }
+
+    chanterMode->setSelectedId (id + modeItemOffset, true);
+}
+
+void MidiMapper::updateCurrentMode()
+{
+    if (! isMessageThread())
+    {
+        modeUpdateRequested = true;
+        return;
+    }
+    modeUpdateRequested = false;
+
+    const bool managed = midiChanterModeManagementOn != nullptr && midiChanterModeManagementOn->getValue();
+    const bool chanterOn = chanterOnParameter != nullptr && chanterOnParameter->getValue();
+    const bool altered = chanterAlteration->getValue();
+    chanterMode->setUseless (! (managed && altered && chanterOn));
+    chanterAlteration->setUseless (! (managed && chanterOn));
+    chanterDetune->setUseless (! managed);
+
+    const auto* controler = getCurrentControler();
+    const int correspondence = engine.chanter->getBb3Correspondance();
+
+    if (managed && altered)
+    {
+        copyMode (currentModeIndex);
+        if (controler != nullptr && presetName->getValue() != factoryDefaultPreset)
+            redirectUnplayableNotes (*controler, correspondence);
+    }
+    else
+    {
+        currentTable.applyTransposer (modes[identityIndex]);
+    }
+
+    publishNoteTable();
+
+    const int editedItem = chanterOutNote->getSelectedId();
+    chanterInNote->clear();
+    chanterOutNote->clear();
+    chanterDetune->setValue (0, true);
+    if (controler != nullptr)
+    {
+        const auto& notes = controler->getNotes();
+        for (int i = 0; i < notes.size(); ++i)
+        {
+            const int offset = notes[i];
+            const bool marked = currentTable.getNoteOffsetTransposition (offset) != 0;
+            chanterInNote->addItem (i + 1, offset + controler->getFondamental(), marked);
+            chanterOutNote->addItem (i + 1, currentTable.processNoteOffset (offset) + correspondence, marked);
+        }
+    }
+    chanterInNote->finalizeList();
+    chanterOutNote->finalizeList();
+    chanterOutNote->setSelectedId (editedItem, false);
+}
+
+void MidiMapper::copyMode (int index)
+{
+    currentTable.applyTransposer (modes[index]);
+    // Alterations start from the selected mode.
+    if (index != 0)
+        modes[0]->applyTransposer (modes[index]);
+}
+
+void MidiMapper::redirectUnplayableNotes (const MIDIControler& controler, int correspondence)
+{
+    auto& custom = *modes[0];
+    const auto& notes = controler.getNotes();
+    const auto playable = [&] (int offset)
+    {
+        const int note = currentTable.processNoteOffset (offset) + correspondence;
+        return engine.chanter->checkNoteExist (note) ? note : -1;
+    };
+
+    // Notes in ascending order: an unplayable note plays the nearest playable
+    // note below it; those below the first playable one play that one.
+    int best = -1;
+    for (int i = 0; i < notes.size(); ++i)
+    {
+        const int offset = notes[i];
+        const int note = playable (offset);
+        if (note >= 0)
+        {
+            best = juce::jmax (best, note);
+            continue;
+        }
+
+        for (int j = i + 1; best < 0 && j < notes.size(); ++j)
+            best = playable (notes[j]);
+        if (best < 0)
+            best = playable (0);
+        if (best < 0)
+            continue; // nothing to play in its place: it stays as it is
+
+        const int shift = best - offset - correspondence;
+        currentTable.setNoteOffsetTransposition (offset, shift);
+        custom.setNoteOffsetTransposition (offset, shift);
+    }
+}
+
+void MidiMapper::setControllerNoteTransposition (int index, int shift, bool toCustom)
+{
+    const auto* controler = getCurrentControler();
+    if (controler == nullptr || index < 0 || index >= controler->getNotes().size())
+        return;
+
+    const int offset = controler->getNotes()[index];
+    currentTable.setNoteOffsetTransposition (offset, shift);
+    if (toCustom)
+        modes[0]->setNoteOffsetTransposition (offset, shift);
+    publishNoteTable();
+    setCurrentModeById (MidiTransposer::customId);
+}
+
+void MidiMapper::editAlteration()
+{
+    const int item = chanterOutNote->getSelectedId();
+    const auto* controler = getCurrentControler();
+    if (item < 1 || controler == nullptr || item > controler->getNotes().size())
+        return;
+
+    setControllerNoteTransposition (item - 1, (int) chanterDetune->getValue(), true);
+
+    const int offset = controler->getNotes()[item - 1];
+    const int note = currentTable.processNoteOffset (offset) + engine.chanter->getBb3Correspondance();
+    chanterOutNote->updateItem (item, note);
+    setPresetModified();
+
+    // Let the player hear the note as it now plays.
+    nextNote->setValue (currentNote->getValue() == note ? -2 : note, false);
+}
+
+void MidiMapper::showDetuneOf (int item)
+{
+    const auto* controler = getCurrentControler();
+    if (controler == nullptr || item < 1 || item > controler->getNotes().size())
+        return;
+
+    if (midiChanterModeManagementOn == nullptr || midiChanterModeManagementOn->getValue())
+        chanterDetune->setUseless (false);
+
+    const int offset = controler->getNotes()[item - 1];
+    const auto& table = shiftTables[(size_t) publishedTable.load (std::memory_order_acquire)];
+    const int shift = offset >= -offsetRange && offset < offsetRange
+                        ? table.shifts[(size_t) (offset + offsetRange)].load (std::memory_order_relaxed)
+                        : 0;
+    chanterDetune->setValue (shift, true);
+}
+
+void MidiMapper::setGlobalTransposition (int)
+{
+    updateCurrentMode();
+}
+
+//==============================================================================
+void MidiMapper::reinitMidiMapper()
+{
+    currentTable.reInit();
+    currentControllerList->setSelectedId (defaultControlerItem, false);
+
+    const int defaultId = defaultControllerListParameter != nullptr ? defaultControllerListParameter->getSelectedId()
+                                                                    : genericControlerId;
+    setMIDIControllerById (defaultId, false);
+    followsDefault = true;
+
+    chanterAlteration->setValue (true, true);
+    chanterPitchBendOn->setValue (true, true);
+    midiGlissando->setValue (false, true);
+}
+
+void MidiMapper::setPresetModified()
+{
+    presetModified->setValue (true, false);
+}
+
+void MidiMapper::clearMidiConsole()
+{
+    console.discardQueued();
+    lastInput->setValue ({}, true);
+}
+
+void MidiMapper::copyMidiConsole()
+{
+    SystemClipboardWriter::copyText (lastInput->getValue());
+}
+
+void MidiMapper::pollMessageThreadWork()
+{
+    if (modeUpdateRequested)
+        updateCurrentMode();
+
+    console.publish (*lastInput, *lastEventText);
+}
+
+//==============================================================================
+void MidiMapper::timerCallback()
+{
+    for (auto* lamp : { controlActivity, keyboardActivity, chanterActivity })
+        lamp->setValue (0, true);
+
+    if (learnCountdown > 0)
+    {
+        learnCountdown = learnCountdown - timerMs / 1000.0;
+        // Within a hair of zero is zero: 25 steps of 0.2 s make 5 s.
+        if (learnCountdown <= 1.0e-9 && chanterLearn->getValue())
+        {
+            chanterLearn->setValue (false, true);
+            learnCountdown = 0;
+            KelParameterManager::saveConfig();
+            chanterLearnTimer->setUseless (true);
+        }
+        chanterLearnTimer->setValue (juce::String ((int) std::ceil (learnCountdown.load() - 1.0e-9)), true);
+    }
+}
+
+void MidiMapper::parameterChanged (KelParameter* p)
+{
+    if (p == consoleActive)
+    {
+        console.recordSwitch (consoleActive->getValue());
+        if (isMessageThread())
+            console.publish (*lastInput, *lastEventText);
+    }
+    else if (p == chanterAlteration)
+    {
+        setPresetModified();
+        updateCurrentMode();
+    }
+    else if (p == pitchBendEmphasizer || p == chanterPitchBendOn || p == midiGlissando)
+    {
+        setPresetModified();
+    }
+    else if (p == currentControllerList)
+    {
+        const int id = currentControllerList->getSelectedId();
+        if (id == defaultControlerItem)
+        {
+            setMIDIControllerById (defaultControllerListParameter->getSelectedId(), false);
+            followsDefault = true;
+        }
+        else
+        {
+            setMIDIControllerById (id, false);
+        }
+        setPresetModified();
+    }
+    else if (p == chanterMode)
+    {
+        setCurrentModeById (chanterMode->getSelectedId() - modeItemOffset);
+        setPresetModified();
+    }
+    else if (p == chanterOutNote)
+    {
+        showDetuneOf (chanterOutNote->getSelectedId());
+    }
+    else if (p == chanterDetune)
+    {
+        editAlteration();
+    }
+    else if (p == chanterLearn)
+    {
+        const bool learning = chanterLearn->getValue();
+        learnCountdown = learning ? learnSeconds : 0.0;
+        chanterLearnTimer->setUseless (! learning);
+    }
+}
+
+void MidiMapper::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == presetName)
+    {
+        // No program change is bound to a preset yet.
+        presetPcValue->setValue (-1, true);
+        presetPcValue->setUseless (true);
+    }
+    else if (source == defaultControllerListParameter)
+    {
+        setMIDIControllerById (defaultControllerListParameter->getSelectedId(), true);
+    }
+    else if (source == midiChanterModeManagementOn || source == chanterOnParameter)
+    {
+        updateCurrentMode();
+    }
+    else if (source == Translation::singleton)
+    {
+        updateDefaultItemText();
+    }
+}

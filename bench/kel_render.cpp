@@ -3,7 +3,7 @@
 // engine rendered.
 //
 //   kel_render --data DIR --midi FILE.mid --out OUT.wav [--rate R] [--block N]
-//              [--channel C] [--set NAME=VALUE ...]
+//              [--channel C|file] [--set NAME=VALUE ...]
 
 #include "EngineSession.h"
 
@@ -21,6 +21,7 @@ namespace
 constexpr double defaultRate = 48000.0;
 constexpr int defaultBlock = 512;
 constexpr int keyboardChannel = 16; // the on-screen keyboard's: notes are instrument notes
+constexpr int channelsOfFile = 0;   // every event keeps its own channel
 constexpr double tailSeconds = 1.0;  // lets the last note ring out
 constexpr double pumpEverySeconds = 0.05; // of rendered audio: keeps the engine's timers about as busy as live
 constexpr double lowestRate = 8000.0, highestRate = 384000.0;
@@ -29,14 +30,20 @@ constexpr int wavBits = 24;
 
 const char* const usage =
     "usage: kel_render --data DIR --midi FILE.mid --out OUT.wav [--rate R] [--block N]\n"
-    "                  [--channel C] [--set NAME=VALUE ...]\n"
+    "                  [--channel C|file] [--set NAME=VALUE ...]\n"
     "\n"
     "Renders FILE.mid through the engine built on the data folder DIR (its library,\n"
     "first preset) into a 24-bit stereo WAV, then prints \"<n>x real time\".\n"
     "  --rate R         sample rate, default 48000\n"
     "  --block N        frames per block, default 512\n"
-    "  --channel C      every note event is sent on channel C (1-16), default 16,\n"
-    "                   where notes are instrument notes\n"
+    "  --channel C      every note event is sent on channel C (1-16). Channels pick\n"
+    "                   what plays a note: 16 (the default) is the on-screen\n"
+    "                   keyboards', whose notes are instrument notes; the chanter\n"
+    "                   channel (1 unless set) goes through the MIDI chanter\n"
+    "                   definition, the chanter mode and the alterations; the\n"
+    "                   keyboard channel plays one note at a time, when on\n"
+    "  --channel file   every event keeps its own channel, so one render can\n"
+    "                   reach several of them\n"
     "  --set NAME=VALUE sets a parameter before rendering, in the order given:\n"
     "                   numbers as stored, notes as MIDI numbers, switches as\n"
     "                   0/1, true/false or on/off, texts as they are, lists by item id\n"
@@ -100,8 +107,11 @@ Options parseArguments (const juce::StringArray& args)
         else if (option == "--channel")
         {
             int c = 0;
-            if (! kel::bench::parseInteger (value, c) || c < 1 || c > 16)
-                throw kel::bench::Error ("--channel wants a channel from 1 to 16, not \"" + value + "\"", true);
+            if (value == "file")
+                c = channelsOfFile;
+            else if (! kel::bench::parseInteger (value, c) || c < 1 || c > 16)
+                throw kel::bench::Error ("--channel wants a channel from 1 to 16 or \"file\", not \"" + value + "\"",
+                                         true);
             options.channel = c;
         }
         else
@@ -118,7 +128,7 @@ Options parseArguments (const juce::StringArray& args)
 }
 
 /** The file's playable events in time order, in seconds, note events moved to
-    the channel asked for, and the time of its last event. */
+    the channel asked for (unless channelsOfFile), and the time of its last event. */
 juce::MidiMessageSequence readMidiFile (const juce::File& file, int channel, double& lastEventSeconds)
 {
     if (! file.existsAsFile())
@@ -145,7 +155,7 @@ juce::MidiMessageSequence readMidiFile (const juce::File& file, int channel, dou
         auto message = event->message;
         if (message.isMetaEvent())
             continue;
-        if (message.isNoteOnOrOff())
+        if (message.isNoteOnOrOff() && channel != channelsOfFile)
             message.setChannel (channel);
         playable.addEvent (message);
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <cmath>
 #include <regex>
 
@@ -26,9 +27,11 @@ constexpr double tailSeconds = 1.0;
 constexpr int ticksPerQuarter = 960;
 constexpr int microsecondsPerQuarter = 500000; // 120 bpm: a quarter lasts noteSeconds
 
+constexpr int tuneLength = 4;
+using Tune = std::array<int, tuneLength>;
+
 // Low A, C#, B, E: no two neighbours an octave or a unison apart.
-const int tune[] = { 70, 74, 72, 77 };
-constexpr int tuneLength = (int) std::size (tune);
+const Tune tune { 70, 74, 72, 77 };
 
 int noteStartFrame (int index)
 {
@@ -36,7 +39,7 @@ int noteStartFrame (int index)
 }
 
 // Legato, as a piper plays: each note-off shares its tick with the next note-on.
-juce::File writeTune (const juce::File& folder)
+juce::File writeTune (const juce::File& folder, const Tune& notes = tune, int channel = keyboardChannel)
 {
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarter), 0);
@@ -44,8 +47,8 @@ juce::File writeTune (const juce::File& folder)
     for (int i = 0; i < tuneLength; ++i)
     {
         const double start = firstNoteSeconds + i * noteSeconds;
-        track.addEvent (juce::MidiMessage::noteOn (keyboardChannel, tune[i], (juce::uint8) 100), tickOf (start));
-        track.addEvent (juce::MidiMessage::noteOff (keyboardChannel, tune[i]), tickOf (start + noteSeconds));
+        track.addEvent (juce::MidiMessage::noteOn (channel, notes[(size_t) i], (juce::uint8) 100), tickOf (start));
+        track.addEvent (juce::MidiMessage::noteOff (channel, notes[(size_t) i]), tickOf (start + noteSeconds));
     }
     track.sort();
 
@@ -54,6 +57,7 @@ juce::File writeTune (const juce::File& folder)
     file.addTrack (track);
 
     const auto target = folder.getChildFile ("tune.mid");
+    target.deleteFile(); // an output stream would append
     juce::FileOutputStream out (target);
     EXPECT_TRUE (out.openedOk() && file.writeTo (out));
     return target;
@@ -133,21 +137,24 @@ protected:
         return 0;
     }
 
+    /** Renders the MIDI file with the drones and the harmony row off, so the
+        chanter sounds alone, and checks that the notes sound at their
+        pitches and times. */
+    void renderAndCheck (const juce::File& midi, const juce::StringArray& options, const Tune& sounding);
+
     kel::test::TempDataFolder data;
     kel::test::RecordingWarningPresenter warnings;
     juce::File work;
 };
-} // namespace
 
-TEST_F (KelRenderTest, RendersATuneAtItsPitchesAndTimes)
+void KelRenderTest::renderAndCheck (const juce::File& midi, const juce::StringArray& options, const Tune& sounding)
 {
-    const auto midi = writeTune (work);
     const auto out = work.getChildFile ("tune.wav");
-
-    // The drones and the harmony row stay off, so the chanter sounds alone.
-    const auto run = runRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+    juce::StringArray arguments { "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
                                   out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
-                                  "--set", "CHANTER_SECOND_ACTIVE=false" });
+                                  "--set", "CHANTER_SECOND_ACTIVE=false" };
+    arguments.addArray (options);
+    const auto run = runRender (arguments);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     std::smatch speed;
@@ -172,13 +179,13 @@ TEST_F (KelRenderTest, RendersATuneAtItsPitchesAndTimes)
     double expected[tuneLength];
     for (int i = 0; i < tuneLength; ++i)
     {
-        expected[i] = sampleFrequency (tune[i]);
-        ASSERT_GT (expected[i], 0.0) << "no factory sample for note " << tune[i];
+        expected[i] = sampleFrequency (sounding[(size_t) i]);
+        ASSERT_GT (expected[i], 0.0) << "no factory sample for note " << sounding[(size_t) i];
     }
 
     for (int i = 0; i < tuneLength; ++i)
     {
-        SCOPED_TRACE ("note " + std::to_string (i) + " (MIDI " + std::to_string (tune[i]) + ")");
+        SCOPED_TRACE ("note " + std::to_string (i) + " (MIDI " + std::to_string (sounding[(size_t) i]) + ")");
         const int start = noteStartFrame (i);
 
         // The middle of the note, past the switch and clear of the next one.
@@ -211,6 +218,34 @@ TEST_F (KelRenderTest, RendersATuneAtItsPitchesAndTimes)
         ASSERT_GE (onset, 0) << "no onset found";
         EXPECT_LE (std::abs (onset - start), block) << "onset at frame " << onset << ", note starts at " << start;
     }
+}
+} // namespace
+
+TEST_F (KelRenderTest, RendersATuneAtItsPitchesAndTimes)
+{
+    renderAndCheck (writeTune (work), {}, tune);
+}
+
+TEST_F (KelRenderTest, ChannelOnePlaysThroughTheMidiChanterAndTheMode)
+{
+    // The generic chanter sends 70 for the reference note; the factory
+    // preset's mixolydian mode raises offsets 1, 3 and 6 a semitone.
+    const Tune played { 71, 73, 76, 70 };
+    const Tune sounding { 72, 74, 77, 70 };
+    renderAndCheck (writeTune (work, played, 1), { "--channel", "1" }, sounding);
+
+    // The file's own channel reaches the same role; the identity mode plays
+    // the notes as the chanter sends them.
+    renderAndCheck (writeTune (work, { 70, 74, 72, 76 }, 1), { "--channel", "file", "--set", "MIDI_CHANTER_MODE=9" },
+                    { 70, 74, 72, 76 });
+}
+
+TEST_F (KelRenderTest, AChanterDefinitionSetAsDefaultRetunesTheReferenceNote)
+{
+    // Hevia sends 60 for the reference note and listens on channel 3.
+    renderAndCheck (writeTune (work, { 60, 64, 62, 67 }, 3),
+                    { "--channel", "file", "--set", "MIDI_CHANTER_TYPE_DEFAULT=16", "--set", "MIDI_CHANTER_MODE=9" },
+                    { 70, 74, 72, 77 });
 }
 
 TEST_F (KelRenderTest, BadInputEndsWithAnErrorAndNoOutput)

@@ -483,6 +483,7 @@ void MidiMapper::panicNow() noexcept
     engine.setChanterIsPlaying (false);
     droneSwitch->setValue (false, false);
     numHeld = 0;
+    keyboardSounding = -1; // the chanter is stopped: no release is owed
 }
 
 void MidiMapper::midiPanic()

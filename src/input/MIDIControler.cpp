@@ -69,8 +69,8 @@ const BuiltIn builtIns[] = {
     { KelResources::controller_42_CTM, KelResources::controller_42_CTMSize },
 };
 
-// Ids 0 and 1 stand for "no device" and "keyboard" in saved settings, and
-// 1000 is the list item of the default definition.
+// Ids below 2 mean something else in saved settings (1 turns the chanter
+// off for the keyboard), and 1000 is the chanter list's default item.
 bool isReservedId (int id) noexcept
 {
     return id != MIDIControler::none && (id < 2 || id == 1000);

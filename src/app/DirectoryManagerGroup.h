@@ -2,8 +2,6 @@
 
 #include "DirectoryManager.h"
 
-#include <set>
-
 /** The catalogue of the instrument and preset library: the data folder and
     its sub-folders, the .KML archives at its top, then archives compiled into
     the program. Built once by the engine; read in catalogue order. Message
@@ -32,8 +30,6 @@ public:
     const juce::String& getRoot() const noexcept { return root; }
 
 private:
-    void collect (const juce::File& folder, const juce::String& extension, std::set<juce::String>& visited);
-
     juce::OwnedArray<DirectoryManager> entries;
     const juce::String root;
 

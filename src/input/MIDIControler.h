@@ -61,7 +61,8 @@ public:
     static juce::Array<juce::File> findFiles (const juce::File& folder);
 
 private:
-    void read (const juce::XmlElement* root);
+    /** source names the file or text in diagnostic lines. */
+    void read (const juce::XmlElement* root, const juce::String& source);
 
     int fondamental = none;
     int id = none;

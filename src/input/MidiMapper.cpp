@@ -206,6 +206,8 @@ MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
     for (auto* mode : modes)
         chanterMode->addItem (mode->getId() + modeItemOffset, mode->getName());
     chanterMode->finalizeList();
+    currentModeIndex = juce::jmin (currentModeIndex, modes.size() - 1);
+    chanterMode->setSelectedId (modes[currentModeIndex]->getId() + modeItemOffset, true); // shown from the start
 
     controlCcNote->clear();
     controlCcNote->addItem (1, "CC");

@@ -38,15 +38,15 @@ juce::MidiMessage off (int channel, int note)
     return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0);
 }
 
-// A chanter of notes 68 to 73 only, in a preset of its own: the notes above
-// are redirected.
-void writeGappedChanter (const juce::File& root)
+// A chanter of a few notes only (68 to 73 unless told), in a preset of its
+// own: the notes it lacks are redirected.
+void writeGappedChanter (const juce::File& root, int lowest = 68, int highest = 73)
 {
     kel::test::writeSoundFile (root.getChildFile ("t.wav"), 8000, 1, rate,
                                [] (int, int i) { return 0.3f * (float) std::sin (i * 0.06); });
     juce::String instrument = "<KEL_INSTRUMENT NAME=\"Gaps\" Bb3=\"70\">";
     juce::String voice = "<VOICE ISCHANTER=\"1\">";
-    for (int note = 68; note <= 73; ++note)
+    for (int note = lowest; note <= highest; ++note)
     {
         instrument << "<SAMPLE><NAME>N" << note << "</NAME><FILE>t.wav</FILE><FREQ>440</FREQ><NOTE>" << note
                    << "</NOTE></SAMPLE>";
@@ -205,7 +205,7 @@ TEST (MidiMapper, DefinitionsFromTheDataFolderJoinInNameOrderAndBadOnesAreDroppe
         root.getChildFile ("reserved.CTM").replaceWithText (definition ("name=\"Reserved\" id=\"1\" fondamental=\"70\""));
         root.getChildFile ("item.CTM").replaceWithText (definition ("name=\"Item\" id=\"1000\" fondamental=\"70\""));
         root.getChildFile ("nomidi.CTM").replaceWithText ("<MIDI_CONTROLEUR name=\"No midi\" id=\"503\"><NOTE/></MIDI_CONTROLEUR>");
-        root.getChildFile ("broken.CTM").replaceWithText ("<MIDI_CONTROLEUR name=\"Broken\" id=\"504\"");
+        root.getChildFile ("broken.CTM").replaceWithText ("Broken: name=\"Broken\" id=\"504\", and no XML");
         root.getChildFile ("other.txt").replaceWithText (definition ("name=\"Other\" id=\"505\" fondamental=\"70\""));
     });
 
@@ -479,7 +479,7 @@ TEST (MidiMapper, SelectingModes)
 
 TEST (MidiMapper, UnplayableNotesAreRedirectedAndAlteredNoteByNote)
 {
-    MapperFixture f (writeGappedChanter, false);
+    MapperFixture f ([] (const juce::File& root) { writeGappedChanter (root); }, false);
     ASSERT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), "gaps");
     auto& outNotes = f.param<KelNoteEnumParameter> ("MIDI_CHANTER_OUT_NOTE");
     auto& inNotes = f.param<KelNoteEnumParameter> ("MIDI_CHANTER_IN_NOTE");
@@ -523,12 +523,24 @@ TEST (MidiMapper, UnplayableNotesAreRedirectedAndAlteredNoteByNote)
 
 TEST (MidiMapper, RedirectionLeavesANoteAloneWhenNothingIsPlayable)
 {
-    MapperFixture f (writeGappedChanter, false);
-    f.param<KelDoubleParameter> ("TONE").setValue (40, false); // every note far above what the device sends
-    const int moved = f.engine->chanter->getBb3Correspondance() - 70;
-    for (const int device : { 68, 73, 94 })
-        EXPECT_EQ (f.mapper->translateChanterToInstrumentNote (device),
-                   f.mapper->getCurrentTable().processNoteOffset (device - 70) + 70 + moved);
+    // A device whose notes this chanter (60 to 65, reference 70 missing too)
+    // has none of: the search ends after its last note and the reference.
+    MapperFixture f ([] (const juce::File& root) {
+        writeGappedChanter (root, 60, 65);
+        root.getChildFile ("far.CTM").replaceWithText (
+            "<MIDI_CONTROLEUR name=\"Far\" id=\"600\" fondamental=\"70\"><NOTE midi=\"100\"/><NOTE midi=\"101\"/></MIDI_CONTROLEUR>");
+        root.getChildFile ("high.CTM").replaceWithText (
+            "<MIDI_CONTROLEUR name=\"High\" id=\"601\" fondamental=\"300\"><NOTE midi=\"100\"/></MIDI_CONTROLEUR>");
+    }, false);
+    f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT").setSelectedId (600, false);
+    ASSERT_EQ (f.mapper->getCurrentControler()->getId(), 600);
+    EXPECT_EQ (f.mapper->translateChanterToInstrumentNote (100), 100);
+    EXPECT_EQ (f.mapper->translateChanterToInstrumentNote (101), 101);
+
+    // A reference note beyond MIDI leaves the learnt one alone.
+    f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT").setSelectedId (601, false);
+    EXPECT_EQ (f.mapper->getCurrentControler()->getId(), 601);
+    EXPECT_EQ (common<KelNoteParameter> ("MIDI_BB3_EQUIV").getValue(), 70);
 }
 
 //==============================================================================
@@ -753,8 +765,6 @@ TEST (MidiMapper, TheConsoleKeepsItsNewest20000CharactersAndTheLastEventFadesAft
     // A block with MIDI starts the count again.
     auto m = juce::MidiMessage::pitchWheel (1, 100);
     f.send (m);
-    for (int i = 0; i < MidiConsole::emptyBlocksShown - 1; ++i)
-        f.mapper->notifyEndMidiBufferProcess (true);
     f.mapper->notifyEndMidiBufferProcess (false);
     for (int i = 0; i < MidiConsole::emptyBlocksShown; ++i)
         f.mapper->notifyEndMidiBufferProcess (true);

@@ -3,17 +3,21 @@
 
 #include "EngineSession.h"
 
+#include "app/MessageThreadPoller.h"
 #include "engine/KelSource.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
+#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int warmUpBlocks = 200; // about a second: attacks over, every row settled
+constexpr int pollEveryBlocks = 4; // about the poller's 20 ms
 
 /** A temporary data folder holding a copy of the factory library. */
 class FactoryDataFolder
@@ -40,7 +44,11 @@ bool isSilent (const juce::AudioBuffer<float>& buffer)
     return buffer.getMagnitude (0, 0, buffer.getNumSamples()) <= 0.0f;
 }
 
-void engineBlock (benchmark::State& state)
+/** One block after another, each preceded by what prepareBlock queues, the
+    message thread given its turn every so often as the poller's timer would;
+    only the blocks are timed. */
+void measureBlocks (benchmark::State& state, const std::vector<const char*>& settings,
+                    const std::function<void (KelSource&, juce::int64)>& prepareBlock)
 {
     try
     {
@@ -51,29 +59,40 @@ void engineBlock (benchmark::State& state)
         // E, a fifth above Low A: its harmony row sounds too.
         for (const char* setting : { "NEXT_NOTE=77", "CHANTER_SECOND_ACTIVE=true", "DRONE_ON=true" })
             kel::bench::applySetting (*engine.parameterManager, setting);
+        for (const char* setting : settings)
+            kel::bench::applySetting (*engine.parameterManager, setting);
         session.settle();
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         const juce::AudioSourceChannelInfo block (&buffer, 0, blockSize);
-        for (int i = 0; i < warmUpBlocks; ++i)
+        juce::int64 index = 0;
+        for (; index < warmUpBlocks; ++index)
+        {
+            prepareBlock (engine, index);
             engine.getNextAudioBlock (block);
+        }
 
         // Measure only the sound asked for.
-        if (engine.getCurrentNote() != 77 || engine.chanter->getCurrentNote (1) < 0 || ! engine.drones->isPlaying()
+        if (engine.getCurrentNote() < 0 || engine.chanter->getCurrentNote (1) < 0 || ! engine.drones->isPlaying()
             || isSilent (buffer))
         {
             state.SkipWithError ("the chanter, its harmony row and the drones are not all sounding");
             return;
         }
 
-        const auto start = std::chrono::steady_clock::now();
+        std::chrono::duration<double> elapsed { 0 };
         for (auto _ : state)
         {
+            prepareBlock (engine, index);
+            const auto start = std::chrono::steady_clock::now();
             engine.getNextAudioBlock (block);
             benchmark::DoNotOptimize (buffer.getWritePointer (0));
             benchmark::ClobberMemory();
+            elapsed += std::chrono::steady_clock::now() - start;
+
+            if (++index % pollEveryBlocks == 0)
+                MessageThreadPoller::pollNow();
         }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
         state.counters["x_real_time"] = audioSeconds / elapsed.count();
@@ -83,6 +102,24 @@ void engineBlock (benchmark::State& state)
         state.SkipWithError (e.what());
     }
 }
+
+void engineBlock (benchmark::State& state)
+{
+    measureBlocks (state, {}, [] (KelSource&, juce::int64) {});
+}
+
+// A MIDI chanter played hard: a note and a pitch wheel every block on the
+// chanter's channel, the MIDI console logging it all.
+void engineBlockBusyMidiChanter (benchmark::State& state)
+{
+    measureBlocks (state, { "MIDI_CONSOLE_ACTIVE=true" }, [] (KelSource& engine, juce::int64 index) {
+        const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+        const int note = index % 2 == 0 ? 77 : 74; // E and C#: both with a harmony
+        engine.addMessageToQueue (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100).withTimeStamp (now));
+        engine.addMessageToQueue (juce::MidiMessage::pitchWheel (1, 4096 + (int) (index % 8192)).withTimeStamp (now));
+    });
+}
 } // namespace
 
 BENCHMARK (engineBlock)->Name ("EngineBlock/48kHz/256")->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineBlockBusyMidiChanter)->Name ("EngineBlock/48kHz/256/BusyMidiChanter")->Unit (benchmark::kMicrosecond);

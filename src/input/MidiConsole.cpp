@@ -2,6 +2,7 @@
 
 #include "app/KelStringParameter.h"
 #include "app/NotationManager.h"
+#include "app/Tracer.h"
 
 namespace
 {
@@ -155,24 +156,13 @@ juce::String MidiConsole::timeStamp (juce::int64 ms)
 
 juce::String MidiConsole::describe (const juce::MidiMessage& m)
 {
-    const auto channel = pad (juce::String (m.getChannel()), 4);
-
-    if (m.isNoteOnOrOff())
-        return "Canal " + channel + (m.isNoteOn() ? "Note On   \t" : "Note Off  \t")
-             + pad (juce::String (m.getNoteNumber()), 5) + pad (NotationManager::getNoteName (m.getNoteNumber()), 5)
-             + "Velocity " + juce::String ((int) m.getVelocity()) + "\n";
-    if (m.isMidiStart())
-        return "Start MIDI\n";
-    if (m.isMidiStop())
-        return "Stop MIDI\n";
+    // The trace's line, but for a controller's leading space and programs counted from 1.
     if (m.isController())
-        return " Canal " + channel + "Ctrl Chng \t" + pad (juce::String (m.getControllerNumber()), 5) + "--   "
-             + "Value    " + juce::String (m.getControllerValue()) + "\n";
+        return " " + Tracer::describeMIDI (m);
     if (m.isProgramChange())
-        return "Canal " + channel + "Prog Chng \t" + juce::String (m.getProgramChangeNumber() + 1) + "\n";
-    if (m.isPitchWheel())
-        return "Canal " + channel + "Pitchbend \t" + juce::String (m.getPitchWheelValue()) + "\n";
-    return {};
+        return "Canal " + pad (juce::String (m.getChannel()), 4) + "Prog Chng \t"
+             + juce::String (m.getProgramChangeNumber() + 1) + "\n";
+    return Tracer::describeMIDI (m);
 }
 
 juce::String MidiConsole::describeLastEvent (const juce::MidiMessage& m)

@@ -7,6 +7,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
+#include "support/EngineFixture.h"
 #include "support/FactoryLibrary.h"
 #include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
@@ -23,80 +24,14 @@
 
 namespace
 {
-using Events = std::vector<juce::MidiMessage>;
-
-constexpr int blockSize = 512;
-constexpr double rate = 44100.0;
+using kel::test::EngineFixture;
+using Events = EngineFixture::Events;
+constexpr int blockSize = EngineFixture::blockSize;
+constexpr double rate = EngineFixture::rate;
 
 juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
 juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
 
-// An engine on a data folder, driven block by block as the device would.
-class EngineFixture
-{
-public:
-    explicit EngineFixture (bool withFactoryLibrary = true, const std::function<void (const juce::File&)>& addFiles = {})
-    {
-        if (withFactoryLibrary)
-            kel::test::FactoryLibrary::copyTo (folder.get());
-        if (addFiles)
-            addFiles (folder.get());
-        services = std::make_unique<kel::test::ScopedServices>();
-        engine = std::make_unique<KelSource>();
-        engine->prepareToPlay (blockSize, rate);
-    }
-
-    ~EngineFixture()
-    {
-        engine.reset();
-        services.reset();
-    }
-
-    // One block with these events, queued just before it is pulled; what
-    // it outputs is also appended to the recording.
-    const juce::AudioBuffer<float>& block (const Events& events = {}, int frames = blockSize)
-    {
-        for (const auto& e : events)
-            engine->addMessageToQueue (juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
-        out.setSize (2, frames, false, false, true);
-        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
-        for (int ch = 0; ch < 2; ++ch)
-            recording[(size_t) ch].insert (recording[(size_t) ch].end(), out.getReadPointer (ch), out.getReadPointer (ch) + frames);
-        return out;
-    }
-
-    // Forgets what was recorded; answers where the next block will start.
-    size_t restartRecording()
-    {
-        for (auto& channel : recording)
-            channel.clear();
-        return 0;
-    }
-
-    void blocks (int count)
-    {
-        for (int i = 0; i < count; ++i)
-            block();
-    }
-
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        auto* p = dynamic_cast<Kind*> (engine->parameterManager->findParameter (name));
-        if (p == nullptr)
-            throw std::runtime_error (name);
-        return *p;
-    }
-
-    int currentNote() { return param<KelNoteParameter> ("CURRENT_NOTE").getValue(); }
-
-    kel::test::TempDataFolder folder;
-    kel::test::RecordingWarningPresenter warnings;
-    std::unique_ptr<kel::test::ScopedServices> services;
-    std::unique_ptr<KelSource> engine;
-    juce::AudioBuffer<float> out;
-    std::array<std::vector<float>, 2> recording;
-};
 
 // The largest step from one frame to the next, in either channel, over the
 // recording from a frame on (to its end, or to a frame before it).

@@ -12,7 +12,7 @@
 #include "app/SettingsSaver.h"
 #include "app/Translation.h"
 #include "engine/KelSource.h"
-#include "support/FactoryLibrary.h"
+#include "support/EngineFixture.h"
 #include "support/TestSupport.h"
 #include "support/WavFixture.h"
 
@@ -25,8 +25,8 @@
 
 namespace
 {
-constexpr int blockSize = 256;
-constexpr double rate = 44100.0;
+constexpr int blockSize = kel::test::EngineFixture::blockSize;
+constexpr double rate = kel::test::EngineFixture::rate;
 constexpr int chanterChannel = 1, keyboardChannel = 2, screenChannel = 16;
 
 juce::MidiMessage on (int channel, int note, int velocity = 100)
@@ -60,35 +60,13 @@ void writeGappedChanter (const juce::File& root, int lowest = 68, int highest = 
 
 // An engine and its mapper on a data folder, messages handed to the mapper
 // as the audio block does.
-class MapperFixture
+class MapperFixture : public kel::test::EngineFixture
 {
 public:
     explicit MapperFixture (const std::function<void (const juce::File&)>& addFiles = {}, bool factory = true)
+        : EngineFixture (factory, addFiles), mapper (engine->mapper.get())
     {
-        if (factory)
-            kel::test::FactoryLibrary::copyTo (folder.get());
-        if (addFiles)
-            addFiles (folder.get());
-        services = std::make_unique<kel::test::ScopedServices>();
-        engine = std::make_unique<KelSource>();
-        engine->prepareToPlay (blockSize, rate);
-        mapper = engine->mapper.get();
         MessageThreadPoller::pollNow();
-    }
-
-    ~MapperFixture()
-    {
-        engine.reset();
-        services.reset();
-    }
-
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        auto* p = dynamic_cast<Kind*> (engine->parameterManager->findParameter (name));
-        if (p == nullptr)
-            throw std::runtime_error (name);
-        return *p;
     }
 
     /** The mapper's answer, and the message as it left. */
@@ -102,21 +80,9 @@ public:
 
     int lamp (const char* name) { return (int) param<KelDoubleParameter> (name).getValue(); }
 
-    void block (const std::vector<juce::MidiMessage>& events = {})
-    {
-        for (const auto& e : events)
-            engine->addMessageToQueue (juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
-        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
-    }
-
     void selectMode (int item) { param<KelStringEnumParameter> ("MIDI_CHANTER_MODE").setSelectedId (item, false); }
 
-    kel::test::TempDataFolder folder;
-    kel::test::RecordingWarningPresenter warnings;
-    std::unique_ptr<kel::test::ScopedServices> services;
-    std::unique_ptr<KelSource> engine;
-    MidiMapper* mapper = nullptr;
-    juce::AudioBuffer<float> out { 2, blockSize };
+    MidiMapper* mapper;
 };
 
 template <typename Kind>
@@ -814,7 +780,7 @@ TEST (MidiMapper, ThroughTheEngineAHeldKeyTakesOverWithoutASilentBlock)
     EXPECT_EQ (current.getValue(), 74);
     f.block ({ off (screenChannel, 74) });
     EXPECT_EQ (current.getValue(), 70);
-    EXPECT_GT (f.out.getMagnitude (0, 0, blockSize), 0.01f);
+    EXPECT_GT (f.out.getMagnitude (0, 0, f.out.getNumSamples()), 0.01f);
     f.block ({ off (screenChannel, 70) });
     EXPECT_EQ (current.getValue(), -1);
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/KelNoteParameter.h"
+#include "engine/KelSource.h"
+#include "support/FactoryLibrary.h"
+#include "support/TestSupport.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace kel::test
+{
+// An engine on a data folder, driven block by block as the device would.
+class EngineFixture
+{
+public:
+    using Events = std::vector<juce::MidiMessage>;
+    static constexpr int blockSize = 512;
+    static constexpr double rate = 44100.0;
+
+    explicit EngineFixture (bool withFactoryLibrary = true, const std::function<void (const juce::File&)>& addFiles = {})
+    {
+        if (withFactoryLibrary)
+            FactoryLibrary::copyTo (folder.get());
+        if (addFiles)
+            addFiles (folder.get());
+        services = std::make_unique<ScopedServices>();
+        engine = std::make_unique<KelSource>();
+        engine->prepareToPlay (blockSize, rate);
+    }
+
+    ~EngineFixture()
+    {
+        engine.reset();
+        services.reset();
+    }
+
+    // One block with these events, queued just before it is pulled; what
+    // it outputs is also appended to the recording.
+    const juce::AudioBuffer<float>& block (const Events& events = {}, int frames = blockSize)
+    {
+        for (const auto& e : events)
+            engine->addMessageToQueue (juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+        out.setSize (2, frames, false, false, true);
+        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
+        for (int ch = 0; ch < 2; ++ch)
+            recording[(size_t) ch].insert (recording[(size_t) ch].end(), out.getReadPointer (ch), out.getReadPointer (ch) + frames);
+        return out;
+    }
+
+    // Forgets what was recorded; answers where the next block will start.
+    size_t restartRecording()
+    {
+        for (auto& channel : recording)
+            channel.clear();
+        return 0;
+    }
+
+    void blocks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            block();
+    }
+
+    template <typename Kind>
+    Kind& param (const char* name)
+    {
+        auto* p = dynamic_cast<Kind*> (engine->parameterManager->findParameter (name));
+        if (p == nullptr)
+            throw std::runtime_error (name);
+        return *p;
+    }
+
+    int currentNote() { return param<KelNoteParameter> ("CURRENT_NOTE").getValue(); }
+
+    TempDataFolder folder;
+    RecordingWarningPresenter warnings;
+    std::unique_ptr<ScopedServices> services;
+    std::unique_ptr<KelSource> engine;
+    juce::AudioBuffer<float> out;
+    std::array<std::vector<float>, 2> recording;
+};
+} // namespace kel::test

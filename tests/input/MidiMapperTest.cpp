@@ -615,6 +615,33 @@ TEST (MidiMapper, ADefaultDefinitionBringsItsChannelsAndBindings)
     EXPECT_TRUE (f.mapper->isFollowingDefault());
 }
 
+TEST (MidiMapper, TheDefaultItemNamesTheDefaultDefinitionInTheCurrentLanguage)
+{
+    MapperFixture f;
+    auto& current = f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT");
+    common<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_DEFAULT").setSelectedId (16, false);
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return current.getItemValue (0).endsWith (" (Hevia)"); }));
+
+    Translation::setCurrentLanguage (kel::test::utf8 ("français"));
+    const auto french = Translation::translate ("_default_midi_chanter") + " (Hevia)";
+    ASSERT_NE (french, "_default_midi_chanter (Hevia)");
+    EXPECT_TRUE (kel::test::pumpUntil ([&] { return current.getItemValue (0) == french; })) << current.getItemValue (0);
+    Translation::setCurrentLanguage ("english");
+}
+
+TEST (MidiMapper, ARecomputationAskedForOffTheMessageThreadRunsAtItsNextPoll)
+{
+    MapperFixture f;
+    ASSERT_EQ (f.mapper->translateChanterToInstrumentNote (71), 72); // mixolydian
+
+    // As a learnt controller would switch scale modification off, from the audio thread.
+    std::thread ([&] { f.param<KelBoolParameter> ("MIDI_CHANTER_ALTERATION").setValue (false, false); }).join();
+    EXPECT_EQ (f.mapper->translateChanterToInstrumentNote (71), 72);
+    MessageThreadPoller::pollNow();
+    EXPECT_EQ (f.mapper->translateChanterToInstrumentNote (71), 71);
+    EXPECT_TRUE (f.param<KelStringEnumParameter> ("MIDI_CHANTER_MODE").isUseless());
+}
+
 TEST (MidiMapper, APresetStartsFromTheDefaultDefinition)
 {
     MapperFixture f;

@@ -7,7 +7,6 @@
 
 #include <KelResources.h>
 
-#include <limits>
 
 namespace
 {
@@ -82,12 +81,15 @@ int channelOrNone (int channel, int lowest) noexcept
     return channel >= lowest && channel <= 15 ? channel : MIDIControler::none;
 }
 
-// Saturates where a far-off fondamental would overflow.
-int offsetOf (int midi, int fondamental) noexcept
+// A controller or note number outside MIDI counts as absent.
+int midiNumberOrNone (int number) noexcept
 {
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(), (juce::int64) midi - fondamental);
+    return number >= 0 && number <= 127 ? number : MIDIControler::none;
 }
+
+// A reference note far outside MIDI is useless, but is kept near enough that
+// offsets from it, and sums of them, stay small numbers.
+constexpr int farthestFondamental = 1024;
 } // namespace
 
 MIDIControler::MIDIControler (const char* data, int size)
@@ -134,13 +136,13 @@ void MIDIControler::read (const juce::XmlElement* root, const juce::String& sour
     }
 
     pc = juce::jlimit (0, 127, getInt (*root, "pc", 1));
-    fondamental = getInt (*root, "fondamental", none);
+    fondamental = juce::jlimit (-farthestFondamental, farthestFondamental, getInt (*root, "fondamental", none));
     chanterChannel = channelOrNone (getInt (*root, "chanterchannel", none), 0);
     controlChannel = channelOrNone (getInt (*root, "controlchannel", none), allChannels);
-    bourdon = getInt (*root, "bourdon", none);
+    bourdon = midiNumberOrNone (getInt (*root, "bourdon", none));
     raw = root->getBoolAttribute ("raw", false);
-    glissandoNote = getInt (*root, "glissandoNote", none);
-    glissando = getInt (*root, "glissando", none);
+    glissandoNote = midiNumberOrNone (getInt (*root, "glissandoNote", none));
+    glissando = midiNumberOrNone (getInt (*root, "glissando", none));
     mvm = root->getBoolAttribute ("mvm", false);
 
     for (const auto* child : root->getChildIterator())
@@ -156,17 +158,13 @@ void MIDIControler::read (const juce::XmlElement* root, const juce::String& sour
             valid = false;
             continue;
         }
-        notes.add (offsetOf (midi, fondamental));
+        notes.add (midi - fondamental);
     }
 }
 
 int MIDIControler::getMidiNoteIndex (int note) const noexcept
 {
-    const auto offset = (juce::int64) note - fondamental;
-    for (int i = 0; i < notes.size(); ++i)
-        if (notes.getUnchecked (i) == offset)
-            return i;
-    return -1;
+    return notes.indexOf (note - fondamental);
 }
 
 juce::OwnedArray<MIDIControler> MIDIControler::createBuiltIns()

@@ -242,9 +242,11 @@ TEST (MIDIControler, ReadsEveryAttributeWhateverTheTagsAndDefaultsTheMissingOnes
         { R"(<M name="Edge" id="9" fondamental="70" chanterchannel="15" controlchannel="15" pc="99999999999"
                raw="0" mvm="false"><N midi="71"/></M>)",
           { "Edge", 9, 70, 15, 15, n, false, n, n, 127, false, { 1 } } },
-        // A far-off fondamental saturates the offsets instead of overflowing.
-        { R"(<M name="Far" id="9" fondamental="-99999999999"><N midi="127"/></M>)",
-          { "Far", 9, INT_MIN, n, n, n, false, n, n, 1, false, { INT_MAX } } },
+        // A far-off fondamental is brought near, so no offset overflows;
+        // controller and note numbers outside MIDI count as absent.
+        { R"(<M name="Far" id="9" fondamental="-99999999999" bourdon="128" glissandoNote="-3" glissando="999">
+               <N midi="127"/></M>)",
+          { "Far", 9, -1024, n, n, n, false, n, n, 1, false, { 1151 } } },
     };
 
     for (const auto& c : cases)

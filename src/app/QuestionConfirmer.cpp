@@ -1,5 +1,7 @@
 #include "QuestionConfirmer.h"
 
+#include "Translation.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -20,7 +22,9 @@ bool QuestionConfirmer::ask (Icon icon, const juce::String& title, const juce::S
     if (current != nullptr)
         return current->confirm (icon, title, message, yesButton, noButton);
 
+    // Texts that are translation keys show in the user's language.
+    const auto t = [] (const juce::String& text) { return Translation::translate (text); };
     return juce::AlertWindow::showOkCancelBox (icon == Icon::question ? juce::MessageBoxIconType::QuestionIcon
                                                                       : juce::MessageBoxIconType::WarningIcon,
-                                               title, message, yesButton, noButton);
+                                               t (title), t (message), t (yesButton), t (noButton));
 }

@@ -1,5 +1,7 @@
 #include "WarningPresenter.h"
 
+#include "Translation.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -8,9 +10,11 @@ namespace
 {
 std::atomic<WarningPresenter*> current { nullptr };
 
+// Titles and messages that are translation keys show in the user's language.
 void showAlertWindow (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, Translation::translate (title),
+                                            Translation::translate (message));
 }
 } // namespace
 

@@ -2,6 +2,9 @@
 
 #include "NumberFormatter.h"
 
+#include <cerrno>
+#include <cstring>
+
 juce::String XmlFileWriter::toDocument (const juce::XmlElement& element)
 {
     juce::XmlElement::TextFormat format; // header, UTF-8, "\r\n", width 60
@@ -10,8 +13,15 @@ juce::String XmlFileWriter::toDocument (const juce::XmlElement& element)
 
 bool XmlFileWriter::write (const juce::XmlElement& element, const juce::File& target)
 {
+    return writeWithReason (element, target).wasOk();
+}
+
+juce::Result XmlFileWriter::writeWithReason (const juce::XmlElement& element, const juce::File& target)
+{
+    const auto systemReason = [] { return juce::Result::fail (juce::String (std::strerror (errno))); };
+
     if (! target.getParentDirectory().isDirectory())
-        return false;
+        return juce::Result::fail (std::strerror (ENOENT));
 
     // The document then the zero byte the readers expect.
     juce::MemoryOutputStream bytes;
@@ -21,21 +31,27 @@ bool XmlFileWriter::write (const juce::XmlElement& element, const juce::File& ta
     {
         juce::FileOutputStream out (temp.getFile(), 16384);
         if (out.failedToOpen())
-            return false;
+            return out.getStatus();
 
         if (! out.write (bytes.getData(), bytes.getDataSize()))
-            return false;
+            return out.getStatus().failed() ? out.getStatus() : systemReason();
 
         out.flush(); // also syncs the file to disk
         if (out.getStatus().failed())
-            return false;
+            return out.getStatus();
     }
 
     // A short write (a full disk) can go unreported by the stream.
     if (temp.getFile().getSize() != (juce::int64) bytes.getDataSize())
-        return false;
+        return juce::Result::fail (std::strerror (ENOSPC));
 
-    return temp.overwriteTargetFileWithTemporary();
+    if (target.isDirectory())
+        return juce::Result::fail (std::strerror (EISDIR));
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return systemReason();
+
+    return juce::Result::ok();
 }
 
 bool XmlFileWriter::isLeftover (const juce::File& file)

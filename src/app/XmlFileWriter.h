@@ -16,6 +16,9 @@ public:
         (the old file, if any, is untouched). */
     static bool write (const juce::XmlElement& element, const juce::File& target);
 
+    /** As write(), with the system's reason when nothing could be written. */
+    static juce::Result writeWithReason (const juce::XmlElement& element, const juce::File& target);
+
     /** True for a temporary file a write left beside its target when the
         program died before the rename. */
     static bool isLeftover (const juce::File& file);

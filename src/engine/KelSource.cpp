@@ -239,6 +239,7 @@ void KelSource::loadPresetLists()
                 }
 
                 existing->transferPreset (*folder, hiddenPresets);
+                existing->dropBeyondLimit (file);
                 if (folder->isFactory())
                     existing->setFactory (true, folder->getLoadOrder());
             }
@@ -345,8 +346,9 @@ void KelSource::setNextPresetCode (int code, bool force)
 
 void KelSource::timerCallback()
 {
+    // While a save or a delete asks its question, codes may be about to move.
     const int code = nextPresetCode;
-    if (code < 0 || presetLoading || ! presetMarked)
+    if (code < 0 || presetLoading || ! presetMarked || presetEdits > 0)
         return;
 
     presetMarked = false;
@@ -382,7 +384,7 @@ void KelSource::pinSamples (const juce::XmlElement& preset, SamplePins& pins)
 void KelSource::setCurrentPreset (int code)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (presetLoading.exchange (true))
+    if (presetAt (code) == nullptr || presetLoading.exchange (true))
         return;
 
     const int previousCode = currentPresetCode;
@@ -438,6 +440,16 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
         const int version = preset.getIntAttribute ("VERSION", 2);
         for (auto* effect : effects)
             effect->resetToDefault();
+
+        // Older presets kept the humanize settings on the root.
+        for (const auto& [attribute, name] : { std::pair { "HUMANIZEPITCH", "HUMANIZE_TONE" },
+                                               { "HUMANIZEVOLUME", "HUMANIZE_VOLUME" },
+                                               { "HUMANIZERATE", "HUMANIZE_RATE" } })
+        {
+            auto* p = find<KelDoubleParameter> (name);
+            p->setValue ((float) preset.getDoubleAttribute (attribute, p->getDefaultValue()), true);
+        }
+        find<KelBoolParameter> ("HUMANIZE_ON")->setValue (preset.getBoolAttribute ("HUMANIZEON", false), true);
 
         chanter->loadSecondVoiceConfig (nullptr);
         mapper->reinitMidiMapper();
@@ -502,7 +514,8 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
 
     la440->setValue (std::abs (la3Frequency->getValue() - 440.0) <= 0.001, true);
 
-    auto image = preset.getStringAttribute ("IMAGE");
+    // Only a file name: no preset may point the picture outside its folder.
+    auto image = preset.getStringAttribute ("IMAGE").fromLastOccurrenceOf ("/", false, false);
     if (image.isEmpty())
     {
         image = "ghb.png";
@@ -617,6 +630,8 @@ void KelSource::parameterChanged (KelParameter* p)
         DiagnosticLog::printf ("glissando value : %f\n", glissando->getValue());
     else if (p == backgroundAllowed || p == presetName || p == presetLastImportExport || p == midiLastImportExport)
         savePrefs();
+    else if (p == presetFolderChooserList)
+        updatePresetChooser (true);
     else if (p == nextNote)
         pitchBend->setValue (1.0, true);
     else if (p == gain || p == balance)

@@ -117,6 +117,53 @@ public:
     bool loadCurrentPresetContent (const juce::XmlElement& preset, bool modified);
     bool isPresetLoading() const noexcept { return presetLoading; }
 
+    /** Queues the current preset again, so that its stored state comes back. */
+    void resetPreset();
+    /** Queue the next or previous preset of PRESET_LIST, across folders and
+        round the ends. */
+    void incPreset();
+    void decPreset();
+    /** Refills PRESET_CHOOSER_LIST: every preset, or only those of the folder
+        chosen in PRESET_FOLDER_CHOOSER_LIST. */
+    void updatePresetChooser (bool onlyFolder);
+
+    /** Writes the user's presets to data folder + "/kel_preset.PST"; false,
+        with a warning, when it cannot (the library in memory keeps them). */
+    bool saveUserPresetList();
+    /** Writes the current preset as stored (not unsaved edits) to a file of
+        its own; false, with a warning, when it cannot. */
+    bool exportCurrentPreset (const juce::String& path);
+
+    /** A PRESET element of the current sound. */
+    std::unique_ptr<juce::XmlElement> buildCurrentPresetContent() const;
+
+    /** Saves the current sound over the current preset; true when saved. */
+    bool saveCurrentPreset();
+    /** Saves the current sound (or, fromTemporary, the imported preset) under
+        a name in a folder (folderIndex < 0: a folder named folderName),
+        asking before an overwrite unless noConfirm; move also deletes the
+        current preset. True when saved. */
+    bool saveCurrentPresetInFolderAs (const juce::String& name, int folderIndex, const juce::String& folderName,
+                                      bool move, bool noConfirm, bool fromTemporary);
+    /** Deletes the current preset after asking; the user's version of a
+        factory preset gives the factory one back. select makes a preset
+        current afterwards. */
+    void deleteCurrentPreset (bool select);
+
+    /** Reads a file holding one preset and keeps it for a save: -2 when it
+        holds none or several, else the code of a preset of the same name, or -1. */
+    int loadTemporaryPreset (const juce::String& path);
+    juce::String getTemporaryPresetName() const;
+
+    /** Copies another preset's tuning (voices' notes and chanter mode) into
+        the current sound. */
+    void duplicateTuning (int code);
+    /** Copies another preset's effect elements into the current effects. */
+    void duplicateEffects (int code);
+
+    /** The user's preset file. */
+    static juce::File getUserPresetFile();
+
     // Preferences: not kept yet.
     void loadPrefs() {}
 
@@ -161,6 +208,10 @@ private:
     void startRecorderIfArmed();
     int codeOf (int folderIndex, int presetIndex) const noexcept { return (folderIndex + 1) * 1000 + presetIndex + 1; }
     juce::XmlElement* presetAt (int code) const;
+    bool removeUnreadableUserFile() const;
+    int countPresets() const;
+    int findPreset (const juce::String& name, int& presetIndex) const;
+    void endPresetEdit();
     void pinSamples (const juce::XmlElement& preset, SamplePins& pins);
     void finishRelease();
     bool writePrefs();
@@ -191,6 +242,8 @@ private:
     juce::CriticalSection recorderLock;
 
     PresetList hiddenPresets { "UNUSED_FACTORY_PRESET", false, 0 };
+    std::unique_ptr<juce::XmlElement> temporaryPreset;
+    int presetEdits = 0; // saves and deletes under way: the timer waits
 
     // Engine state; the audio thread's own unless marked atomic.
     double sampleRate = 0;

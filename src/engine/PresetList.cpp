@@ -1,6 +1,8 @@
 #include "PresetList.h"
 
+#include "app/DiagnosticLog.h"
 #include "app/SafeXmlReader.h"
+#include "app/XmlFileWriter.h"
 
 namespace
 {
@@ -30,13 +32,15 @@ juce::String PresetList::nameOf (const juce::XmlElement& preset)
     return preset.getStringAttribute ("NAME", "DEFAULT");
 }
 
-void PresetList::addPreset (juce::XmlElement* element)
+void PresetList::addPreset (juce::XmlElement* element, const juce::String& origin)
 {
     presets.add (element);
+    origins.add (origin);
 }
 
 juce::XmlElement* PresetList::removePreset (int index, bool deleteElement)
 {
+    origins.remove (index);
     auto* element = presets.removeAndReturn (index);
     if (deleteElement)
     {
@@ -49,15 +53,35 @@ juce::XmlElement* PresetList::removePreset (int index, bool deleteElement)
 void PresetList::setPreset (int index, juce::XmlElement* element)
 {
     if (juce::isPositiveAndBelow (index, presets.size()))
+    {
         presets.set (index, element, true);
+        origins.set (index, {});
+    }
     else
-        presets.add (element);
+    {
+        addPreset (element);
+    }
+}
+
+int PresetList::findHidden (const juce::String& presetName, const juce::String& folder) const
+{
+    int sameName = -1;
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        if (nameOf (*presets[i]) != presetName)
+            continue;
+        if (origins[i] == folder)
+            return i;
+        if (sameName < 0)
+            sameName = i;
+    }
+    return sameName;
 }
 
 void PresetList::transferPreset (PresetList& source, PresetList& hidden)
 {
-    while (! source.presets.isEmpty())
-        presets.add (source.presets.removeAndReturn (0));
+    while (source.size() > 0)
+        addPreset (source.removePreset (0, false));
 
     for (int i = 0; i < presets.size() - 1;)
     {
@@ -78,13 +102,23 @@ void PresetList::transferPreset (PresetList& source, PresetList& hidden)
         }
         else if (presets[i]->getBoolAttribute ("READONLY"))
         {
-            hidden.addPreset (presets.removeAndReturn (i)); // the next preset now sits at i
+            hidden.addPreset (removePreset (i, false), name); // the next preset now sits at i
         }
         else
         {
-            hidden.addPreset (presets.removeAndReturn (j));
+            hidden.addPreset (removePreset (j, false), name);
             ++i;
         }
+    }
+}
+
+void PresetList::dropBeyondLimit (const juce::String& fileName)
+{
+    while (presets.size() > maxPresets)
+    {
+        DiagnosticLog::printf ("%s: folder \"%s\" holds %d presets at most; \"%s\" is skipped\n", fileName.toRawUTF8(),
+                               name.toRawUTF8(), maxPresets, nameOf (*presets.getLast()).toRawUTF8());
+        removePreset (presets.size() - 1, true);
     }
 }
 
@@ -124,11 +158,37 @@ juce::OwnedArray<PresetList> PresetList::load (juce::InputStream& stream, bool i
             auto* group = folders.add (new PresetList (child->getStringAttribute ("NAME", "USER"), false, 0));
             for (auto* preset : child->getChildWithTagNameIterator ("PRESET"))
                 group->addPreset (copyPreset (*preset, isFactory));
+            group->dropBeyondLimit (fileName);
         }
     }
+    rootFolder->dropBeyondLimit (fileName);
 
     if (rootFolder->size() > 0)
         folders.add (rootFolder.release());
 
     return folders;
+}
+
+std::unique_ptr<PresetList> PresetList::import (const juce::File& path)
+{
+    juce::FileInputStream stream (path);
+    if (! stream.openedOk())
+        return nullptr;
+
+    auto folders = load (stream, false, path.getFullPathName());
+    if (folders.isEmpty())
+        return nullptr;
+    return std::unique_ptr<PresetList> (folders.removeAndReturn (0));
+}
+
+juce::Result PresetList::save (const juce::File& path, int presetIndex) const
+{
+    const auto* preset = presets[presetIndex];
+    if (preset == nullptr)
+        return juce::Result::fail ("no preset");
+
+    juce::XmlElement root (rootTag);
+    root.setAttribute ("NAME", nameOf (*preset));
+    root.addChildElement (new juce::XmlElement (*preset));
+    return XmlFileWriter::writeWithReason (root, path);
 }

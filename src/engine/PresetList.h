@@ -9,6 +9,9 @@
 class PresetList
 {
 public:
+    /** The most presets a folder holds: a preset code names at most 999. */
+    static constexpr int maxPresets = 999;
+
     PresetList (const juce::String& name, bool factory, int loadOrder);
 
     const juce::String& getName() const noexcept { return name; }
@@ -22,9 +25,18 @@ public:
     /** A preset's NAME, "DEFAULT" when it has none. */
     static juce::String nameOf (const juce::XmlElement& preset);
 
-    void addPreset (juce::XmlElement* element);
+    /** Appends; the folder owns the element. The origin (in memory only)
+        names the folder a hidden preset was hidden from. */
+    void addPreset (juce::XmlElement* element, const juce::String& origin = {});
     juce::XmlElement* removePreset (int index, bool deleteElement);
     void setPreset (int index, juce::XmlElement* element);
+
+    /** The folder a preset was hidden from, "" when not known. */
+    juce::String getOrigin (int index) const { return origins[index]; }
+
+    /** The first preset of that NAME hidden from that folder, else the first
+        of that NAME; -1 when none. */
+    int findHidden (const juce::String& presetName, const juce::String& folder) const;
 
     /** Moves source's presets to the end of this folder; of presets sharing a
         NAME, a read-only one, or else the later one, goes to the hidden list. */
@@ -40,11 +52,26 @@ public:
         yields no folder. */
     static juce::OwnedArray<PresetList> load (juce::InputStream& stream, bool isFactory, const juce::String& fileName);
 
+    /** The first folder of a preset list file read as user presets; null when
+        the file yields none. */
+    static std::unique_ptr<PresetList> import (const juce::File& path);
+
+    /** Writes the one-preset file of the preset at that index: a root named
+        after the preset holding a copy of it. */
+    juce::Result save (const juce::File& path, int presetIndex) const;
+
+    /** The preset list file's root for a user preset file. */
+    static constexpr const char* rootTag = "KEL_PRESET_LIST";
+
+    /** Skips the presets past maxPresets, with a diagnostic line each. */
+    void dropBeyondLimit (const juce::String& fileName);
+
 private:
     juce::String name;
     bool factory;
     int loadOrder;
     juce::OwnedArray<juce::XmlElement> presets;
+    juce::StringArray origins; // parallel to presets
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetList)
 };

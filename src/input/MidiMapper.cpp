@@ -817,6 +817,7 @@ void MidiMapper::setGlobalTransposition (int)
 //==============================================================================
 void MidiMapper::reinitMidiMapper()
 {
+    presetMidi.clear();
     currentTable.reInit();
     currentControllerList->setSelectedId (defaultControlerItem, false);
 

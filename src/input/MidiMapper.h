@@ -4,6 +4,7 @@
 #include "MidiConsole.h"
 #include "MidiTransposer.h"
 #include "app/KelParameterOwner.h"
+#include "app/KeptElement.h"
 #include "app/MessageThreadPoller.h"
 #include "app/ParameterOwnership.h"
 
@@ -136,9 +137,15 @@ public:
         redirections, follow it. */
     void setGlobalTransposition (int semitones);
 
-    // A preset's MIDI element: the MIDI learn work reads and writes it.
-    void loadPresetConfig (const juce::XmlElement*) {}
-    void savePresetConfig (juce::XmlElement*) const {}
+    /** A preset's MIDI element: kept as the preset gave it and written back
+        as it came, until its settings are read. */
+    void loadPresetConfig (const juce::XmlElement* element) { presetMidi.load (element); }
+    void savePresetConfig (juce::XmlElement* parent) const { presetMidi.save (parent); }
+
+    /** The program change bound to the current preset, -1 for none; and
+        binding one to it. Program changes are not bound to presets yet. */
+    int getCurrentPC() const noexcept { return -1; }
+    void setCurrentPC (int /*number*/) {}
 
     /** Selects the chanter mode with that table id; -1 switches scale
         modification off. An unknown id shows "Chanter mode not found". */
@@ -245,6 +252,7 @@ private:
 
     //==========================================================================
     MidiConsole console;
+    KeptElement presetMidi { "MIDI" }; // the current preset's, none when it had none
     std::atomic<double> learnCountdown { 0 }; // seconds left of the reference-note learn
     bool defaultItemComposed = false;         // item 1000 names the default definition
 

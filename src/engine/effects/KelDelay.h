@@ -1,15 +1,15 @@
 #pragma once
 
-#include "KelGenericEffect.h"
+#include "StandInEffect.h"
 
 class KelParameterManager;
 
 /** The delay of the chanter path, and the tap-tempo clock. For now it leaves
     the sound unchanged and keeps no time. */
-class KelDelay : public KelGenericEffect
+class KelDelay : public StandInEffect
 {
 public:
-    explicit KelDelay (KelParameterManager&) {}
+    explicit KelDelay (KelParameterManager&) : StandInEffect ("DELAY") {}
 
     /** Advances the tap-tempo clock by one block. Audio thread. */
     void time (double /*blockSeconds*/) noexcept {}

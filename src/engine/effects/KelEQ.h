@@ -1,12 +1,12 @@
 #pragma once
 
-#include "KelGenericEffect.h"
+#include "StandInEffect.h"
 
 class KelParameterManager;
 
-/** The chanter or drone equaliser. For now it leaves the sound unchanged. */
-class KelEQ : public KelGenericEffect
+/** The chanter or drone equaliser. For now it leaves the sound unchanged and keeps its preset element. */
+class KelEQ : public StandInEffect
 {
 public:
-    KelEQ (KelParameterManager&, bool) {}
+    KelEQ (KelParameterManager&, bool chanter) : StandInEffect (chanter ? "EQ_CHANTER" : "EQ_DRONE") {}
 };

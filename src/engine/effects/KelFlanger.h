@@ -1,12 +1,12 @@
 #pragma once
 
-#include "KelGenericEffect.h"
+#include "StandInEffect.h"
 
 class KelParameterManager;
 
-/** The flanger on the output. For now it leaves the sound unchanged. */
-class KelFlanger : public KelGenericEffect
+/** The flanger on the output. For now it leaves the sound unchanged and keeps its preset element. */
+class KelFlanger : public StandInEffect
 {
 public:
-    explicit KelFlanger (KelParameterManager&) {}
+    explicit KelFlanger (KelParameterManager&) : StandInEffect ("FLANGER") {}
 };

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "KelGenericEffect.h"
+#include "StandInEffect.h"
 
 class KelParameterManager;
 class KelSource;
 
 /** Gives the chanter small, living changes of pitch and level by writing the
     engine's humanize factors. For now it writes nothing, so both stay 1. */
-class KelHumanize : public KelGenericEffect
+class KelHumanize : public StandInEffect
 {
 public:
-    KelHumanize (KelParameterManager&, KelSource&) {}
+    KelHumanize (KelParameterManager&, KelSource&) : StandInEffect ("HUMANIZE") {}
 };

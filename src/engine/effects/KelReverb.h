@@ -1,12 +1,12 @@
 #pragma once
 
-#include "KelGenericEffect.h"
+#include "StandInEffect.h"
 
 class KelParameterManager;
 
-/** The chanter or drone reverb. For now it leaves the sound unchanged. */
-class KelReverb : public KelGenericEffect
+/** The chanter or drone reverb. For now it leaves the sound unchanged and keeps its preset element. */
+class KelReverb : public StandInEffect
 {
 public:
-    KelReverb (KelParameterManager&, bool) {}
+    KelReverb (KelParameterManager&, bool chanter) : StandInEffect (chanter ? "REVERB_CHANTER" : "REVERB_DRONE") {}
 };

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "KelGenericEffect.h"
+#include "StandInEffect.h"
 
 class KelParameterManager;
 
-/** The stereo spreader on the output. For now it leaves the sound unchanged. */
-class KelSpreader : public KelGenericEffect
+/** The stereo spreader on the output. For now it leaves the sound unchanged and keeps its preset element. */
+class KelSpreader : public StandInEffect
 {
 public:
-    explicit KelSpreader (KelParameterManager&) {}
+    explicit KelSpreader (KelParameterManager&) : StandInEffect ("SPREADER") {}
 };

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "KelGenericEffect.h"
+#include "StandInEffect.h"
 
 class KelParameterManager;
 
-/** The vibrato of the chanter path. For now it leaves the sound unchanged. */
-class KelVibrato : public KelGenericEffect
+/** The vibrato of the chanter path. For now it leaves the sound unchanged and keeps its preset element. */
+class KelVibrato : public StandInEffect
 {
 public:
-    explicit KelVibrato (KelParameterManager&) {}
+    explicit KelVibrato (KelParameterManager&) : StandInEffect ("VIBRATO") {}
 };

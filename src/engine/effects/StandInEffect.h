@@ -1,0 +1,21 @@
+#pragma once
+
+#include "KelGenericEffect.h"
+#include "app/KeptElement.h"
+
+/** An effect not built yet: it leaves the sound unchanged and keeps its
+    preset element as the last preset load (or copy) gave it, so a preset
+    saved meanwhile loses nothing. A preset without the element resets it to
+    none. */
+class StandInEffect : public KelGenericEffect
+{
+public:
+    explicit StandInEffect (const juce::String& tag) : element (tag) {}
+
+    void loadConfig (const juce::XmlElement* e, int /*version*/) override { element.load (e); }
+    void saveConfig (juce::XmlElement* parent) const override { element.save (parent); }
+    void resetToDefault() override { element.clear(); }
+
+private:
+    KeptElement element;
+};

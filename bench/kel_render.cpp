@@ -248,7 +248,8 @@ void applyPreset (KelSource& engine, const juce::String& name)
 class Watches
 {
 public:
-    /** Throws Error for a name the registry does not hold. */
+    /** Throws Error for a name the registry does not hold, or a parameter
+        with no value to show. */
     Watches (const KelParameterManager& registry, const juce::StringArray& names)
     {
         for (const auto& name : names)

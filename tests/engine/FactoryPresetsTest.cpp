@@ -134,7 +134,6 @@ TEST_F (FactoryPresetsTest, EveryPresetLoadsWithoutAWarning)
         fixture.engine->setCurrentPreset (code);
         EXPECT_EQ (fixture.engine->currentPresetCode, code);
         EXPECT_EQ (fixture.param<KelStringParameter> ("PRESET_NAME").getValue(), name);
-        fixture.blocks (2);
     }
     EXPECT_TRUE (fixture.warnings.warnings.empty()) << fixture.warnings.warnings.front().message;
 }

@@ -1,5 +1,6 @@
 // The main() of kel_bench: brings JUCE up for every benchmark, runs them, and
-// prints each run's multiple of real time on a line of its own.
+// prints each run's multiple of real time, or its silence per preset switch,
+// on a line of its own.
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,8 @@
 namespace
 {
 /** The console table, then "<benchmark>: <n>x real time" for each run (or
-    mean and median of repetitions) that reports an x_real_time counter. */
+    mean and median of repetitions) that reports an x_real_time counter, and
+    "<benchmark>: <n> ms silent per switch" for each that reports switch_ms. */
 class RealTimeReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -22,11 +24,15 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
         {
-            // A spread of repetitions is no multiple of real time.
+            // A spread of repetitions is no figure of its own.
             const bool spread = run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean"
                                 && run.aggregate_name != "median";
-            if (const auto counter = run.counters.find ("x_real_time"); counter != run.counters.end() && ! spread)
+            if (spread)
+                continue;
+            if (const auto counter = run.counters.find ("x_real_time"); counter != run.counters.end())
                 std::printf ("%s: %.1fx real time\n", run.benchmark_name().c_str(), (double) counter->second);
+            if (const auto counter = run.counters.find ("switch_ms"); counter != run.counters.end())
+                std::printf ("%s: %.2f ms silent per switch\n", run.benchmark_name().c_str(), (double) counter->second);
         }
         std::fflush (stdout);
     }

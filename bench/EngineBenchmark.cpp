@@ -2,6 +2,7 @@
 // sounding a note with its harmony row on, and the three drones.
 
 #include "EngineSession.h"
+#include "FactoryDataFolder.h"
 
 #include "app/MessageThreadPoller.h"
 #include "engine/KelSource.h"
@@ -19,26 +20,6 @@ constexpr int blockSize = 256;
 constexpr int warmUpBlocks = 200; // about a second: attacks over, every row settled
 constexpr int pollEveryBlocks = 4; // about the poller's 20 ms
 
-/** A temporary data folder holding a copy of the factory library. */
-class FactoryDataFolder
-{
-public:
-    FactoryDataFolder() : folder (juce::File::createTempFile ("kel-bench"))
-    {
-        const juce::File library (KEL_FACTORY_LIBRARY);
-        if (! folder.createDirectory() || ! library.copyFileTo (folder.getChildFile (library.getFileName())))
-            throw kel::bench::Error ("cannot copy the factory library " + library.getFullPathName() + " into "
-                                     + folder.getFullPathName());
-    }
-
-    ~FactoryDataFolder() { folder.deleteRecursively(); }
-
-    const juce::File& get() const noexcept { return folder; }
-
-private:
-    juce::File folder;
-};
-
 bool isSilent (const juce::AudioBuffer<float>& buffer)
 {
     return buffer.getMagnitude (0, 0, buffer.getNumSamples()) <= 0.0f;
@@ -52,7 +33,7 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
 {
     try
     {
-        FactoryDataFolder folder;
+        kel::bench::FactoryDataFolder folder;
         kel::bench::EngineSession session (folder.get(), blockSize, sampleRate);
         auto& engine = session.getEngine();
 

@@ -11,6 +11,7 @@
 #include "engine/KelSource.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -56,6 +57,14 @@ bool parseInteger (const juce::String& text, int& value)
     return true;
 }
 
+KelParameter& findNamedParameter (const KelParameterManager& registry, const juce::String& name)
+{
+    auto* parameter = registry.findParameter (name);
+    if (parameter == nullptr)
+        throw Error ("unknown parameter " + name);
+    return *parameter;
+}
+
 void applySetting (KelParameterManager& registry, const juce::String& assignment)
 {
     const auto name = assignment.upToFirstOccurrenceOf ("=", false, false);
@@ -63,9 +72,7 @@ void applySetting (KelParameterManager& registry, const juce::String& assignment
     if (! assignment.contains ("=") || name.isEmpty())
         throw Error ("--set wants NAME=VALUE, not \"" + assignment + "\"", true);
 
-    auto* parameter = registry.findParameter (name);
-    if (parameter == nullptr)
-        throw Error ("unknown parameter " + name);
+    auto* parameter = &findNamedParameter (registry, name);
 
     const auto bad = [&] (const juce::String& wanted) {
         return Error ("bad value \"" + value + "\" for " + name + ": " + wanted);
@@ -116,6 +123,25 @@ void applySetting (KelParameterManager& registry, const juce::String& assignment
     {
         throw Error ("parameter " + name + " is of no kind that can be set");
     }
+}
+
+juce::String describeValue (const KelParameter& parameter)
+{
+    if (auto* number = dynamic_cast<const KelDoubleParameter*> (&parameter))
+    {
+        char text[32];
+        const auto end = std::to_chars (text, text + sizeof (text), number->getValue()).ptr; // shortest exact form
+        return juce::String (text, (size_t) (end - text));
+    }
+    if (auto* note = dynamic_cast<const KelNoteParameter*> (&parameter))
+        return juce::String (note->getValue());
+    if (auto* toggle = dynamic_cast<const KelBoolParameter*> (&parameter))
+        return toggle->getValue() ? "1" : "0";
+    if (auto* text = dynamic_cast<const KelStringParameter*> (&parameter))
+        return text->getValue();
+    if (auto* list = dynamic_cast<const KelEnumParameter*> (&parameter))
+        return juce::String (list->getSelectedId());
+    throw Error ("parameter " + parameter.getName() + " is of no kind that has a value to show");
 }
 
 void EngineSession::StderrWarnings::showWarning (const juce::String& title, const juce::String& message)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 class KelSource;
+class KelParameter;
 class KelParameterManager;
 
 namespace kel::bench
@@ -34,11 +35,20 @@ bool parseNumber (const juce::String& text, double& value);
 /** A whole decimal integer, nothing around it. */
 bool parseInteger (const juce::String& text, int& value);
 
+/** The registry's parameter of that name; throws Error when it holds none. */
+KelParameter& findNamedParameter (const KelParameterManager& registry, const juce::String& name);
+
 /** Sets a parameter from "NAME=VALUE" by its kind, its owner told: numbers
     within their range, notes as MIDI numbers, switches as 0/1, true/false or
     on/off, texts as given, lists by item id. Throws Error for an unknown name
     or a bad value. Message thread. */
 void applySetting (KelParameterManager& registry, const juce::String& assignment);
+
+/** A parameter's value as the tools print it: numbers in the shortest text
+    that reads back as the same double, notes as MIDI numbers, switches as
+    0/1, lists by selected id, texts as they are. Throws Error for a kind
+    that has no value to show. Any thread that may read the parameter. */
+juce::String describeValue (const KelParameter& parameter);
 
 /** The real engine on a data folder, as the program builds it but without
     devices or windows: the folder's override, the application-wide services,

@@ -1,13 +1,16 @@
 // kel_render: plays a MIDI file through the real engine, offline, into a
 // 24-bit stereo WAV file, and prints how many times faster than real time the
-// engine rendered.
+// engine rendered; or lists the library's presets.
 //
 //   kel_render --data DIR --midi FILE.mid --out OUT.wav [--rate R] [--block N]
-//              [--channel C|file] [--set NAME=VALUE ...]
+//              [--channel C|file] [--preset NAME] [--set NAME=VALUE ...]
+//              [--watch NAME ...]
+//   kel_render --data DIR --list-presets
 
 #include "EngineSession.h"
 
 #include "app/KelParameterManager.h"
+#include "app/KelStringEnumParameter.h"
 #include "engine/KelSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -30,7 +34,9 @@ constexpr int wavBits = 24;
 
 const char* const usage =
     "usage: kel_render --data DIR --midi FILE.mid --out OUT.wav [--rate R] [--block N]\n"
-    "                  [--channel C|file] [--set NAME=VALUE ...]\n"
+    "                  [--channel C|file] [--preset NAME] [--set NAME=VALUE ...]\n"
+    "                  [--watch NAME ...]\n"
+    "       kel_render --data DIR --list-presets\n"
     "\n"
     "Renders FILE.mid through the engine built on the data folder DIR (its library,\n"
     "first preset) into a 24-bit stereo WAV, then prints \"<n>x real time\".\n"
@@ -44,9 +50,17 @@ const char* const usage =
     "                   keyboard channel plays one note at a time, when on\n"
     "  --channel file   every event keeps its own channel, so one render can\n"
     "                   reach several of them\n"
+    "  --preset NAME    applies the first preset of that name (folders in list\n"
+    "                   order) before the settings\n"
     "  --set NAME=VALUE sets a parameter before rendering, in the order given:\n"
     "                   numbers as stored, notes as MIDI numbers, switches as\n"
     "                   0/1, true/false or on/off, texts as they are, lists by item id\n"
+    "  --watch NAME     prints \"start NAME VALUE\" once the preset and settings\n"
+    "                   are applied, then \"FRAME NAME VALUE\" after each block that\n"
+    "                   changed it (FRAME: the block's first frame); values as\n"
+    "                   --set takes them, numbers in their shortest exact form\n"
+    "  --list-presets   prints the preset list, \"<id><TAB><name>\" a line, folders\n"
+    "                   included (id a multiple of 1000), and renders nothing\n"
     "The data folder's configuration is left as it was found.\n";
 
 struct Options
@@ -55,7 +69,9 @@ struct Options
     double rate = defaultRate;
     int block = defaultBlock;
     int channel = keyboardChannel;
-    juce::StringArray settings;
+    juce::String preset;
+    juce::StringArray settings, watches;
+    bool listPresets = false;
 };
 
 juce::File fileOf (const juce::String& path)
@@ -78,6 +94,11 @@ Options parseArguments (const juce::StringArray& args)
         }
         if (! option.startsWith ("--"))
             throw kel::bench::Error ("unexpected argument \"" + option + "\"", true);
+        if (option == "--list-presets")
+        {
+            options.listPresets = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw kel::bench::Error (option + " wants a value", true);
 
@@ -90,6 +111,10 @@ Options parseArguments (const juce::StringArray& args)
             out = value;
         else if (option == "--set")
             options.settings.add (value);
+        else if (option == "--preset")
+            options.preset = value;
+        else if (option == "--watch")
+            options.watches.add (value);
         else if (option == "--rate")
         {
             double r = 0;
@@ -118,8 +143,10 @@ Options parseArguments (const juce::StringArray& args)
             throw kel::bench::Error ("unknown option " + option, true);
     }
 
-    if (data.isEmpty() || midi.isEmpty() || out.isEmpty())
-        throw kel::bench::Error ("--data, --midi and --out are required", true);
+    if (data.isEmpty())
+        throw kel::bench::Error ("--data is required", true);
+    if (! options.listPresets && (midi.isEmpty() || out.isEmpty()))
+        throw kel::bench::Error ("--midi and --out are required", true);
 
     options.data = fileOf (data);
     options.midi = fileOf (midi);
@@ -204,6 +231,82 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 
+/** Applies the first preset of that name, in folder-list order. */
+void applyPreset (KelSource& engine, const juce::String& name)
+{
+    const int code = engine.getPresetCode (name);
+    if (code < 0)
+        throw kel::bench::Error ("no preset named \"" + name + "\" (--list-presets lists them)");
+
+    engine.setCurrentPreset (code);
+    if (engine.currentPresetCode != code)
+        throw kel::bench::Error ("the preset \"" + name + "\" cannot be loaded");
+}
+
+/** The parameters --watch names, each printed when it starts and whenever a
+    block changed it. */
+class Watches
+{
+public:
+    /** Throws Error for a name the registry does not hold, or a parameter
+        with no value to show. */
+    Watches (const KelParameterManager& registry, const juce::StringArray& names)
+    {
+        for (const auto& name : names)
+        {
+            const auto& parameter = kel::bench::findNamedParameter (registry, name);
+            watched.push_back ({ &parameter, kel::bench::describeValue (parameter) });
+        }
+    }
+
+    void start()
+    {
+        for (auto& w : watched)
+        {
+            w.last = kel::bench::describeValue (*w.parameter);
+            print ("start", w);
+        }
+    }
+
+    void afterBlock (juce::int64 firstFrame)
+    {
+        for (auto& w : watched)
+        {
+            const auto now = kel::bench::describeValue (*w.parameter);
+            if (now != w.last)
+            {
+                w.last = now;
+                print (juce::String (firstFrame), w);
+            }
+        }
+    }
+
+private:
+    struct Watched
+    {
+        const KelParameter* parameter;
+        juce::String last;
+    };
+
+    static void print (const juce::String& when, const Watched& w)
+    {
+        std::cout << when << ' ' << w.parameter->getName() << ' ' << w.last << '\n';
+    }
+
+    std::vector<Watched> watched;
+};
+
+void listPresets (const Options& options)
+{
+    kel::bench::EngineSession session (options.data, options.block, options.rate);
+    const auto* list = session.getEngine().parameterManager->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
+    if (list == nullptr)
+        throw kel::bench::Error ("the engine has no preset list");
+
+    for (int i = 0; i < list->getNumItems(); ++i)
+        std::cout << list->getItemId (i) << '\t' << list->getItemValue (i) << '\n';
+}
+
 double render (const Options& options)
 {
     double lastEventSeconds = 0;
@@ -212,9 +315,13 @@ double render (const Options& options)
 
     kel::bench::EngineSession session (options.data, options.block, options.rate);
     auto& engine = session.getEngine();
+    Watches watches (*engine.parameterManager, options.watches);
+    if (options.preset.isNotEmpty())
+        applyPreset (engine, options.preset);
     for (const auto& setting : options.settings)
         kel::bench::applySetting (*engine.parameterManager, setting);
     session.settle();
+    watches.start();
 
     const auto endFrame = (juce::int64) std::ceil ((lastEventSeconds + tailSeconds) * options.rate);
     const auto pumpEveryFrames = (juce::int64) (pumpEverySeconds * options.rate);
@@ -237,6 +344,7 @@ double render (const Options& options)
         framesPulled += options.block;
 
         output.write (buffer, (int) juce::jmin ((juce::int64) options.block, endFrame - start));
+        watches.afterBlock (start);
 
         if (start + options.block >= nextPump)
         {
@@ -270,6 +378,11 @@ int main (int argc, char** argv)
     {
         const auto options = parseArguments (args);
         const juce::ScopedJuceInitialiser_GUI juceUp;
+        if (options.listPresets)
+        {
+            listPresets (options);
+            return 0;
+        }
         const double speed = render (options);
         std::printf ("%.1fx real time\n", speed);
         return 0;

@@ -37,7 +37,7 @@ constexpr int zipCompression = 9;
 
 const juce::String chanterInstrument = "Great Highland Bagpipe";
 const juce::String droneInstrument = "Great Highland Bagpipe Drones";
-const juce::String presetFolder = "Highland Bagpipe";
+const juce::String presetFolder = "Highland Bagpipe"; // one folder per chanter instrument
 const juce::String defaultPresetName = "presetpardefaut2016"; // the engine starts on this name
 
 // The chanter's Low A is its reference note (Bb3 = MIDI 70); with A3 at 440 Hz
@@ -769,7 +769,9 @@ void writeArchive (const juce::File& target, const std::vector<ArchiveEntry>& en
 }
 
 //==============================================================================
-// Presets.
+// Presets. Each holds every element a saved preset holds, in the order the
+// program writes them, so loading one leaves nothing of the previous
+// preset's settings behind.
 
 void addNote (juce::XmlElement& voice, const juce::String& name, const juce::String& instrument, double gain, double pan,
               bool activeAtStart)
@@ -793,32 +795,88 @@ struct Room
     double quantity, size, width;
 };
 
-void addReverb (juce::XmlElement& preset, const char* tag, const Room& room)
+void addReverb (juce::XmlElement& preset, const char* tag, const Room& room, bool on)
 {
     auto* reverb = preset.createNewChildElement (tag);
-    reverb->setAttribute ("ACTIVE", "1");
+    reverb->setAttribute ("ACTIVE", on ? "1" : "0");
     reverb->setAttribute ("ROOMSIZE", formatDouble (room.size));
     reverb->setAttribute ("DRY", formatDouble (room.quantity)); // the wet amount, despite its name
     reverb->setAttribute ("WIDTH", formatDouble (room.width));
     reverb->setAttribute ("TYPE", room.type);
 }
 
-struct PresetDefinition
+struct Attribute
 {
-    juce::String name;
-    double dronePresence;
-    bool harmony;
-    Room chanterRoom, droneRoom;
+    const char* name;
+    const char* value;
 };
+
+struct Element
+{
+    const char* tag;
+    std::vector<Attribute> attributes;
+};
+
+void addElement (juce::XmlElement& preset, const Element& element)
+{
+    auto* child = preset.createNewChildElement (element.tag);
+    for (const auto& attribute : element.attributes)
+        child->setAttribute (attribute.name, attribute.value);
+}
+
+// The effects after the reverbs, switched off at their registered defaults,
+// as a reset leaves them; 4 is every list's "_custom".
+const std::array<Element, 7> effectsAtRest { {
+    { "EQ_CHANTER", { { "ACTIVE", "0" }, { "Gain0", "1" }, { "Gain1", "1" }, { "Gain2", "1" } } },
+    { "EQ_DRONE", { { "ACTIVE", "0" }, { "Gain0", "1" }, { "Gain1", "1" }, { "Gain2", "1" } } },
+    { "SPREADER", { { "ACTIVE", "0" }, { "GAIN", "1.3" } } },
+    { "DELAY", { { "ACTIVE", "0" }, { "MIX", "50" }, { "TIME", "1" }, { "FEEDBACK", "1" }, { "TYPE", "4" },
+                 { "SYNC", "1" }, { "TEMPO", "60" } } },
+    { "FLANGER", { { "ACTIVE", "0" }, { "MIX", "50" }, { "TIME", "1" }, { "VCOFREQ", "0.1" }, { "REGEN", "10" },
+                   { "TYPE", "4" } } },
+    { "VIBRATO", { { "ACTIVE", "0" }, { "TIME", "1" }, { "VCOFREQ", "1" }, { "REGEN", "10" }, { "SHAPE", "2" },
+                   { "TYPE", "4" } } },
+    { "HUMANIZE", { { "HUMANIZEPITCH", "0" }, { "HUMANIZEVOLUME", "0" }, { "HUMANIZERATE", "0" }, { "HUMANIZEON", "0" },
+                    { "HUMANIZETYPE", "4" } } },
+} };
+
+// No mapping file is in the library, so the sensor chanter keeps its own;
+// the glissando at its registered defaults.
+const Element sensorChanterAtRest { "MORVIN",
+                                    { { "fingering", "" }, { "glissando_threshold", "200" }, { "glissando_rate", "0" } } };
+
+// The MIDI chanter follows the default definition (-1) with pitch bend and
+// alterations on, glissando off and no emphasis.
+const Element midiAtRest { "MIDI",
+                           { { "controlerType", "-1" }, { "PitchBend", "1" }, { "PitchbendEmphasizer", "0" },
+                             { "Glissando", "0" }, { "AlterationMidi", "1" } } };
 
 const Room concertRoom { 1, 0.27, 0.17, 0.91 }; // chanter: "Concert"
 const Room glenRoom { 3, 0.43, 0.72, 1.3 };     // chanter: "In the glen"
 const Room softRoom { 1, 0.2, 0.33, 0.81 };     // drones: "Soft"
 
-const std::array<PresetDefinition, 3> presetDefinitions { {
-    { defaultPresetName, 1.0, false, concertRoom, softRoom },
-    { "Highland - Quiet drones", 0.5, false, concertRoom, softRoom },
-    { "Highland - Two pipes in the glen", 1.0, true, glenRoom, softRoom },
+struct PresetDefinition
+{
+    juce::String name;
+    double dronePresence = 1.0;
+    bool harmony = false;
+    Room chanterRoom = concertRoom, droneRoom = softRoom;
+    bool reverbs = true;    // the dry sound has every effect off
+    bool valveNoise = false;
+    double lowAHz = 0;      // where the preset puts Low A; 0 keeps the pipes' own pitch
+};
+
+constexpr double bandLowAHz = 480.0; // pipe bands tune their Low A about here
+
+// Users' files and program-change bindings name these presets, so names
+// never change; the engine starts on the first.
+const std::array<PresetDefinition, 6> presetDefinitions { {
+    { defaultPresetName },
+    { "Highland - Quiet drones", 0.5 },
+    { "Highland - Two pipes in the glen", 1.0, true, glenRoom },
+    { "Highland - Band pitch (480 Hz)", 1.0, false, concertRoom, softRoom, true, false, bandLowAHz },
+    { "Highland - Bag valve noise", 1.0, false, concertRoom, softRoom, true, true },
+    { "Highland - Dry practice", 1.0, false, concertRoom, softRoom, false },
 } };
 
 constexpr double valveVolume = 0.3;
@@ -832,17 +890,21 @@ int fundamentalIndex()
     fail ("the chanter has no Low A");
 }
 
-std::unique_ptr<juce::XmlElement> makePreset (const PresetDefinition& definition)
+// sampleLowAHz: Low A as the engine reads it from the instrument file, which
+// it plays at a global pitch of 1.
+std::unique_ptr<juce::XmlElement> makePreset (const PresetDefinition& definition, double sampleLowAHz)
 {
+    const double globalPitch = definition.lowAHz > 0 ? definition.lowAHz / sampleLowAHz : 1.0;
+
     auto preset = std::make_unique<juce::XmlElement> ("PRESET");
     preset->setAttribute ("VERSION", 3);
     preset->setAttribute ("NAME", definition.name);
-    preset->setAttribute ("GLOBALPITCH", formatDouble (1.0));
+    preset->setAttribute ("GLOBALPITCH", formatDouble (globalPitch));
     preset->setAttribute ("GLOBALTRANSPOSITION", formatDouble (0.0));
     preset->setAttribute ("BOURDONPRESENCE", formatDouble (definition.dronePresence));
     preset->setAttribute ("IMAGE", "ghb.png");
     preset->setAttribute ("GAIN", formatDouble (1.0));
-    preset->setAttribute ("VALVEON", "0");
+    preset->setAttribute ("VALVEON", definition.valveNoise ? "1" : "0");
     preset->setAttribute ("VALVEVOLUME", formatDouble (valveVolume));
     preset->setAttribute ("MODE", 0); // mixolydian, the pipes' own scale
 
@@ -865,19 +927,22 @@ std::unique_ptr<juce::XmlElement> makePreset (const PresetDefinition& definition
     for (const auto& drone : droneDefinitions)
         addNote (*drones, drone.sampleName, droneInstrument, drone.gain, drone.pan, true);
 
-    addReverb (*preset, "REVERB_CHANTER", definition.chanterRoom);
-    addReverb (*preset, "REVERB_DRONE", definition.droneRoom);
+    addElement (*preset, sensorChanterAtRest);
+    addReverb (*preset, "REVERB_CHANTER", definition.chanterRoom, definition.reverbs);
+    addReverb (*preset, "REVERB_DRONE", definition.droneRoom, definition.reverbs);
+    for (const auto& effect : effectsAtRest)
+        addElement (*preset, effect);
+    addElement (*preset, midiAtRest);
     return preset;
 }
 
-std::unique_ptr<juce::XmlElement> makePresetList()
+std::unique_ptr<juce::XmlElement> makePresetList (double sampleLowAHz)
 {
     auto list = std::make_unique<juce::XmlElement> ("KEL_PRESET_LIST");
     list->setAttribute ("NAME", presetFolder);
 
-    // The engine starts on the first preset of the first folder.
     for (const auto& definition : presetDefinitions)
-        list->addChildElement (makePreset (definition).release());
+        list->addChildElement (makePreset (definition, sampleLowAHz).release());
     return list;
 }
 
@@ -910,12 +975,20 @@ void writeLibrary (const juce::File& target)
         entries.push_back ({ drone.fileName, encodeWav (tone.audio, libraryRate, libraryBits) });
     }
 
+    // Low A as the engine reads it, from the text of its FREQ.
+    double sampleLowAHz = 0;
+    for (const auto& sample : chanterSamples)
+        if (sample.note == lowANote)
+            sampleLowAHz = sample.freq.getDoubleValue();
+    if (sampleLowAHz <= 0)
+        fail ("the chanter has no Low A");
+
     // Descriptions first, so a listing of the archive reads well.
     const auto chanter = makeInstrument (chanterInstrument, chanterSamples, true);
     const auto drones = makeInstrument (droneInstrument, droneSamples, true);
     entries.insert (entries.begin(), { { "GreatHighlandBagpipe.CHT", encodeXml (*chanter) },
                                        { "GreatHighlandBagpipeDrones.DRO", encodeXml (*drones) },
-                                       { "HighlandBagpipe.PST", encodeXml (*makePresetList()) } });
+                                       { "HighlandBagpipe.PST", encodeXml (*makePresetList (sampleLowAHz)) } });
     writeArchive (target, entries);
 }
 

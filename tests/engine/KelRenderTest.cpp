@@ -1,8 +1,7 @@
 // The offline renderer, run as a user runs it: a tune of our own through the
 // real engine and factory library into a WAV file, checked note by note.
 
-#include "app/DirectoryManagerGroup.h"
-#include "engine/InstrumentData.h"
+#include "support/KelRender.h"
 #include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +16,7 @@ namespace
 {
 using kel::test::cents;
 using kel::test::measureFrequency;
+using kel::test::runKelRender;
 
 constexpr double rate = 48000.0;
 constexpr int block = 480; // 10 ms: notes start on block boundaries, so a late block shows
@@ -24,8 +24,6 @@ constexpr int keyboardChannel = 16;
 constexpr double firstNoteSeconds = 0.5; // silence before the tune
 constexpr double noteSeconds = 0.5;
 constexpr double tailSeconds = 1.0;
-constexpr int ticksPerQuarter = 960;
-constexpr int microsecondsPerQuarter = 500000; // 120 bpm: a quarter lasts noteSeconds
 
 constexpr int tuneLength = 4;
 using Tune = std::array<int, tuneLength>;
@@ -38,58 +36,10 @@ int noteStartFrame (int index)
     return (int) std::lround ((firstNoteSeconds + index * noteSeconds) * rate);
 }
 
-// Legato, as a piper plays: each note-off shares its tick with the next note-on.
 juce::File writeTune (const juce::File& folder, const Tune& notes = tune, int channel = keyboardChannel)
 {
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::tempoMetaEvent (microsecondsPerQuarter), 0);
-    const auto tickOf = [] (double seconds) { return seconds / noteSeconds * ticksPerQuarter; };
-    for (int i = 0; i < tuneLength; ++i)
-    {
-        const double start = firstNoteSeconds + i * noteSeconds;
-        track.addEvent (juce::MidiMessage::noteOn (channel, notes[(size_t) i], (juce::uint8) 100), tickOf (start));
-        track.addEvent (juce::MidiMessage::noteOff (channel, notes[(size_t) i]), tickOf (start + noteSeconds));
-    }
-    track.sort();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerQuarter);
-    file.addTrack (track);
-
-    const auto target = folder.getChildFile ("tune.mid");
-    target.deleteFile(); // an output stream would append
-    juce::FileOutputStream out (target);
-    EXPECT_TRUE (out.openedOk() && file.writeTo (out));
-    return target;
-}
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runRender (const juce::StringArray& arguments)
-{
-    juce::StringArray command { KEL_RENDER_PATH };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    Run run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        ADD_FAILURE() << "cannot start " << KEL_RENDER_PATH;
-        return run;
-    }
-    run.output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish (60000))
-    {
-        process.kill();
-        ADD_FAILURE() << "kel_render did not finish";
-        return run;
-    }
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    return kel::test::writeLegatoMidi (folder.getChildFile ("tune.mid"), { notes.begin(), notes.end() }, channel,
+                                       firstNoteSeconds, noteSeconds);
 }
 
 // Normalised self-match of a window at a lag, for telling two pitches apart.
@@ -121,21 +71,7 @@ protected:
     }
 
     /** The frequency of the factory chanter's sample for a MIDI note, or 0. */
-    double sampleFrequency (int midiNote) const
-    {
-        DirectoryManagerGroup catalogue (data.get().getFullPathName());
-        for (auto* entry : catalogue)
-        {
-            for (const auto& file : entry->chanterFiles)
-            {
-                InstrumentData chanter (file, entry);
-                for (int i = 0; i < chanter.getNumSamples(); ++i)
-                    if (auto* sample = chanter.getSample (i); sample->getNote() == midiNote)
-                        return sample->getFrequency() * sample->getPitch();
-            }
-        }
-        return 0;
-    }
+    double sampleFrequency (int midiNote) const { return kel::test::chanterSampleFrequency (data.get(), midiNote); }
 
     /** Renders the MIDI file with the drones and the harmony row off, so the
         chanter sounds alone, and checks that the notes sound at their
@@ -154,7 +90,7 @@ void KelRenderTest::renderAndCheck (const juce::File& midi, const juce::StringAr
                                   out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
                                   "--set", "CHANTER_SECOND_ACTIVE=false" };
     arguments.addArray (options);
-    const auto run = runRender (arguments);
+    const auto run = runKelRender (arguments);
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     std::smatch speed;
@@ -253,12 +189,12 @@ TEST_F (KelRenderTest, BadInputEndsWithAnErrorAndNoOutput)
     const auto midi = writeTune (work);
     const auto out = work.getChildFile ("bad.wav");
     const auto missing = work.getChildFile ("missing.mid");
-    const auto args = [&] (const juce::String& dataFolder, const juce::String& midiFile, const juce::String& setting) {
+    const auto args = [&] (const juce::String& dataFolder, const juce::String& midiFile, const juce::StringArray& more) {
         juce::StringArray a { "--data", dataFolder, "--midi", midiFile, "--out", out.getFullPathName() };
-        if (setting.isNotEmpty())
-            a.addArray ({ "--set", setting });
+        a.addArray (more);
         return a;
     };
+    const auto here = data.get().getFullPathName();
 
     const struct
     {
@@ -266,16 +202,18 @@ TEST_F (KelRenderTest, BadInputEndsWithAnErrorAndNoOutput)
         juce::StringArray arguments;
         juce::String mentions;
     } cases[] = {
-        { "missing MIDI file", args (data.get().getFullPathName(), missing.getFullPathName(), {}), missing.getFullPathName() },
+        { "missing MIDI file", args (here, missing.getFullPathName(), {}), missing.getFullPathName() },
         { "missing data folder", args (work.getChildFile ("nowhere").getFullPathName(), midi.getFullPathName(), {}), "nowhere" },
-        { "unknown parameter", args (data.get().getFullPathName(), midi.getFullPathName(), "NO_SUCH_SETTING=1"), "NO_SUCH_SETTING" },
-        { "bad switch value", args (data.get().getFullPathName(), midi.getFullPathName(), "DRONE_ON=maybe"), "maybe" },
+        { "unknown parameter", args (here, midi.getFullPathName(), { "--set", "NO_SUCH_SETTING=1" }), "NO_SUCH_SETTING" },
+        { "bad switch value", args (here, midi.getFullPathName(), { "--set", "DRONE_ON=maybe" }), "maybe" },
+        { "unknown preset", args (here, midi.getFullPathName(), { "--preset", "No such preset" }), "\"No such preset\"" },
+        { "unknown watched parameter", args (here, midi.getFullPathName(), { "--watch", "NO_SUCH_WATCH" }), "NO_SUCH_WATCH" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto run = runRender (c.arguments);
+        const auto run = runKelRender (c.arguments);
         EXPECT_NE (run.exitCode, 0);
         EXPECT_TRUE (run.output.contains (c.mentions)) << run.output;
         EXPECT_FALSE (run.output.contains ("real time")) << run.output;

@@ -1,0 +1,571 @@
+#include "BWWReader.h"
+
+#include "app/DataFolder.h"
+#include "app/FolderScan.h"
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelParameterManager.h"
+#include "app/KelStringEnumParameter.h"
+#include "app/KelStringParameter.h"
+#include "app/WarningPresenter.h"
+#include "app/XmlFileWriter.h"
+#include "engine/KelSource.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr juce::int64 largestTuneFile = 32 * 1024 * 1024; // far above any tune
+constexpr double positionStep = 0.000001;
+constexpr int firstListItem = 2;
+constexpr int largestTimeSignatureExponent = 6; // up to 64ths
+
+int transpositionFrom (int value)
+{
+    return juce::jlimit (-BWWReader::maxTransposition, BWWReader::maxTransposition, value);
+}
+
+// The first tempo event of the file (ignoring any of 0 µs): quarter notes per minute.
+double firstTempo (const juce::MidiFile& file)
+{
+    juce::MidiMessageSequence tempos;
+    file.findAllTempoEvents (tempos);
+    for (const auto* event : tempos)
+        if (const double seconds = event->message.getTempoSecondsPerQuarterNote(); seconds > 0)
+            return 60.0 / seconds;
+    return 60.0;
+}
+
+// The denominator of the first time signature whose exponent makes sense, or 0.
+int firstTimeSignatureDenominator (const juce::MidiFile& file)
+{
+    juce::MidiMessageSequence signatures;
+    file.findAllTimeSigEvents (signatures);
+    for (const auto* event : signatures)
+    {
+        const auto& m = event->message;
+        if (m.getMetaEventLength() < 2)
+            continue;
+        const int exponent = m.getMetaEventData()[1];
+        if (exponent <= largestTimeSignatureExponent)
+            return 1 << exponent;
+    }
+    return 0;
+}
+} // namespace
+
+BWWReader::BWWReader (KelParameterManager& registry, KelSource& owner)
+    : engine (owner), tuneFolder (DataFolder::get())
+{
+    const auto own = [&] (auto* p) { return owned.take (p); };
+    tempo = own (registry.findParameterAs<KelDoubleParameter> ("PLAYER_TEMPO"));
+    articulation = own (registry.findParameterAs<KelDoubleParameter> ("PLAYER_ARTICULATION"));
+    detune = own (registry.findParameterAs<KelDoubleParameter> ("PLAYER_DETUNE"));
+    lastFile = own (registry.findParameterAs<KelStringParameter> ("PLAYER_LAST_FILE"));
+    lastFileName = own (registry.findParameterAs<KelStringParameter> ("PLAYER_LAST_FILE_NAME"));
+    isPlaying = own (registry.findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING"));
+    rewindSwitch = own (registry.findParameterAs<KelBoolParameter> ("PLAYER_REWIND"));
+    duration = registry.findParameterAs<KelDoubleParameter> ("PLAYER_DURATION");
+    durationMin = registry.findParameterAs<KelStringParameter> ("PLAYER_DURATION_MIN");
+    position = own (registry.findParameterAs<KelDoubleParameter> ("PLAYER_POSITION"));
+    positionSec = own (registry.findParameterAs<KelDoubleParameter> ("PLAYER_POSITION_SEC"));
+    positionMin = registry.findParameterAs<KelStringParameter> ("PLAYER_POSITION_MIN");
+    fileList = own (registry.findParameterAs<KelStringEnumParameter> ("PLAYER_FILE_LIST"));
+    title = own (registry.findParameterAs<KelStringParameter> ("PLAYER_TITLE"));
+    type = own (registry.findParameterAs<KelStringParameter> ("PLAYER_TYPE"));
+    commentVersion = own (registry.findParameterAs<KelDoubleParameter> ("PLAYER_COMMENT_VERSION"));
+    pitchBend = registry.findParameterAs<KelDoubleParameter> ("PITCHBEND");
+
+    for (auto* p : std::initializer_list<KelParameter*> { articulation, detune, isPlaying, rewindSwitch, position })
+        p->setEditable (false);
+    lastFile->setUseless (true);
+    lastFileName->setUseless (true);
+
+    // The audio thread moves the numbers; their texts follow here.
+    positionSec->addChangeListener (this);
+    duration->addChangeListener (this);
+}
+
+BWWReader::~BWWReader()
+{
+    positionSec->removeChangeListener (this);
+    duration->removeChangeListener (this);
+    clearFile();
+}
+
+//==============================================================================
+juce::String BWWReader::convertSecToMin (double seconds)
+{
+    if (! std::isfinite (seconds) || seconds < 0)
+        seconds = 0;
+    const auto minutes = (juce::int64) (seconds / 60.0);
+    const auto wholeSeconds = (int) std::fmod (seconds, 60.0);
+    const auto tenths = (int) std::fmod (seconds * 10.0, 10.0);
+    return juce::String (minutes) + ":" + juce::String (wholeSeconds).paddedLeft ('0', 2) + "." + juce::String (tenths);
+}
+
+double BWWReader::beatRate() const noexcept
+{
+    return tempo->getValue() * (midi ? 1.0 : (double) meterFactor.load()) / 60.0;
+}
+
+void BWWReader::updatePositionText()
+{
+    positionMin->setValue (convertSecToMin (positionSec->getValue()), false);
+}
+
+void BWWReader::updateDurationText()
+{
+    durationMin->setValue (convertSecToMin (duration->getValue()), false);
+}
+
+void BWWReader::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == positionSec)
+        updatePositionText();
+    else if (source == duration)
+        updateDurationText();
+}
+
+//==============================================================================
+void BWWReader::clearFile()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::unique_ptr<Tune> old;
+    {
+        const juce::ScopedLock lock (engine.getEngineLock());
+        old = std::move (tune);
+        restart();
+    }
+    comments.clear();
+
+    for (auto* p : std::initializer_list<KelParameter*> { detune, articulation, isPlaying, rewindSwitch, position })
+        p->setEditable (false);
+    position->setValue (0, true);
+    positionSec->setValue (0, true); // a new tune starts at 0:00.0
+    updatePositionText();
+}
+
+void BWWReader::loadFile (const juce::File& file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! file.existsAsFile())
+        return;
+
+    isPlaying->setValue (false, true);
+    silenceOnce = true;
+    loadSucceeded = false;
+    clearFile();
+
+    lastFile->setValue (file.getFullPathName(), true);
+    lastFileName->setValue (file.getFullPathName(), true);
+
+    auto newTune = std::make_unique<Tune>();
+    const bool isMidi = file.hasFileExtension ("mid");
+    bool read;
+    if (isMidi)
+    {
+        read = readMIDIFile (file, *newTune);
+        if (! read)
+            WarningPresenter::show ("MIDI file corrupted", file.getFullPathName());
+    }
+    else
+    {
+        read = readBWWFile (file, *newTune) && ! newTune->entries.empty();
+        if (! read)
+            WarningPresenter::show ("BWW file corrupted", file.getFullPathName());
+    }
+
+    if (read)
+    {
+        setTune (std::move (newTune));
+        return;
+    }
+
+    midi = isMidi;
+    setLoadedControls (false);
+    commentVersion->setValue (commentVersion->getValue() + 1, true);
+}
+
+void BWWReader::setTune (std::unique_ptr<Tune> newTune)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (newTune == nullptr)
+        return;
+
+    const bool isMidi = newTune->isMidi();
+    double length = 0;
+    if (isMidi)
+    {
+        length = newTune->sequence->getEndTime() * newTune->beatsPerTick;
+    }
+    else
+    {
+        for (const auto& entry : newTune->entries)
+            if (! entry.grace)
+                length += entry.duration;
+    }
+
+    comments = newTune->comments;
+    std::unique_ptr<Tune> old;
+    {
+        const juce::ScopedLock lock (engine.getEngineLock());
+        old = std::move (tune);
+        tune = std::move (newTune);
+        midi = isMidi;
+        meterFactor = isMidi ? 1.0f : tune->meterFactor;
+        tuneLength = length;
+        restart();
+    }
+
+    position->setValue (0, true);
+    position->setRange (0, juce::jmax (length, positionStep), positionStep); // a slider needs some range
+    positionSec->setValue (0, true);
+    updatePositionText();
+    computeDuration();
+
+    loadSucceeded = true;
+    loaded = true;
+    if (isMidi)
+        type->setValue ("MID", false);
+    else
+        rewind();
+
+    setLoadedControls (true);
+    commentVersion->setValue (commentVersion->getValue() + 1, true);
+}
+
+void BWWReader::computeDuration()
+{
+    const double rate = beatRate();
+    duration->setValue (rate > 0 ? tuneLength / rate : 0.0, false);
+    updateDurationText();
+}
+
+void BWWReader::setLoadedControls (bool succeeded)
+{
+    isPlaying->setEditable (succeeded);
+    rewindSwitch->setEditable (succeeded);
+    lastFile->setUseless (! succeeded);
+    lastFileName->setUseless (! succeeded);
+    detune->setEditable (succeeded);
+    position->setEditable (succeeded);
+    articulation->setEditable (succeeded && ! midi);
+    if (succeeded)
+        detune->setValue (midi ? midiTransposition : bwwTransposition, true);
+}
+
+bool BWWReader::readMIDIFile (const juce::File& file, Tune& newTune)
+{
+    if (file.getSize() > largestTuneFile)
+        return false;
+
+    juce::FileInputStream stream (file);
+    juce::MidiFile midiFile;
+    if (! stream.openedOk() || ! midiFile.readFrom (stream) || midiFile.getNumTracks() == 0)
+        return false;
+
+    const int ticksPerQuarter = (int) (juce::uint16) midiFile.getTimeFormat() & 0x7fff;
+    if (ticksPerQuarter == 0)
+        return false;
+
+    double beatsPerTick = 1.0 / ticksPerQuarter;
+    double bpm = firstTempo (midiFile);
+    if (const int denominator = firstTimeSignatureDenominator (midiFile); denominator > 0)
+    {
+        beatsPerTick *= 4.0 / denominator;
+        bpm *= 4.0 / denominator;
+    }
+
+    // The track with the most events, the first of those on a tie.
+    int chosen = 0;
+    for (int t = 1; t < midiFile.getNumTracks(); ++t)
+        if (midiFile.getTrack (t)->getNumEvents() > midiFile.getTrack (chosen)->getNumEvents())
+            chosen = t;
+
+    newTune.sequence = std::make_unique<juce::MidiMessageSequence> (*midiFile.getTrack (chosen));
+    newTune.beatsPerTick = beatsPerTick;
+    newTune.meterFactor = 1.0f;
+
+    tempo->setValue (bpm, true);
+    title->setValue (file.getFileNameWithoutExtension(), false);
+    return true;
+}
+
+bool BWWReader::readBWWFile (const juce::File&, Tune&)
+{
+    // BWW tunes are not read yet.
+    return false;
+}
+
+//==============================================================================
+void BWWReader::restart() noexcept
+{
+    currentIndex = 0;
+    eventIndex = 0;
+    positionInNote = 0;
+    tickPosition = 0;
+    noteLength = 0;
+    borrowed = 0;
+    seekRequest = -1.0f;
+
+    // A leading grace note lasts one unit and lends it to the melody.
+    if (tune != nullptr && ! tune->isMidi() && ! tune->entries.empty())
+    {
+        const auto& first = tune->entries.front();
+        noteLength = first.grace ? graceLength.load() : first.duration;
+        borrowed = first.grace ? graceLength.load() : 0.0f;
+    }
+}
+
+void BWWReader::rewind()
+{
+    if (! loaded)
+        return;
+
+    {
+        const juce::ScopedLock lock (engine.getEngineLock()); // held already when the block rewinds
+        restart();
+        isPlaying->setValue (false, true);
+        silenceOnce = true;
+    }
+
+    position->setValue (0, true);
+    positionSec->setValue (0, true);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updatePositionText();
+}
+
+int BWWReader::getCurrentNote (float seconds, int liveNote) noexcept
+{
+    if (silenceOnce.exchange (false))
+        return -1;
+    if (! isPlaying->getValue())
+        return liveNote;
+    return midi ? getCurrentMidiNote (seconds, liveNote) : getCurrentBWWNote (seconds, liveNote);
+}
+
+void BWWReader::setPitchWheel (int value) noexcept
+{
+    const float exponent = (((float) value - 8191.5f) / 16383.0f * 2.0f) / 12.0f;
+    pitchBend->setValue (std::pow (2.0, (double) exponent), false);
+}
+
+int BWWReader::getCurrentMidiNote (float seconds, int liveNote) noexcept
+{
+    const auto* sequence = tune != nullptr ? tune->sequence.get() : nullptr;
+    const int numEvents = sequence != nullptr ? sequence->getNumEvents() : 0;
+    if (eventIndex >= numEvents)
+    {
+        rewind();
+        return -1;
+    }
+
+    const double bpm = tempo->getValue();
+    const float seek = seekRequest.exchange (-1.0f);
+    if (seek >= 0)
+    {
+        eventIndex = 0;
+        tickPosition = 0;
+        seconds = (float) (seek * 60.0 / bpm);
+        positionSec->setValue (0, true);
+    }
+
+    const double ticksPerBeat = 1.0 / tune->beatsPerTick;
+    const double step = bpm * seconds / 60.0 * ticksPerBeat;
+    int answer = liveNote;
+    while (eventIndex < numEvents && tickPosition + step > sequence->getEventTime (eventIndex))
+    {
+        const auto& m = sequence->getEventPointer (eventIndex)->message;
+        if (m.isNoteOn())
+        {
+            const int note = m.getNoteNumber() + midiTransposition;
+            answer = note >= 0 && note <= 127 ? note : -1;
+        }
+        else if (m.isPitchWheel())
+        {
+            setPitchWheel (m.getPitchWheelValue());
+        }
+        ++eventIndex;
+    }
+
+    tickPosition += step;
+    position->setValue (tickPosition * tune->beatsPerTick, true);
+    positionSec->setValue (positionSec->getValue() + seconds, false);
+    return answer;
+}
+
+int BWWReader::getCurrentBWWNote (float seconds, int) noexcept
+{
+    const auto* entries = tune != nullptr ? &tune->entries : nullptr;
+    const int n = entries != nullptr ? (int) entries->size() : 0;
+    if (currentIndex >= n)
+    {
+        rewind();
+        return -1;
+    }
+
+    const float rate = (float) beatRate();
+    const float factor = meterFactor;
+    const float grace = graceLength;
+    const float seek = seekRequest.exchange (-1.0f);
+    float step;
+    if (seek >= 0)
+    {
+        restart();
+        step = seek;
+    }
+    else
+    {
+        step = seconds * rate;
+    }
+
+    while (positionInNote + step > noteLength)
+    {
+        step -= noteLength - positionInNote;
+        positionInNote = 0;
+        if (currentIndex + 1 >= n)
+        {
+            currentIndex = n;
+            return -1;
+        }
+
+        ++currentIndex;
+        const auto& entry = (*entries)[(size_t) currentIndex];
+        if (entry.grace)
+        {
+            noteLength = grace * factor * std::abs (entry.duration);
+            borrowed += noteLength;
+        }
+        else
+        {
+            noteLength = entry.duration - borrowed;
+            if (noteLength < 0)
+            {
+                borrowed = -noteLength;
+                noteLength = 0;
+            }
+            else
+            {
+                borrowed = 0;
+            }
+        }
+    }
+    positionInNote += step;
+
+    // A seek's position and seconds were set when it was asked for.
+    if (seek < 0)
+        position->setValue (position->getValue() + seconds * rate, true);
+    positionSec->setValue (positionSec->getValue() + seconds, false);
+
+    const int note = (*entries)[(size_t) currentIndex].note;
+    if (note < 0)
+        return -1;
+    const int sounding = note + bwwTransposition;
+    return sounding >= 0 && sounding <= 127 ? sounding : -1;
+}
+
+//==============================================================================
+void BWWReader::saveConfig (juce::XmlElement* preferencesRoot) const
+{
+    if (preferencesRoot == nullptr)
+        return;
+
+    auto* element = preferencesRoot->createNewChildElement ("MUSICREADER");
+    XmlFileWriter::setDoubleAttribute (*element, "articulation", articulation->getValue());
+    element->setAttribute ("bwwTransposition", bwwTransposition.load());
+    element->setAttribute ("MIDITransposition", midiTransposition.load());
+    element->setAttribute ("LastFile", lastFile->getValue());
+}
+
+void BWWReader::loadConfig (const juce::XmlElement* musicReader)
+{
+    if (musicReader == nullptr)
+        return;
+
+    articulation->setValue (musicReader->getDoubleAttribute ("articulation", defaultArticulation), false);
+    bwwTransposition = transpositionFrom (musicReader->getIntAttribute ("bwwTransposition", 1));
+    midiTransposition = transpositionFrom (musicReader->getIntAttribute ("MIDITransposition", 0));
+    lastFile->setValue (musicReader->getStringAttribute ("LastFile"), true);
+}
+
+//==============================================================================
+void BWWReader::parameterChanged (KelParameter* p)
+{
+    if (p == lastFile)
+    {
+        engine.savePrefs();
+    }
+    else if (p == articulation)
+    {
+        graceLength = 4.0f / (float) articulation->getValue();
+        engine.savePrefs();
+    }
+    else if (p == detune)
+    {
+        (midi ? midiTransposition : bwwTransposition) = transpositionFrom ((int) detune->getValue());
+        engine.savePrefs();
+    }
+    else if (p == isPlaying)
+    {
+        if (! isPlaying->getValue())
+            silenceOnce = true;
+    }
+    else if (p == rewindSwitch)
+    {
+        rewindSwitch->setValue (false, true);
+    }
+    else if (p == tempo)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            computeDuration();
+        else
+            duration->setValue (beatRate() > 0 ? tuneLength / beatRate() : 0.0, false); // its text follows
+        engine.savePrefs();
+    }
+    else if (p == position)
+    {
+        const double value = position->getValue();
+        seekRequest = (float) value;
+        const double rate = beatRate();
+        positionSec->setValue (rate > 0 ? value / rate : 0.0, true);
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            updatePositionText();
+    }
+    else if (p == fileList)
+    {
+        const int index = fileList->getSelectedId() - firstListItem;
+        if (juce::isPositiveAndBelow (index, listedFiles.size()))
+            loadFile (listedFiles[index]);
+    }
+}
+
+void BWWReader::forceParameterUpdate (KelParameter* p)
+{
+    if (p == fileList)
+        updateFileList();
+}
+
+void BWWReader::updateFileList()
+{
+    const auto programFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    fileList->clear();
+    listedFiles.clear();
+    for (const auto& folder : { programFolder, tuneFolder })
+        for (const auto* extension : { ".BWW", ".MID" })
+            for (const auto& file : FolderScan::findFiles (folder, extension))
+            {
+                fileList->addItem (firstListItem + listedFiles.size(), file.getFileName());
+                listedFiles.add (file);
+            }
+
+    int selected = -1;
+    for (int i = 0; i < listedFiles.size(); ++i)
+        if (listedFiles[i].getFullPathName() == lastFileName->getValue())
+            selected = firstListItem + i;
+    if (selected >= 0)
+        fileList->setSelectedId (selected, true);
+    else
+        clearFile();
+    fileList->finalizeList();
+}

@@ -2,16 +2,19 @@
 // 24-bit stereo WAV file, and prints how many times faster than real time the
 // engine rendered; or lists the library's presets.
 //
-//   kel_render --data DIR --midi FILE.mid --out OUT.wav [--rate R] [--block N]
+//   kel_render --data DIR (--midi FILE.mid | --tune TUNE) --out OUT.wav [--rate R] [--block N]
 //              [--channel C|file] [--preset NAME] [--set NAME=VALUE ...]
 //              [--watch NAME ...]
 //   kel_render --data DIR --list-presets
 
 #include "EngineSession.h"
 
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 #include "engine/KelSource.h"
+#include "input/BWWReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -27,19 +30,25 @@ constexpr int defaultBlock = 512;
 constexpr int keyboardChannel = 16; // the on-screen keyboard's: notes are instrument notes
 constexpr int channelsOfFile = 0;   // every event keeps its own channel
 constexpr double tailSeconds = 1.0;  // lets the last note ring out
+constexpr double tuneOverrunSeconds = 3.0; // a tune that does not stop by itself ends this long after its duration
 constexpr double pumpEverySeconds = 0.05; // of rendered audio: keeps the engine's timers about as busy as live
 constexpr double lowestRate = 8000.0, highestRate = 384000.0;
 constexpr int largestBlockAsked = 65536;
 constexpr int wavBits = 24;
 
 const char* const usage =
-    "usage: kel_render --data DIR --midi FILE.mid --out OUT.wav [--rate R] [--block N]\n"
+    "usage: kel_render --data DIR (--midi FILE.mid | --tune TUNE) --out OUT.wav [--rate R] [--block N]\n"
     "                  [--channel C|file] [--preset NAME] [--set NAME=VALUE ...]\n"
     "                  [--watch NAME ...]\n"
     "       kel_render --data DIR --list-presets\n"
     "\n"
     "Renders FILE.mid through the engine built on the data folder DIR (its library,\n"
     "first preset) into a 24-bit stereo WAV, then prints \"<n>x real time\".\n"
+    "  --tune TUNE      plays TUNE (a BWW tune, or a MIDI file ending in .mid) on\n"
+    "                   the tune player, as the PLAY/REC page does: loaded after\n"
+    "                   the preset and before the settings, which may set its\n"
+    "                   tempo, transposition, articulation or start position;\n"
+    "                   the render ends when the tune has played (and its tail)\n"
     "  --rate R         sample rate, default 48000\n"
     "  --block N        frames per block, default 512\n"
     "  --channel C      every note event is sent on channel C (1-16). Channels pick\n"
@@ -61,11 +70,11 @@ const char* const usage =
     "                   --set takes them, numbers in their shortest exact form\n"
     "  --list-presets   prints the preset list, \"<id><TAB><name>\" a line, folders\n"
     "                   included (id a multiple of 1000), and renders nothing\n"
-    "The data folder's configuration is left as it was found.\n";
+    "The data folder's configuration and preferences are left as they were found.\n";
 
 struct Options
 {
-    juce::File data, midi, out;
+    juce::File data, midi, out, tune;
     double rate = defaultRate;
     int block = defaultBlock;
     int channel = keyboardChannel;
@@ -82,7 +91,7 @@ juce::File fileOf (const juce::String& path)
 Options parseArguments (const juce::StringArray& args)
 {
     Options options;
-    juce::String data, midi, out;
+    juce::String data, midi, out, tune;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -107,6 +116,8 @@ Options parseArguments (const juce::StringArray& args)
             data = value;
         else if (option == "--midi")
             midi = value;
+        else if (option == "--tune")
+            tune = value;
         else if (option == "--out")
             out = value;
         else if (option == "--set")
@@ -145,11 +156,14 @@ Options parseArguments (const juce::StringArray& args)
 
     if (data.isEmpty())
         throw kel::bench::Error ("--data is required", true);
-    if (! options.listPresets && (midi.isEmpty() || out.isEmpty()))
-        throw kel::bench::Error ("--midi and --out are required", true);
+    if (! options.listPresets && ((midi.isEmpty() && tune.isEmpty()) || out.isEmpty()))
+        throw kel::bench::Error ("--midi or --tune, and --out, are required", true);
 
     options.data = fileOf (data);
-    options.midi = fileOf (midi);
+    if (midi.isNotEmpty())
+        options.midi = fileOf (midi);
+    if (tune.isNotEmpty())
+        options.tune = fileOf (tune);
     options.out = fileOf (out);
     return options;
 }
@@ -307,10 +321,23 @@ void listPresets (const Options& options)
         std::cout << list->getItemId (i) << '\t' << list->getItemValue (i) << '\n';
 }
 
+/** Loads the tune as the PLAY/REC page does; the player's own warning says
+    why when it cannot. */
+void loadTune (KelSource& engine, const juce::File& tune)
+{
+    if (! tune.existsAsFile())
+        throw kel::bench::Error ("tune not found: " + tune.getFullPathName());
+    engine.tunePlayer->loadFile (tune);
+    if (! engine.tunePlayer->hasLoadSucceeded())
+        throw kel::bench::Error ("the tune cannot be played: " + tune.getFullPathName());
+}
+
 double render (const Options& options)
 {
     double lastEventSeconds = 0;
-    const auto events = readMidiFile (options.midi, options.channel, lastEventSeconds);
+    juce::MidiMessageSequence events;
+    if (options.midi != juce::File())
+        events = readMidiFile (options.midi, options.channel, lastEventSeconds);
     WavOutput output (options.out, options.rate);
 
     kel::bench::EngineSession session (options.data, options.block, options.rate);
@@ -318,12 +345,24 @@ double render (const Options& options)
     Watches watches (*engine.parameterManager, options.watches);
     if (options.preset.isNotEmpty())
         applyPreset (engine, options.preset);
+    const bool withTune = options.tune != juce::File();
+    if (withTune)
+        loadTune (engine, options.tune);
     for (const auto& setting : options.settings)
         kel::bench::applySetting (*engine.parameterManager, setting);
+    auto* playing = engine.parameterManager->findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
+    if (withTune)
+        playing->setValue (true, false);
     session.settle();
     watches.start();
 
-    const auto endFrame = (juce::int64) std::ceil ((lastEventSeconds + tailSeconds) * options.rate);
+    // A tune ends when the player stops it, and never plays much past its duration.
+    const auto framesOf = [&] (double seconds) { return (juce::int64) std::ceil (seconds * options.rate); };
+    const auto tuneSeconds = withTune ? engine.parameterManager->findParameterAs<KelDoubleParameter> ("PLAYER_DURATION")->getValue() : 0.0;
+    const auto tuneLimit = framesOf (tuneSeconds + tuneOverrunSeconds + tailSeconds);
+    juce::int64 tuneEnd = withTune ? tuneLimit : 0;
+    bool tuneEnded = false;
+    auto endFrame = juce::jmax (events.getNumEvents() > 0 ? framesOf (lastEventSeconds + tailSeconds) : 0, tuneEnd);
     const auto pumpEveryFrames = (juce::int64) (pumpEverySeconds * options.rate);
     juce::AudioBuffer<float> buffer (2, options.block);
     juce::int64 pullTicks = 0, framesPulled = 0, nextPump = pumpEveryFrames;
@@ -345,6 +384,13 @@ double render (const Options& options)
 
         output.write (buffer, (int) juce::jmin ((juce::int64) options.block, endFrame - start));
         watches.afterBlock (start);
+
+        if (withTune && ! tuneEnded && ! playing->getValue())
+        {
+            tuneEnded = true;
+            tuneEnd = juce::jmin (tuneLimit, start + options.block + framesOf (tailSeconds));
+            endFrame = juce::jmax (events.getNumEvents() > 0 ? framesOf (lastEventSeconds + tailSeconds) : 0, tuneEnd);
+        }
 
         if (start + options.block >= nextPump)
         {

@@ -12,7 +12,8 @@ namespace
 {
 /** The console table, then "<benchmark>: <n>x real time" for each run (or
     mean and median of repetitions) that reports an x_real_time counter, and
-    "<benchmark>: <n> ms silent per switch" for each that reports switch_ms. */
+    "<benchmark>: <n> ms silent per switch" for each that reports switch_ms,
+    and "<benchmark>: <n> ms for the block that seeks" for seek_block_ms. */
 class RealTimeReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -33,6 +34,8 @@ public:
                 std::printf ("%s: %.1fx real time\n", run.benchmark_name().c_str(), (double) counter->second);
             if (const auto counter = run.counters.find ("switch_ms"); counter != run.counters.end())
                 std::printf ("%s: %.2f ms silent per switch\n", run.benchmark_name().c_str(), (double) counter->second);
+            if (const auto counter = run.counters.find ("seek_block_ms"); counter != run.counters.end())
+                std::printf ("%s: %.3f ms for the block that seeks\n", run.benchmark_name().c_str(), (double) counter->second);
         }
         std::fflush (stdout);
     }

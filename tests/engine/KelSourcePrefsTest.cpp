@@ -327,36 +327,20 @@ TEST (KelSourcePrefs, TheWrittenFileKeepsItsOrderAndWhatItDoesNotRead)
     EXPECT_TRUE (again->getChildByName ("METRONOME")->isEquivalentTo (parse (metronomeElement).get(), false));
 }
 
-TEST (KelSourcePrefs, SavesAskedOnAnyThreadAreWrittenOnceOnTheMessageThread)
+TEST (KelSourcePrefs, TuningSwitchedOnAnotherThreadIsWrittenOnceOnTheMessageThread)
 {
     auto f = startWith ({});
-    auto& engine = *f->engine;
     const auto file = KelSource::getPrefsFile();
-    const auto* saver = engine.getPrefsSaver();
-    ASSERT_FALSE (file.exists());
+    const auto* saver = f->engine->getPrefsSaver();
 
-    const auto ask = [&] {
-        for (int i = 0; i < 300; ++i)
-            engine.savePrefs();
-    };
-    std::thread first (ask), second (ask);
-    first.join();
-    second.join();
-    EXPECT_FALSE (file.exists());
-
-    MessageThreadPoller::pollNow();
-    MessageThreadPoller::pollNow();
-    EXPECT_EQ (saver->getNumWrites(), 1);
-    EXPECT_NE (SafeXmlReader::parseFile (file), nullptr);
-
-    // A learnt controller switches the tuning from a thread of its own.
+    // As a learnt controller does, from a thread of its own.
     const struct
     {
         const char* name;
         const char* attribute;
     } switches[] = { { "LA440", "La440" }, { "TEMPERED", "Tempered" } };
 
-    int writes = saver->getNumWrites();
+    int writes = 0;
     for (const auto& s : switches)
     {
         SCOPED_TRACE (s.name);

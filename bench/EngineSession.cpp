@@ -160,10 +160,8 @@ EngineSession::EngineSession (const juce::File& dataFolder, int blockSize, doubl
 
     try
     {
-        configFile = KelParameterManager::getConfigFile();
-        configExisted = configFile.existsAsFile();
-        if (configExisted && ! configFile.loadFileAsData (configBytes))
-            throw Error ("cannot read " + configFile.getFullPathName());
+        config.keep (KelParameterManager::getConfigFile());
+        prefs.keep (KelSource::getPrefsFile());
 
         NewProjectApplication::startServices();
         servicesUp = true;
@@ -193,20 +191,38 @@ void EngineSession::tearDown()
         NewProjectApplication::stopServices();
     servicesUp = false;
 
-    // The services save the configuration as they stop.
-    if (configFile != juce::File())
-    {
-        juce::MemoryBlock now;
-        if (! configExisted)
-            configFile.deleteFile();
-        else if (! (configFile.loadFileAsData (now) && now == configBytes)
-                 && ! configFile.replaceWithData (configBytes.getData(), configBytes.getSize()))
-            std::cerr << "cannot restore " << configFile.getFullPathName() << std::endl;
-        configFile = juce::File();
-    }
+    // The engine saves the preferences as it goes, the services the configuration as they stop.
+    config.restore();
+    prefs.restore();
 
     DataFolder::setOverride ({});
     WarningPresenter::setCurrent (nullptr);
+}
+
+void EngineSession::KeptFile::keep (const juce::File& fileToKeep)
+{
+    file = fileToKeep;
+    existed = file.existsAsFile();
+    if (existed && ! file.loadFileAsData (bytes))
+        throw Error ("cannot read " + file.getFullPathName());
+}
+
+void EngineSession::KeptFile::restore()
+{
+    if (file == juce::File())
+        return;
+
+    juce::MemoryBlock now;
+    if (! existed)
+    {
+        if (file.existsAsFile())
+            file.deleteFile();
+    }
+    else if (! (file.loadFileAsData (now) && now == bytes) && ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    {
+        std::cerr << "cannot restore " << file.getFullPathName() << std::endl;
+    }
+    file = juce::File();
 }
 
 void EngineSession::settle()

@@ -53,9 +53,9 @@ juce::String describeValue (const KelParameter& parameter);
 /** The real engine on a data folder, as the program builds it but without
     devices or windows: the folder's override, the application-wide services,
     then the engine, prepared for one block size and rate. Warnings print on
-    standard error as "title: message". The folder's configuration file is
-    put back as it was found when the session ends, so settings a tool
-    changes do not stay.
+    standard error as "title: message". The folder's configuration and
+    preferences files are put back as they were found (present or absent)
+    when the session ends, so settings a tool changes do not stay.
 
     Everything runs on the message thread, which also pulls the blocks. Needs
     JUCE up (a ScopedJuceInitialiser_GUI) for its whole life.
@@ -84,14 +84,25 @@ private:
         void showWarning (const juce::String& title, const juce::String& message) override;
     };
 
+    /** A settings file's bytes as the session found it, or its absence. */
+    struct KeptFile
+    {
+        /** Throws Error when the file exists but cannot be read. */
+        void keep (const juce::File& fileToKeep);
+        /** Puts the file back as kept; says so on standard error when it cannot. */
+        void restore();
+
+        juce::File file;
+        bool existed = false;
+        juce::MemoryBlock bytes;
+    };
+
     void tearDown();
 
     StderrWarnings warnings;
     std::unique_ptr<KelSource> engine;
     bool servicesUp = false;
-    juce::File configFile;
-    bool configExisted = false;
-    juce::MemoryBlock configBytes;
+    KeptFile config, prefs;
 
     JUCE_DECLARE_NON_COPYABLE (EngineSession)
 };

@@ -38,6 +38,43 @@ struct RefusingConfirmer : QuestionConfirmer
     }
 };
 
+juce::String collapsedWhiteSpace (const juce::String& text)
+{
+    auto words = juce::StringArray::fromTokens (text, " \t\r\n", {});
+    words.removeEmptyStrings();
+    return words.joinIntoString (" ");
+}
+
+// Children that carry something: text of white space alone is layout.
+juce::Array<const juce::XmlElement*> contentOf (const juce::XmlElement& e)
+{
+    juce::Array<const juce::XmlElement*> children;
+    for (const auto* child : e.getChildIterator())
+        if (! child->isTextElement() || collapsedWhiteSpace (child->getText()).isNotEmpty())
+            children.add (child);
+    return children;
+}
+
+bool sameContent (const juce::XmlElement& a, const juce::XmlElement& b)
+{
+    if (a.isTextElement() || b.isTextElement())
+        return a.isTextElement() && b.isTextElement() && collapsedWhiteSpace (a.getText()) == collapsedWhiteSpace (b.getText());
+
+    if (a.getTagName() != b.getTagName() || a.getNumAttributes() != b.getNumAttributes())
+        return false;
+    for (int i = 0; i < a.getNumAttributes(); ++i)
+        if (a.getAttributeName (i) != b.getAttributeName (i) || a.getAttributeValue (i) != b.getAttributeValue (i))
+            return false;
+
+    const auto childrenOfA = contentOf (a), childrenOfB = contentOf (b);
+    if (childrenOfA.size() != childrenOfB.size())
+        return false;
+    for (int i = 0; i < childrenOfA.size(); ++i)
+        if (! sameContent (*childrenOfA[i], *childrenOfB[i]))
+            return false;
+    return true;
+}
+
 juce::JUCEApplicationBase* noApplication()
 {
     return nullptr;
@@ -217,5 +254,18 @@ void addFactoryLibrary (const juce::File& folder)
     static const juce::MemoryBlock library = makeFactoryLibrary();
     writeFile (folder.getChildFile (juce::File (KEL_FACTORY_LIBRARY).getFileName()), library.getData(),
                library.getSize());
+}
+
+void requireSameXmlContent (const juce::MemoryBlock& first, const juce::MemoryBlock& second, const char* what)
+{
+    if (first == second)
+        return;
+    const auto rootA = juce::parseXML (first.toString()), rootB = juce::parseXML (second.toString());
+    if (rootA != nullptr && rootB != nullptr && sameContent (*rootA, *rootB))
+        return;
+
+    std::fprintf (stderr, "the %s changed on its second reading:\n%.*s\n---\n%.*s\n", what, (int) first.getSize(),
+                  static_cast<const char*> (first.getData()), (int) second.getSize(), static_cast<const char*> (second.getData()));
+    std::abort();
 }
 } // namespace kel::fuzz

@@ -44,6 +44,12 @@ void playEngine (KelSource& engine, std::initializer_list<int> notePerBlock);
     first), at most maxPresets of them, and plays each for a few blocks. */
 void playPresets (KelSource& engine, int maxPresets);
 
+/** Aborts, printing both, when a file written again from what was written
+    first differs in XML content (what names the file in the message). Only
+    white space within text may differ: the writer indents the elements it
+    kept, and mixed text moves with it. */
+void requireSameXmlContent (const juce::MemoryBlock& first, const juce::MemoryBlock& second, const char* what);
+
 /** Puts the factory library that the build makes into the data folder, each
     of its sounds replaced by a short tone so that a start decodes little. */
 void addFactoryLibrary (const juce::File& dataFolder);

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-/** A copy of one preset child element, kept for an owner that does not read
-    it yet, so that a preset saved meanwhile writes it back as it came.
-    Message thread. */
+/** A copy of one child element of a preset or of the preferences, kept for
+    an owner that does not read it (yet), so that a file saved meanwhile
+    writes it back as it came. Message thread. */
 class KeptElement
 {
 public:

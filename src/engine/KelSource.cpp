@@ -562,18 +562,6 @@ void KelSource::setGlobalPitch (double pitch, bool fromUser)
         presetModified->setValue (true, false);
 }
 
-void KelSource::savePrefs() noexcept
-{
-    if (prefsSaver != nullptr)
-        prefsSaver->requestSave();
-}
-
-bool KelSource::writePrefs()
-{
-    // Nothing is kept in the preferences file yet.
-    return true;
-}
-
 void KelSource::startRecorderIfArmed()
 {
     if (recorderArmed && ! recording && recorderAutoStop->getValue())

@@ -6,6 +6,7 @@
 #include "SamplePins.h"
 #include "app/DirectoryManagerGroup.h"
 #include "app/KelParameterManager.h"
+#include "app/KeptElement.h"
 #include "app/ParameterOwnership.h"
 #include "app/SettingsSaver.h"
 
@@ -164,12 +165,26 @@ public:
     /** The user's preset file. */
     static juce::File getUserPresetFile();
 
-    // Preferences: not kept yet.
-    void loadPrefs() {}
+    //==========================================================================
+    // Preferences: what the user last had on this machine, in getPrefsFile().
+
+    /** Reads the preferences file, or the configuration file while there is
+        none, and applies it. Once, at the end of construction. */
+    void loadPrefs();
+
+    /** Applies a preferences root; null changes nothing and answers false.
+        True when the preset it selects was named by the root. Message thread. */
+    bool loadPrefsFromXML (const juce::XmlElement* root);
+
+    /** The KEL_CONFIG element a save writes now. Message thread. */
+    std::unique_ptr<juce::XmlElement> buildPrefs() const;
 
     /** Asks for a preferences save, written by the message thread's poller.
         Any thread; nothing while the engine is being built. */
     void savePrefs() noexcept;
+
+    /** Where the preferences live: data folder + "/local/kel_prefs.xml". */
+    static juce::File getPrefsFile();
 
     /** The preferences file's saver; null while the engine is being built. */
     const SettingsSaver* getPrefsSaver() const noexcept { return prefsSaver.get(); }
@@ -229,6 +244,7 @@ private:
     KelHumanize* humanize = nullptr;
 
     std::unique_ptr<SettingsSaver> prefsSaver;
+    KeptElement deviceSetup { "DEVICESETUP" }; // from the preferences read at start, written back as read
     std::unique_ptr<DirectoryManagerGroup> catalogue;
     DirectoryManager* valveArchive = nullptr;
     DirectoryManager* metronomeArchive = nullptr;

@@ -7,6 +7,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
+#include "app/SafeXmlReader.h"
 #include "support/EngineFixture.h"
 #include "support/FactoryLibrary.h"
 #include "support/PitchMeasure.h"
@@ -601,10 +602,14 @@ TEST (KelSource, PreferenceSavesAreAskedOnceFromAnyThreadAndNeverWhileBuilding)
     b.join();
     f.param<KelStringParameter> ("PRESET_NAME").setValue ("another", false); // and one from a reaction
     EXPECT_TRUE (saver->isSavePending());
+    EXPECT_FALSE (KelSource::getPrefsFile().exists());
 
     MessageThreadPoller::pollNow();
     MessageThreadPoller::pollNow();
     EXPECT_EQ (saver->getNumWrites(), 1);
+    const auto written = SafeXmlReader::parseFile (KelSource::getPrefsFile());
+    ASSERT_NE (written, nullptr);
+    EXPECT_EQ (written->getStringAttribute ("LastPresetName"), "another");
 }
 
 TEST (KelSource, SwapsOnTheMessageThreadWhilePlayingStaySafe)

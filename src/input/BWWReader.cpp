@@ -1,5 +1,7 @@
 #include "BWWReader.h"
 
+#include "PitchWheel.h"
+
 #include "app/DataFolder.h"
 #include "app/FolderScan.h"
 #include "app/KelBoolParameter.h"
@@ -347,8 +349,7 @@ int BWWReader::getCurrentNote (float seconds, int liveNote) noexcept
 
 void BWWReader::setPitchWheel (int value) noexcept
 {
-    const float exponent = (((float) value - 8191.5f) / 16383.0f * 2.0f) / 12.0f;
-    pitchBend->setValue (std::pow (2.0, (double) exponent), false);
+    pitchBend->setValue (pitchWheelRatio (value), false);
 }
 
 int BWWReader::getCurrentMidiNote (float seconds, int liveNote) noexcept

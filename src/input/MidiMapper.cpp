@@ -1,5 +1,7 @@
 #include "MidiMapper.h"
 
+#include "PitchWheel.h"
+
 #include "app/DataFolder.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
@@ -321,9 +323,7 @@ MidiMapper::Result MidiMapper::processControlMidiMessage (juce::MidiMessage&) no
 
 void MidiMapper::applyPitchWheel (int value) noexcept
 {
-    // Single precision up to the power, as the wheel has always sounded.
-    const float exponent = (((float) value - 8191.5f) / 16383.0f * 2.0f) / 12.0f;
-    pitchBend->setValue (std::pow (2.0, (double) exponent), false);
+    pitchBend->setValue (pitchWheelRatio (value), false);
 }
 
 MidiMapper::Result MidiMapper::processChanterMidiMessage (juce::MidiMessage& message) noexcept

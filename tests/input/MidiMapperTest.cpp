@@ -114,6 +114,12 @@ bool configSaveAsked()
 {
     return KelParameterManager::getConfigSaver()->isSavePending();
 }
+
+/** Asked for, or already written by the poller while the message loop ran. */
+bool configSavedSince (int writesBefore)
+{
+    return configSaveAsked() || KelParameterManager::getConfigSaver()->getNumWrites() > writesBefore;
+}
 } // namespace
 
 //==============================================================================
@@ -571,6 +577,7 @@ TEST (MidiMapper, ADefaultDefinitionBringsItsChannelsAndBindings)
     {
         SCOPED_TRACE (c.name);
         MessageThreadPoller::pollNow();
+        const int writesBefore = KelParameterManager::getConfigSaver()->getNumWrites();
         defaults.setSelectedId (c.id, false);
         ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.mapper->getCurrentControler()->getId() == c.id; }));
 
@@ -593,7 +600,7 @@ TEST (MidiMapper, ADefaultDefinitionBringsItsChannelsAndBindings)
         EXPECT_EQ (f.mapper->getFingeringPC(), c.pc);
         EXPECT_EQ (f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT").getItemValue (0),
                    Translation::translate ("_default_midi_chanter") + " (" + c.name + ")");
-        EXPECT_TRUE (configSaveAsked());
+        EXPECT_TRUE (configSavedSince (writesBefore));
     }
 
     // A preset's own definition moves no channel and no binding.

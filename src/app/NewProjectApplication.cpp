@@ -68,6 +68,8 @@ void NewProjectApplication::initialise (const juce::String&)
 
     step ("LookAndFeel::setDefaultLookAndFeel");
     juce::LookAndFeel::setDefaultLookAndFeel (KelLookAndFeel::singleton);
+    // Fonts resolved before this point would keep the system face.
+    juce::Typeface::clearTypefaceCache();
 
     step ("Desktop::setOrientationsEnabled");
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise

@@ -145,6 +145,18 @@ TEST_F (NewProjectApplicationTest, OpensTheMainWindowWhoseCloseButtonAsksToQuit)
     EXPECT_TRUE ((currentCounts() == Counts { 0, 0, 0, 0 }));
 }
 
+TEST_F (NewProjectApplicationTest, FontsResolvedBeforeStartUpDrawInTheDefaultFaceAfterIt)
+{
+    juce::Typeface::clearTypefaceCache();
+    EXPECT_NE (juce::Font (20.0f).getTypefacePtr()->getName(), "Cuprum");
+
+    auto app = std::make_unique<TestApplication>();
+    app->initialise ({});
+    EXPECT_EQ (juce::Font (20.0f).getTypefacePtr()->getName(), "Cuprum");
+
+    app->shutdown();
+}
+
 TEST (KMMainFrame, IsLaidOutInTheDesignSpace)
 {
     KMMainFrame frame (nullptr, nullptr);

@@ -1,0 +1,69 @@
+#include "KelComboBox.h"
+
+#include "app/KelEnumParameter.h"
+#include "app/Translation.h"
+
+KelComboBox::KelComboBox (const juce::String& name) : juce::ComboBox (name)
+{
+    if (Translation::singleton != nullptr)
+        Translation::singleton->addChangeListener (this);
+}
+
+KelComboBox::~KelComboBox()
+{
+    if (Translation::singleton != nullptr)
+        Translation::singleton->removeChangeListener (this);
+}
+
+void KelComboBox::setParameterName (const juce::String& name, KelParameterManager* registry)
+{
+    manager = registry;
+    if (! binding.bind (name, registry))
+        return;
+
+    lastListVersion = -1;
+    visibility.takeOver (*this, *binding.get());
+    refresh();
+}
+
+void KelComboBox::setVisible (bool shouldBeVisible)
+{
+    visibility.setWish (*this, shouldBeVisible);
+}
+
+void KelComboBox::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refresh();
+}
+
+void KelComboBox::refresh()
+{
+    auto* list = static_cast<KelEnumParameter*> (binding.get());
+    if (list == nullptr)
+        return;
+
+    visibility.follow (*this, *list);
+
+    // The items are rebuilt only when the list changed (or was re-translated).
+    if (list->getListVersion() != lastListVersion)
+    {
+        clear (juce::dontSendNotification);
+        for (int i = 0; i < list->getNumItems(); ++i)
+        {
+            if (i > 0)
+                addSeparator();
+            const int id = list->getItemId (i);
+            addItem (list->getItemValue (i), id);
+        }
+        lastListVersion = list->getListVersion();
+    }
+
+    // Silent, so only the player's own choice reaches handleAsyncUpdate.
+    setSelectedId (list->getSelectedId(), juce::dontSendNotification);
+}
+
+void KelComboBox::handleAsyncUpdate()
+{
+    if (auto* list = static_cast<KelEnumParameter*> (binding.get()))
+        list->setSelectedId (getSelectedId(), false);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ParameterBinding.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class KelParameterManager;
+
+/** A drop-down list showing a list parameter's items, a line between every
+    two, and writing the player's choice back with the owner told. Hidden
+    while the list is useless, disabled while it is not editable. Pages hear
+    of a choice through the parameter: ComboBox listeners are never called. */
+class KelComboBox : public juce::ComboBox,
+                    public juce::ChangeListener
+{
+public:
+    explicit KelComboBox (const juce::String& name);
+    ~KelComboBox() override;
+
+    /** Binds to a list by exact name ("" unbinds). */
+    void setParameterName (const juce::String& name, KelParameterManager* manager);
+
+    void setVisible (bool shouldBeVisible) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+private:
+    void handleAsyncUpdate() override;
+    void refresh();
+
+    ParameterBinding binding { *this, ParameterBinding::Accepts::lists };
+    BoundVisibility visibility;
+    KelParameterManager* manager = nullptr;
+    int lastListVersion = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelComboBox)
+};

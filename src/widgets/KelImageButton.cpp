@@ -1,0 +1,55 @@
+#include "KelImageButton.h"
+
+#include "app/KelBoolParameter.h"
+
+KelImageButton::KelImageButton (const juce::String& name) : juce::ImageButton (name) {}
+
+void KelImageButton::setImages (bool resizeNow, bool rescale, bool preserveProportions, const juce::Image& normal,
+                                float normalOpacity, juce::Colour normalOverlay, const juce::Image& over,
+                                float overOpacity, juce::Colour overOverlay, const juce::Image& down, float downOpacity,
+                                juce::Colour downOverlay)
+{
+    juce::ImageButton::setImages (resizeNow, rescale, preserveProportions, normal, normalOpacity, normalOverlay, over,
+                                  overOpacity, overOverlay, down, downOpacity, downOverlay.brighter (1.3f), 0.0f);
+}
+
+void KelImageButton::setParameterName (const juce::String& name, KelParameterManager* manager)
+{
+    if (! binding.bind (name, manager))
+        return;
+
+    setToggleState (static_cast<KelBoolParameter*> (binding.get())->getValue(), juce::dontSendNotification);
+    visibility.takeOver (*this, *binding.get());
+}
+
+void KelImageButton::setVisible (bool shouldBeVisible)
+{
+    visibility.setWish (*this, shouldBeVisible);
+}
+
+void KelImageButton::mouseDown (const juce::MouseEvent& e)
+{
+    binding.startGesture();
+    juce::ImageButton::mouseDown (e);
+}
+
+void KelImageButton::mouseUp (const juce::MouseEvent& e)
+{
+    juce::ImageButton::mouseUp (e);
+}
+
+void KelImageButton::clicked()
+{
+    binding.flipSwitch();
+    juce::ImageButton::clicked();
+}
+
+void KelImageButton::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* toggle = static_cast<KelBoolParameter*> (binding.get());
+    if (toggle == nullptr || source != toggle)
+        return;
+
+    setToggleState (toggle->getValue(), juce::dontSendNotification);
+    visibility.follow (*this, *toggle);
+}

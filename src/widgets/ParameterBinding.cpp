@@ -1,0 +1,122 @@
+#include "ParameterBinding.h"
+
+#include "app/DiagnosticLog.h"
+#include "app/KelBoolParameter.h"
+#include "app/KelEnumParameter.h"
+#include "app/KelNumericalParameter.h"
+#include "app/KelParameterManager.h"
+
+namespace
+{
+juce::StringArray& unresolved()
+{
+    static juce::StringArray names;
+    return names;
+}
+} // namespace
+
+ParameterBinding::ParameterBinding (juce::ChangeListener& l, Accepts a) : listener (l), accepted (a) {}
+
+ParameterBinding::~ParameterBinding()
+{
+    unbind();
+}
+
+bool ParameterBinding::accepts (KelParameter& p) const
+{
+    switch (accepted)
+    {
+        case Accepts::switches: return dynamic_cast<KelBoolParameter*> (&p) != nullptr;
+        case Accepts::lists: return dynamic_cast<KelEnumParameter*> (&p) != nullptr;
+        case Accepts::numbers: return dynamic_cast<KelNumericalParameter*> (&p) != nullptr;
+        case Accepts::anyKind: break;
+    }
+    return true;
+}
+
+void ParameterBinding::unbind()
+{
+    if (parameter != nullptr)
+        parameter->removeChangeListener (&listener);
+    parameter = nullptr;
+    name = {};
+}
+
+bool ParameterBinding::bind (const juce::String& newName, KelParameterManager* manager)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    unbind();
+    if (newName.isEmpty())
+        return false;
+
+    auto* found = manager != nullptr ? manager->findParameter (newName) : KelParameterManager::getCommonParameter (newName);
+    if (found == nullptr || ! accepts (*found))
+    {
+        DiagnosticLog::printf ("control not bound: %s \"%s\"\n", found == nullptr ? "no parameter" : "wrong kind of parameter",
+                               newName.toRawUTF8());
+        unresolved().add (newName);
+        return false;
+    }
+
+    name = newName;
+    parameter = found;
+    parameter->addChangeListener (&listener);
+    return true;
+}
+
+void ParameterBinding::startGesture()
+{
+    if (parameter != nullptr)
+        parameter->startGesture();
+}
+
+void ParameterBinding::flipSwitch()
+{
+    // The control's toggle state follows the change message, never the click.
+    if (auto* toggle = dynamic_cast<KelBoolParameter*> (parameter))
+        toggle->setMMIValue (! toggle->getValue());
+}
+
+juce::StringArray ParameterBinding::getUnresolvedNames()
+{
+    return unresolved();
+}
+
+void ParameterBinding::clearUnresolvedNames()
+{
+    unresolved().clear();
+}
+
+//==============================================================================
+void BoundVisibility::show (juce::Component& control) const
+{
+    control.juce::Component::setVisible (visibleWish && ! lastUseless); // the base's, not the control's own
+}
+
+void BoundVisibility::setWish (juce::Component& control, bool visible)
+{
+    visibleWish = visible;
+    show (control);
+}
+
+void BoundVisibility::takeOver (juce::Component& control, const KelParameter& parameter)
+{
+    lastEditable = parameter.isEditable();
+    control.setEnabled (lastEditable);
+    lastUseless = parameter.isUseless();
+    show (control);
+}
+
+void BoundVisibility::follow (juce::Component& control, const KelParameter& parameter)
+{
+    if (parameter.isUseless() != lastUseless)
+    {
+        lastUseless = parameter.isUseless();
+        show (control);
+    }
+    if (parameter.isEditable() != lastEditable)
+    {
+        lastEditable = parameter.isEditable();
+        control.setEnabled (lastEditable);
+    }
+}

@@ -6,7 +6,9 @@
     application object and installed as the default before any window opens.
 
     It holds the compiled-in font faces and makes Cuprum the face of every
-    font made by name. Everything else is still JUCE's V3 look.
+    font made by name, sets the program's palette, and draws JUCE's standard
+    widgets (alerts, combo boxes, pop-up menus, tick boxes, scroll bars,
+    file-chooser headers, slider buttons) the program's way.
 
     Message thread, except getTypefaceForFont, which JUCE may call from any
     thread that resolves a font; it only reads the faces made at construction.
@@ -29,6 +31,38 @@ public:
     /** JUCE's own face for a font named exactly "hiragino maru gothic pro",
         the default face (Cuprum) for every other font. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
+    /** 48 while TOUCH_SCREEN is on, JUCE's width otherwise; read every time. */
+    int getDefaultScrollbarWidth() override;
+
+    /** A glass sphere, green-yellow when ticked and red when not. */
+    void drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
+                      bool isEnabled, bool isMouseOverButton, bool isButtonDown) override;
+
+    /** JUCE's alert with a translated title and message (buttons as given),
+        red for warnings and questions, dark for information. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
+    juce::AttributedString createFileChooserHeaderText (const juce::String& title,
+                                                        const juce::String& instructions) override;
+
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+
+    /** The slider's "+" and "-" buttons are the program's text buttons. */
+    juce::Button* createSliderButton (juce::Slider& slider, bool isIncrement) override;
+
+    /** The program's light text, and the grey of titles. */
+    static constexpr juce::uint32 lightText = 0xffcdc8c3;
+    static constexpr juce::uint32 titleText = 0xff8a817a;
 
 private:
     juce::Typeface::Ptr typefaceDefault;

@@ -77,6 +77,7 @@ TEST_F (TranslationTest, TranslatesKeysInEachLanguage)
         { "english", "_mono", "Mono (same sound left and right)" },
         { "english", "_1/2_tone", "1/2 tone" },
         { "english", "_hints", "evolutions_en.html" },
+        { "english", "_player", "SCORE PLAYER & RECORDER" }, // as the PLAY/REC page's title reads
         { "english", "_no_such_key", "_no_such_key" },
         { "english", "Preset name", "Preset name" },
         { "english", "", "" },

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <stdexcept>
@@ -204,13 +205,14 @@ ColourGradient radial (float cx, float cy, float radius, std::initializer_list<s
 
 // Makes every column between the end caps a copy of the first, so the middle
 // of a three-slice picture stretches without a seam even where anti-aliasing
-// would differ by a level.
+// would differ by a level. Raw copies: going through Colour would round
+// translucent pixels.
 void copyMiddleColumns (juce::Image& image, int cap)
 {
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = cap + 1; x < image.getWidth() - cap; ++x)
-            data.setPixelColour (x, y, data.getPixelColour (cap, y));
+            std::memcpy (data.getPixelPointer (x, y), data.getPixelPointer (cap, y), (size_t) data.pixelStride);
 }
 
 //==============================================================================
@@ -341,7 +343,7 @@ juce::Image drawMenuTab (bool selected)
     const auto bodyPath = tabBox (body, 6.0f);
 
     const std::vector<Stop> ramp = selected ? std::vector<Stop> { { 1.0f, Colour (0xffeef1ee) }, { h, Colour (0xffc9cec9) } }
-                                            : std::vector<Stop> { { 1.0f, Colour (0xffc8cdc8) }, { h, Colour (0xff9fa49f) } };
+                                            : std::vector<Stop> { { 1.0f, Colour (0xffd0d5d0) }, { h, Colour (0xffa8ada8) } };
     fillWith (g, bodyPath, brushedMetal (width, height, ramp, selected ? 0x3e11u : 0x3e10u, 0.16f, true));
 
     // The sides turn away from the light.
@@ -553,11 +555,25 @@ juce::PathStrokeType iconStroke (float thickness = 2.0f)
     return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 }
 
-juce::Image drawEnvelope (Colour colour)
+// Draws the strokes into one coverage mask, then inks it once, so where two
+// strokes cross the colour is not blended with itself.
+juce::Image inked (int width, int height, Colour colour, const std::function<void (juce::Graphics&)>& draw)
 {
-    auto image = blankImage (35, 29);
+    juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (mask);
+        g.setColour (juce::Colours::white);
+        draw (g);
+    }
+    auto image = blankImage (width, height);
     juce::Graphics g (image);
     g.setColour (colour);
+    g.drawImageAt (mask, 0, 0, true);
+    return image;
+}
+
+void drawEnvelope (juce::Graphics& g)
+{
     g.strokePath (roundedBox ({ 4.0f, 5.0f, 27.0f, 19.0f }, 2.0f), iconStroke());
     juce::Path flap;
     flap.startNewSubPath (5.5f, 7.0f);
@@ -568,15 +584,11 @@ juce::Image drawEnvelope (Colour colour)
     flap.startNewSubPath (29.5f, 22.5f);
     flap.lineTo (21.0f, 14.0f);
     g.strokePath (flap, iconStroke (1.6f));
-    return image;
 }
 
 // A generic share sign: three nodes joined by two lines.
-juce::Image drawShare (Colour colour)
+void drawShare (juce::Graphics& g)
 {
-    auto image = blankImage (33, 33);
-    juce::Graphics g (image);
-    g.setColour (colour);
     const juce::Point<float> from (9.5f, 16.5f), up (23.5f, 8.5f), down (23.5f, 24.5f);
     juce::Path links;
     links.startNewSubPath (from);
@@ -586,14 +598,10 @@ juce::Image drawShare (Colour colour)
     g.strokePath (links, iconStroke());
     for (auto p : { from, up, down })
         g.fillPath (disc (p.x, p.y, 4.5f));
-    return image;
 }
 
-juce::Image drawBook (Colour colour)
+void drawBook (juce::Graphics& g)
 {
-    auto image = blankImage (36, 36);
-    juce::Graphics g (image);
-    g.setColour (colour);
     for (const float side : { -1.0f, 1.0f })
     {
         const auto x = [side] (float dx) { return 18.0f + side * dx; };
@@ -613,7 +621,6 @@ juce::Image drawBook (Colour colour)
         }
         g.strokePath (lines, iconStroke (1.2f));
     }
-    return image;
 }
 
 //==============================================================================
@@ -725,12 +732,12 @@ std::vector<Picture> drawAll()
         { "BOUTON_ROTATIF_ORANGE_55X55HALO", drawKnob (261, 260, { 130.5f, 131.0f, orange, 0.55f, 60 }) },
         { "BOUTON_ROTATIF_PEDALES", drawKnob (414, 414, { 207.0f, 208.0f, Colour (236, 214, 178), 0.35f, 84 }) },
         { "CURSEUROMBRE", drawPointer() },
-        { "PICTO_CONTACT", drawEnvelope (iconColour) },
-        { "PICTO_CONTACT_TOUCH", drawEnvelope (iconTouchColour) },
-        { "PICTO_FACEBOOK", drawShare (iconColour) },
-        { "PICTO_FACEBOOK_TOUCH", drawShare (iconTouchColour) },
-        { "PICTO_MANUEL", drawBook (iconColour) },
-        { "PICTO_MANUEL_TOUCH", drawBook (iconTouchColour) },
+        { "PICTO_CONTACT", inked (35, 29, iconColour, drawEnvelope) },
+        { "PICTO_CONTACT_TOUCH", inked (35, 29, iconTouchColour, drawEnvelope) },
+        { "PICTO_FACEBOOK", inked (33, 33, iconColour, drawShare) },
+        { "PICTO_FACEBOOK_TOUCH", inked (33, 33, iconTouchColour, drawShare) },
+        { "PICTO_MANUEL", inked (36, 36, iconColour, drawBook) },
+        { "PICTO_MANUEL_TOUCH", inked (36, 36, iconTouchColour, drawBook) },
         { "FOND_BOIS_2048X1224PX", drawWood() },
         { "louiotte_eteinte_42_41", drawLamp (false) },
         { "LOUPIOTTE_ALLUMEE", drawLamp (true) },

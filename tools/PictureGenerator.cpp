@@ -10,6 +10,8 @@
 // Everything is drawn here with juce::Graphics and noise from fixed seeds, no
 // clock and no outside file, so two runs write the same bytes.
 
+#include "GeneratorCommon.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -29,15 +31,7 @@ using juce::ColourGradient;
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-struct GeneratorError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void fail (const juce::String& message)
-{
-    throw GeneratorError (message.toStdString());
-}
+using kel::tools::fail;
 
 //==============================================================================
 // Noise. A hash of the lattice point rather than a running generator, so a
@@ -302,73 +296,74 @@ juce::Image drawKey (int width, Key key)
     return image;
 }
 
-// The tone tabs: dark, three-slice like the keys, with rounded top corners.
-juce::Image drawToneTab (int width, int height, bool active)
+// Tabs: rounded top corners, lit along the lower edge when on.
+struct TabLook
 {
-    auto image = blankImage (width, height);
+    int width, height;
+    Colour top, bottom;   // the metal's ramp
+    std::uint32_t seed;
+    bool threeSlice;      // streaks per row only, sides unshaded, middle columns copied
+    Colour lit;           // light rising from the lower edge; transparent when off
+    Colour edge;          // the lower edge: two pixels when lit, else one
+    Colour highlight;     // the inner bevel's top
+    Colour outlineTop, outlineBottom;
+};
+
+juce::Image drawTab (const TabLook& look)
+{
+    auto image = blankImage (look.width, look.height);
     juce::Graphics g (image);
-    const auto w = (float) width, h = (float) height;
+    const auto w = (float) look.width, h = (float) look.height;
     const juce::Rectangle<float> body (1.0f, 1.0f, w - 2.0f, h - 1.0f);
     const auto bodyPath = tabBox (body, 6.0f);
 
-    const std::vector<Stop> ramp = active ? std::vector<Stop> { { 1.0f, Colour (0xff4c5052) }, { h, Colour (0xff2c3032) } }
-                                          : std::vector<Stop> { { 1.0f, Colour (0xff363636) }, { h, Colour (0xff1c1c1c) } };
-    fillWith (g, bodyPath, brushedMetal (width, height, ramp, active ? 0x70a1u : 0x70a0u, 0.10f, false));
-
-    if (active)
+    fillWith (g, bodyPath, brushedMetal (look.width, look.height, { { 1.0f, look.top }, { h, look.bottom } }, look.seed,
+                                         look.threeSlice ? 0.10f : 0.16f, ! look.threeSlice));
+    if (! look.threeSlice)
     {
-        // Lit from its lower edge, as the page tabs are.
-        fillWith (g, bodyPath, vertical (tealEdge.withAlpha (0.0f), h - 11.0f, tealEdge.withAlpha (0.45f), h - 2.0f));
-        g.setColour (tealBright);
-        g.fillRect (juce::Rectangle<float> (1.0f, h - 2.0f, w - 2.0f, 2.0f));
+        // The sides turn away from the light.
+        ColourGradient sides (Colour (0x28000000), 1.0f, 0.0f, Colour (0x28000000), w - 1.0f, 0.0f, false);
+        sides.addColour (0.08, Colour (0x00000000));
+        sides.addColour (0.92, Colour (0x00000000));
+        fillWith (g, bodyPath, sides);
     }
 
-    strokeWith (g, tabBox (body.reduced (1.5f, 0.0f).withTrimmedTop (1.5f), 4.5f),
-                vertical (Colour (active ? 0x58ffffffu : 0x38ffffffu), 2.0f, Colour (0x00ffffff), 8.0f), 1.0f);
-    strokeWith (g, tabBox (body.reduced (0.5f, 0.0f).withTrimmedTop (0.5f).withTrimmedBottom (-1.0f), 5.5f),
-                vertical (Colour (0xa0000000), 0.0f, Colour (0xd0000000), h), 1.0f);
+    const bool lit = ! look.lit.isTransparent();
+    if (lit)
+        fillWith (g, bodyPath, vertical (look.lit.withAlpha (0.0f), h - 10.0f, look.lit.withAlpha (0.5f), h - 2.0f));
+    g.setColour (look.edge);
+    g.fillRect (juce::Rectangle<float> (1.0f, lit ? h - 2.0f : h - 1.0f, w - 2.0f, lit ? 2.0f : 1.0f));
 
-    copyMiddleColumns (image, keyCap);
+    strokeWith (g, tabBox (body.reduced (1.5f, 0.0f).withTrimmedTop (1.5f), 4.5f),
+                vertical (look.highlight, 2.0f, look.highlight.withAlpha (0.0f), look.threeSlice ? 8.0f : 10.0f), 1.0f);
+    strokeWith (g, tabBox (body.reduced (0.5f, 0.0f).withTrimmedTop (0.5f).withTrimmedBottom (-1.0f), 5.5f),
+                vertical (look.outlineTop, 0.0f, look.outlineBottom, h), 1.0f);
+
+    if (look.threeSlice)
+        copyMiddleColumns (image, keyCap);
     return image;
+}
+
+// The tone tabs: dark, three-slice like the keys.
+juce::Image drawToneTab (int width, int height, bool active)
+{
+    const Colour outlineTop (0xa0000000), outlineBottom (0xd0000000);
+    if (active)
+        return drawTab ({ width, height, Colour (0xff4c5052), Colour (0xff2c3032), 0x70a1u, true, tealEdge, tealBright,
+                          Colour (0x58ffffff), outlineTop, outlineBottom });
+    return drawTab ({ width, height, Colour (0xff363636), Colour (0xff1c1c1c), 0x70a0u, true, Colour(), Colour(),
+                      Colour (0x38ffffff), outlineTop, outlineBottom });
 }
 
 // The page tabs: light brushed aluminium, drawn unscaled.
 juce::Image drawMenuTab (bool selected)
 {
-    constexpr int width = 96, height = 31;
-    auto image = blankImage (width, height);
-    juce::Graphics g (image);
-    const auto w = (float) width, h = (float) height;
-    const juce::Rectangle<float> body (1.0f, 1.0f, w - 2.0f, h - 1.0f);
-    const auto bodyPath = tabBox (body, 6.0f);
-
-    const std::vector<Stop> ramp = selected ? std::vector<Stop> { { 1.0f, Colour (0xffeef1ee) }, { h, Colour (0xffc9cec9) } }
-                                            : std::vector<Stop> { { 1.0f, Colour (0xffd0d5d0) }, { h, Colour (0xffa8ada8) } };
-    fillWith (g, bodyPath, brushedMetal (width, height, ramp, selected ? 0x3e11u : 0x3e10u, 0.16f, true));
-
-    // The sides turn away from the light.
-    ColourGradient sides (Colour (0x28000000), 1.0f, 0.0f, Colour (0x28000000), w - 1.0f, 0.0f, false);
-    sides.addColour (0.08, Colour (0x00000000));
-    sides.addColour (0.92, Colour (0x00000000));
-    fillWith (g, bodyPath, sides);
-
+    const Colour highlight (0xc0ffffff), outlineTop (0xff7c817c), outlineBottom (0xff5c615c);
     if (selected)
-    {
-        fillWith (g, bodyPath, vertical (tealEdge.withAlpha (0.0f), h - 10.0f, tealEdge.withAlpha (0.5f), h - 2.0f));
-        g.setColour (tealEdge);
-        g.fillRect (juce::Rectangle<float> (1.0f, h - 2.0f, w - 2.0f, 2.0f));
-    }
-    else
-    {
-        g.setColour (Colour (0xff6f746f));
-        g.fillRect (juce::Rectangle<float> (1.0f, h - 1.0f, w - 2.0f, 1.0f));
-    }
-
-    strokeWith (g, tabBox (body.reduced (1.5f, 0.0f).withTrimmedTop (1.5f), 4.5f),
-                vertical (Colour (0xc0ffffff), 2.0f, Colour (0x00ffffff), 10.0f), 1.0f);
-    strokeWith (g, tabBox (body.reduced (0.5f, 0.0f).withTrimmedTop (0.5f).withTrimmedBottom (-1.0f), 5.5f),
-                vertical (Colour (0xff7c817c), 0.0f, Colour (0xff5c615c), h), 1.0f);
-    return image;
+        return drawTab ({ 96, 31, Colour (0xffeef1ee), Colour (0xffc9cec9), 0x3e11u, false, tealEdge, tealEdge, highlight, outlineTop,
+                          outlineBottom });
+    return drawTab ({ 96, 31, Colour (0xffd0d5d0), Colour (0xffa8ada8), 0x3e10u, false, Colour(), Colour (0xff6f746f), highlight,
+                      outlineTop, outlineBottom });
 }
 
 //==============================================================================
@@ -914,52 +909,21 @@ void writePng (const juce::Image& image, const juce::File& target)
         fail ("cannot write " + target.getFullPathName());
 }
 
-struct Options
-{
-    juce::File out, sheet;
-};
-
-Options parseOptions (int argc, char* argv[])
-{
-    Options options;
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String option (argv[i]);
-        if (i + 1 >= argc)
-            fail ("missing value after " + option);
-        const auto file = cwd.getChildFile (juce::String (argv[++i]));
-        if (option == "--out")
-            options.out = file;
-        else if (option == "--sheet")
-            options.sheet = file;
-        else
-            fail ("unknown option " + option);
-    }
-    if (options.out == juce::File())
-        fail ("usage: kel_picture_gen --out <folder> [--sheet <file.png>]");
-    return options;
-}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    try
-    {
-        const auto options = parseOptions (argc, argv);
+    return kel::tools::runGenerator ("kel_picture_gen", [&] {
+        auto options = kel::tools::parseFileOptions (argc, argv, { "--out", "--sheet" }, { "--out" },
+                                                     "kel_picture_gen --out <folder> [--sheet <file.png>]");
         const auto pictures = drawAll();
         for (const auto& p : pictures)
-            writePng (p.image, options.out.getChildFile (p.name + ".png"));
-        if (options.sheet != juce::File())
+            writePng (p.image, options["--out"].getChildFile (p.name + ".png"));
+        if (options.count ("--sheet") != 0)
         {
-            writePng (drawSheet (pictures), options.sheet);
-            writePng (drawDetailSheet (pictures), options.sheet.getSiblingFile (options.sheet.getFileNameWithoutExtension() + "_detail.png"));
+            const auto sheet = options["--sheet"];
+            writePng (drawSheet (pictures), sheet);
+            writePng (drawDetailSheet (pictures), sheet.getSiblingFile (sheet.getFileNameWithoutExtension() + "_detail.png"));
         }
-        return 0;
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "kel_picture_gen: " << e.what() << std::endl;
-        return 1;
-    }
+    });
 }

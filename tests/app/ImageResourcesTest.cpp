@@ -62,6 +62,13 @@ int alphaAt (const juce::Image& image, int x, int y)
     return image.getPixelAt (x, y).getAlpha();
 }
 
+void expectClearCorners (const juce::Image& image)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    for (auto [x, y] : { std::pair { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } })
+        EXPECT_EQ (alphaAt (image, x, y), 0) << x << "," << y;
+}
+
 // WCAG's relative luminance and contrast ratio.
 double luminance (juce::Colour c)
 {
@@ -136,9 +143,8 @@ TEST (ImageResources, KnobCapsAreCentredAndInsideTheirTicks)
         SCOPED_TRACE (k.name);
         const auto image = compiledIn (k.name);
         ASSERT_TRUE (image.isValid());
+        expectClearCorners (image);
         const int w = image.getWidth(), h = image.getHeight();
-        for (auto [x, y] : { std::pair { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } })
-            EXPECT_EQ (alphaAt (image, x, y), 0) << x << "," << y;
 
         const int px = (int) std::floor (k.cx), py = (int) std::floor (k.cy);
         ASSERT_EQ (alphaAt (image, px, py), 255);
@@ -238,9 +244,8 @@ TEST (ImageResources, ShapesAreClearOutsideAndDrawnInTheirColour)
         SCOPED_TRACE (s.name);
         const auto image = compiledIn (s.name);
         ASSERT_TRUE (image.isValid());
+        expectClearCorners (image);
         const int w = image.getWidth(), h = image.getHeight();
-        for (auto [x, y] : { std::pair { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } })
-            EXPECT_EQ (alphaAt (image, x, y), 0) << x << "," << y;
 
         int solid = 0;
         for (int y = 0; y < h; ++y)

@@ -18,8 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <stdexcept>
 #include <vector>
 
 namespace

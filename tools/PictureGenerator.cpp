@@ -19,8 +19,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <iostream>
-#include <stdexcept>
 #include <vector>
 
 namespace

@@ -7,6 +7,8 @@
 // Every sound is made here, from fixed seeds, and every archive entry carries
 // a fixed date, so one build always writes the same bytes.
 
+#include "GeneratorCommon.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
@@ -16,8 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <stdexcept>
 #include <vector>
 
 namespace
@@ -172,15 +172,7 @@ constexpr std::uint64_t metronomeSeed = 3002;
 //==============================================================================
 // Small helpers.
 
-struct GeneratorError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void fail (const juce::String& message)
-{
-    throw GeneratorError (message.toStdString());
-}
+using kel::tools::fail;
 
 double dbToGain (double db)
 {
@@ -1011,54 +1003,18 @@ void writeMetronome (const juce::File& target)
                         synthesiseClick(), clickRate, clickBits);
 }
 
-//==============================================================================
-
-struct Options
-{
-    juce::File library, valve, metronome;
-};
-
-Options parseOptions (int argc, char* argv[])
-{
-    Options options;
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String option (argv[i]);
-        if (i + 1 >= argc)
-            fail ("missing value after " + option);
-
-        const auto file = cwd.getChildFile (juce::String (argv[++i]));
-        if (option == "--library")
-            options.library = file;
-        else if (option == "--valve")
-            options.valve = file;
-        else if (option == "--metronome")
-            options.metronome = file;
-        else
-            fail ("unknown option " + option);
-    }
-
-    if (options.library == juce::File() || options.valve == juce::File() || options.metronome == juce::File())
-        fail ("usage: kel_factory_gen --library <file.KML> --valve <valve.zip> --metronome <metronome.zip>");
-    return options;
-}
 } // namespace
+
+//==============================================================================
 
 int main (int argc, char* argv[])
 {
-    try
-    {
-        const auto options = parseOptions (argc, argv);
-        writeValve (options.valve);
-        writeMetronome (options.metronome);
-        writeLibrary (options.library);
-        return 0;
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "kel_factory_gen: " << e.what() << std::endl;
-        return 1;
-    }
+    return kel::tools::runGenerator ("kel_factory_gen", [&] {
+        auto options = kel::tools::parseFileOptions (argc, argv, { "--library", "--valve", "--metronome" },
+                                                     { "--library", "--valve", "--metronome" },
+                                                     "kel_factory_gen --library <file.KML> --valve <valve.zip> --metronome <metronome.zip>");
+        writeValve (options["--valve"]);
+        writeMetronome (options["--metronome"]);
+        writeLibrary (options["--library"]);
+    });
 }

@@ -1,0 +1,307 @@
+#include "support/TestSupport.h"
+
+#include <KelResources.h>
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+struct PictureSize
+{
+    const char* name;
+    int width, height;
+};
+
+// Every picture the program draws, at the size its drawing code expects.
+constexpr PictureSize pictureSizes[] {
+    { "ECRAN", 367, 40 },
+    { "PETIT_ECRAN_01_102X28", 102, 28 },
+    { "BOUTON_niveau_02_NORMAL_109X31", 116, 38 },
+    { "BOUTON_niveau_02_SELECTIONNE_109X31", 116, 38 },
+    { "BOUTON_ON_BLEU_109X31", 116, 38 },
+    { "BOUTON_ON_ROUGE_96X31", 90, 38 },
+    { "BOUTON_MENU_NORMAL_96X31", 96, 31 },
+    { "BOUTON_MENU_SELECTIONNE_96X31", 96, 31 },
+    { "BOUTON_TONALITE_DESACTIVE", 138, 23 },
+    { "BOUTON_TONALITE_ACTIVE", 127, 24 },
+    { "BOUTON_ROTATIF_BLEU_62X62HALO", 261, 260 },
+    { "BOUTON_ROTATIF_VERT_55X55HALO", 261, 260 },
+    { "BOUTON_ROTATIF_ORANGE_55X55HALO", 261, 260 },
+    { "BOUTON_ROTATIF_PEDALES", 414, 414 },
+    { "CURSEUROMBRE", 95, 35 },
+    { "PICTO_CONTACT", 35, 29 },
+    { "PICTO_CONTACT_TOUCH", 35, 29 },
+    { "PICTO_FACEBOOK", 33, 33 },
+    { "PICTO_FACEBOOK_TOUCH", 33, 33 },
+    { "PICTO_MANUEL", 36, 36 },
+    { "PICTO_MANUEL_TOUCH", 36, 36 },
+    { "FOND_BOIS_2048X1224PX", 2048, 1224 },
+    { "louiotte_eteinte_42_41", 42, 41 },
+    { "LOUPIOTTE_ALLUMEE", 42, 41 },
+};
+
+juce::Image decode (const void* data, size_t size)
+{
+    return juce::ImageFileFormat::loadFrom (data, size).convertedToFormat (juce::Image::ARGB);
+}
+
+juce::Image compiledIn (const juce::String& name)
+{
+    int size = 0;
+    const auto* data = KelResources::getNamedResource ((name + "_png").toRawUTF8(), size);
+    return data != nullptr ? decode (data, (size_t) size) : juce::Image();
+}
+
+int alphaAt (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getAlpha();
+}
+
+void expectClearCorners (const juce::Image& image)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    for (auto [x, y] : { std::pair { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } })
+        EXPECT_EQ (alphaAt (image, x, y), 0) << x << "," << y;
+}
+
+// WCAG's relative luminance and contrast ratio.
+double luminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The mean colour of the middle half of a picture, where a caption sits.
+juce::Colour middleColour (const juce::Image& image)
+{
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = image.getHeight() / 4; y < image.getHeight() * 3 / 4; ++y)
+        for (int x = image.getWidth() / 4; x < image.getWidth() * 3 / 4; ++x, ++n)
+        {
+            const auto c = image.getPixelAt (x, y);
+            r += c.getRed();
+            g += c.getGreen();
+            b += c.getBlue();
+        }
+    return juce::Colour ((juce::uint8) (r / n), (juce::uint8) (g / n), (juce::uint8) (b / n));
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (ImageResources, EveryPictureIsCompiledInAtItsSize)
+{
+    int compiledPictures = 0;
+    for (int i = 0; i < KelResources::namedResourceListSize; ++i)
+        compiledPictures += juce::String (KelResources::namedResourceList[i]).endsWith ("_png") ? 1 : 0;
+    EXPECT_EQ (compiledPictures, (int) std::size (pictureSizes));
+
+    for (const auto& p : pictureSizes)
+    {
+        SCOPED_TRACE (p.name);
+        const auto image = compiledIn (p.name);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), p.width);
+        EXPECT_EQ (image.getHeight(), p.height);
+    }
+}
+
+TEST (ImageResources, KnobCapsAreCentredAndInsideTheirTicks)
+{
+    struct Knob
+    {
+        const char* name;
+        double cx, cy; // the picture's centre shifted by the knob's offset
+    };
+    for (const auto& k : { Knob { "BOUTON_ROTATIF_BLEU_62X62HALO", 130.5, 130.0 }, Knob { "BOUTON_ROTATIF_VERT_55X55HALO", 128.5, 132.0 },
+                           Knob { "BOUTON_ROTATIF_ORANGE_55X55HALO", 130.5, 131.0 }, Knob { "BOUTON_ROTATIF_PEDALES", 207.0, 208.0 } })
+    {
+        SCOPED_TRACE (k.name);
+        const auto image = compiledIn (k.name);
+        ASSERT_TRUE (image.isValid());
+        expectClearCorners (image);
+        const int w = image.getWidth(), h = image.getHeight();
+
+        const int px = (int) std::floor (k.cx), py = (int) std::floor (k.cy);
+        ASSERT_EQ (alphaAt (image, px, py), 255);
+
+        // The opaque cap, measured along the row and column through its centre:
+        // centred there, and no wider than 0.8 of half the picture so the
+        // ticks (0.84 to 1 of it) fall on the glow.
+        int left = px, right = px, top = py, bottom = py;
+        while (left > 0 && alphaAt (image, left - 1, py) == 255)
+            --left;
+        while (right < w - 1 && alphaAt (image, right + 1, py) == 255)
+            ++right;
+        while (top > 0 && alphaAt (image, px, top - 1) == 255)
+            --top;
+        while (bottom < h - 1 && alphaAt (image, px, bottom + 1) == 255)
+            ++bottom;
+        EXPECT_NEAR ((left + right + 1) * 0.5, k.cx, 1.0);
+        EXPECT_NEAR ((top + bottom + 1) * 0.5, k.cy, 1.0);
+        EXPECT_LE ((right + 1 - left) * 0.5, 0.8 * std::min (w, h) * 0.5);
+        EXPECT_GT ((right + 1 - left) * 0.5, 0.6 * std::min (w, h) * 0.5);
+    }
+}
+
+TEST (ImageResources, ThreeSliceMiddlesRepeatOneColumn)
+{
+    struct ThreeSlice
+    {
+        const char* name;
+        int cap;
+    };
+    for (const auto& t : { ThreeSlice { "BOUTON_niveau_02_NORMAL_109X31", 7 }, ThreeSlice { "BOUTON_niveau_02_SELECTIONNE_109X31", 7 },
+                           ThreeSlice { "BOUTON_ON_BLEU_109X31", 7 }, ThreeSlice { "BOUTON_ON_ROUGE_96X31", 7 },
+                           ThreeSlice { "BOUTON_TONALITE_DESACTIVE", 7 }, ThreeSlice { "BOUTON_TONALITE_ACTIVE", 7 },
+                           ThreeSlice { "PETIT_ECRAN_01_102X28", 8 } })
+    {
+        SCOPED_TRACE (t.name);
+        const auto image = compiledIn (t.name);
+        ASSERT_TRUE (image.isValid());
+        for (int x = t.cap + 1; x < image.getWidth() - t.cap; ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                ASSERT_EQ (image.getPixelAt (x, y), image.getPixelAt (t.cap, y)) << "column " << x << ", row " << y;
+
+        // The rounded ends really are in the caps: their corners are not solid.
+        EXPECT_LT (alphaAt (image, 0, 0), 255);
+        EXPECT_LT (alphaAt (image, image.getWidth() - 1, 0), 255);
+    }
+}
+
+TEST (ImageResources, WoodIsOpaque)
+{
+    const auto wood = compiledIn ("FOND_BOIS_2048X1224PX");
+    ASSERT_TRUE (wood.isValid());
+    const juce::Image::BitmapData data (wood, juce::Image::BitmapData::readOnly);
+    int seeThrough = 0;
+    for (int y = 0; y < wood.getHeight(); ++y)
+        for (int x = 0; x < wood.getWidth(); ++x)
+            seeThrough += data.getPixelColour (x, y).getAlpha() != 255 ? 1 : 0;
+    EXPECT_EQ (seeThrough, 0);
+}
+
+TEST (ImageResources, CaptionsStandOutFromTheirPictures)
+{
+    struct Caption
+    {
+        const char* name;
+        juce::uint32 text;
+        double minContrast;
+    };
+    constexpr juce::uint32 light = 0xffcdc8c3, lcd = 0xff87d0d0;
+    for (const auto& c : { Caption { "ECRAN", light, 7.0 }, Caption { "PETIT_ECRAN_01_102X28", lcd, 7.0 },
+                           Caption { "BOUTON_niveau_02_NORMAL_109X31", light, 7.0 },
+                           Caption { "BOUTON_niveau_02_SELECTIONNE_109X31", light, 7.0 },
+                           Caption { "BOUTON_ON_BLEU_109X31", light, 3.0 }, // the lit teal is the key's own colour
+                           Caption { "BOUTON_ON_ROUGE_96X31", light, 4.5 }, Caption { "BOUTON_TONALITE_DESACTIVE", light, 7.0 },
+                           Caption { "BOUTON_TONALITE_ACTIVE", light, 4.5 }, Caption { "BOUTON_MENU_NORMAL_96X31", 0xff544c42, 4.5 },
+                           Caption { "BOUTON_MENU_SELECTIONNE_96X31", 0xff000000, 7.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto image = compiledIn (c.name);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_GE (contrast (middleColour (image), juce::Colour (c.text)), c.minContrast);
+    }
+}
+
+TEST (ImageResources, ShapesAreClearOutsideAndDrawnInTheirColour)
+{
+    struct Shape
+    {
+        const char* name;
+        juce::uint32 colour; // of the strongest pixels; 0 when the shape has several
+    };
+    const juce::uint32 plain = 0xff8a817a, touch = juce::Colour (87, 148, 149).getARGB();
+    for (const auto& s : { Shape { "PICTO_CONTACT", plain }, Shape { "PICTO_CONTACT_TOUCH", touch }, Shape { "PICTO_FACEBOOK", plain },
+                           Shape { "PICTO_FACEBOOK_TOUCH", touch }, Shape { "PICTO_MANUEL", plain }, Shape { "PICTO_MANUEL_TOUCH", touch },
+                           Shape { "louiotte_eteinte_42_41", 0 }, Shape { "LOUPIOTTE_ALLUMEE", 0 }, Shape { "CURSEUROMBRE", 0 } })
+    {
+        SCOPED_TRACE (s.name);
+        const auto image = compiledIn (s.name);
+        ASSERT_TRUE (image.isValid());
+        expectClearCorners (image);
+        const int w = image.getWidth(), h = image.getHeight();
+
+        int solid = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (const auto p = image.getPixelAt (x, y); p.getAlpha() == 255)
+                {
+                    ++solid;
+                    if (s.colour != 0)
+                        ASSERT_EQ (p.getARGB(), s.colour) << x << "," << y;
+                }
+        EXPECT_GT (solid, w * h / 20);
+    }
+}
+
+TEST (ImageResources, PointerIsALightBarFromItsPivotToTheRight)
+{
+    const auto pointer = compiledIn ("CURSEUROMBRE");
+    ASSERT_TRUE (pointer.isValid());
+    const int pivotX = pointer.getWidth() / 8, midY = pointer.getHeight() / 2;
+    for (int x = pivotX + 1; x < pointer.getWidth() - 6; ++x)
+    {
+        const auto p = pointer.getPixelAt (x, midY);
+        ASSERT_EQ (p.getAlpha(), 255) << x;
+        ASSERT_GT (p.getPerceivedBrightness(), 0.75f) << x;
+    }
+    // Nothing of the bar left of the pivot, nor far above or below it.
+    EXPECT_LT (alphaAt (pointer, pivotX / 2, midY), 64);
+    EXPECT_LT (alphaAt (pointer, pointer.getWidth() / 2, midY - 8), 64);
+    EXPECT_LT (alphaAt (pointer, pointer.getWidth() / 2, midY + 10), 64);
+}
+
+TEST (PictureGenerator, RedrawsTheCommittedPicturesByteForByteEveryRun)
+{
+    kel::test::TempDataFolder folder;
+    for (const auto* run : { "a", "b" })
+    {
+        juce::ChildProcess generator;
+        ASSERT_TRUE (generator.start (juce::StringArray { KEL_PICTURE_GEN_PATH, "--out", folder.get().getChildFile (run).getFullPathName() },
+                                      juce::ChildProcess::wantStdErr));
+        const auto errors = generator.readAllProcessOutput();
+        ASSERT_TRUE (generator.waitForProcessToFinish (120000));
+        ASSERT_EQ (generator.getExitCode(), 0u) << errors;
+    }
+
+    const auto written = folder.get().getChildFile ("a").findChildFiles (juce::File::findFiles, false, "*");
+    EXPECT_EQ (written.size(), (int) std::size (pictureSizes));
+    for (const auto& p : pictureSizes)
+    {
+        SCOPED_TRACE (p.name);
+        const juce::String file = juce::String (p.name) + ".png";
+        juce::MemoryBlock first, second;
+        ASSERT_TRUE (folder.get().getChildFile ("a").getChildFile (file).loadFileAsData (first));
+        ASSERT_TRUE (folder.get().getChildFile ("b").getChildFile (file).loadFileAsData (second));
+        EXPECT_TRUE (first == second);
+        // Pixels rather than bytes: another libpng may pack the same picture differently.
+        EXPECT_TRUE (samePixels (decode (first.getData(), first.getSize()), compiledIn (p.name)))
+            << "resources/images is out of date: build kel_pictures";
+    }
+}

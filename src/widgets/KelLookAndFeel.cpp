@@ -1,6 +1,7 @@
 #include "KelLookAndFeel.h"
 
 #include "KelTextButton.h"
+#include "StyleKeys.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/Translation.h"
@@ -16,6 +17,15 @@ constexpr juce::uint32 warningBackground = 0xffff0000, informationBackground = 0
 constexpr int touchScrollbarWidth = 48;
 constexpr float popupFontHeight = 24.0f;
 
+juce::Image picture (const void* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+#define KEL_PICTURE(name) picture (KelResources::name##_png, KelResources::name##_pngSize)
+
+constexpr juce::uint32 lcdCyan = 0xff87d0d0, shadow = 0x80000000, teal = 0xff257d81;
+
 juce::Typeface::Ptr createFace (const char* data, int size)
 {
     auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
@@ -26,7 +36,27 @@ juce::Typeface::Ptr createFace (const char* data, int size)
 } // namespace
 
 KelLookAndFeel::KelLookAndFeel()
-    : typefaceDefault (createFace (KelResources::cuprumlatin400normal_woff, KelResources::cuprumlatin400normal_woffSize)),
+    : menuNormal (KEL_PICTURE (BOUTON_MENU_NORMAL_96X31)),
+      menuSelected (KEL_PICTURE (BOUTON_MENU_SELECTIONNE_96X31)),
+      levelNormal (KEL_PICTURE (BOUTON_niveau_02_NORMAL_109X31)),
+      levelSelected (KEL_PICTURE (BOUTON_niveau_02_SELECTIONNE_109X31)),
+      onBlue (KEL_PICTURE (BOUTON_ON_BLEU_109X31)),
+      onRed (KEL_PICTURE (BOUTON_ON_ROUGE_96X31)),
+      lcdScreen (KEL_PICTURE (PETIT_ECRAN_01_102X28)),
+      knobBlue (KEL_PICTURE (BOUTON_ROTATIF_BLEU_62X62HALO)),
+      knobGreen (KEL_PICTURE (BOUTON_ROTATIF_VERT_55X55HALO)),
+      knobOrange (KEL_PICTURE (BOUTON_ROTATIF_ORANGE_55X55HALO)),
+      knobPedals (KEL_PICTURE (BOUTON_ROTATIF_PEDALES)),
+      pointer (KEL_PICTURE (CURSEUROMBRE)),
+      tabOff (KEL_PICTURE (BOUTON_TONALITE_DESACTIVE)),
+      tabOn (KEL_PICTURE (BOUTON_TONALITE_ACTIVE)),
+      contact (KEL_PICTURE (PICTO_CONTACT)),
+      contactTouch (KEL_PICTURE (PICTO_CONTACT_TOUCH)),
+      facebook (KEL_PICTURE (PICTO_FACEBOOK)),
+      facebookTouch (KEL_PICTURE (PICTO_FACEBOOK_TOUCH)),
+      manual (KEL_PICTURE (PICTO_MANUEL)),
+      manualTouch (KEL_PICTURE (PICTO_MANUEL_TOUCH)),
+      typefaceDefault (createFace (KelResources::cuprumlatin400normal_woff, KelResources::cuprumlatin400normal_woffSize)),
       typefaceLcd (createFace (KelResources::vt323latin400normal_woff, KelResources::vt323latin400normal_woffSize)),
       typefaceTitle (createFace (KelResources::voltairelatin400normal_woff, KelResources::voltairelatin400normal_woffSize)),
       typefaceBold (createFace (KelResources::robotoslablatin700normal_woff, KelResources::robotoslablatin700normal_woffSize)),
@@ -179,4 +209,316 @@ juce::Button* KelLookAndFeel::createSliderButton (juce::Slider&, bool isIncremen
 {
     const juce::String key = isIncrement ? "+" : "-";
     return new KelTextButton (key, key);
+}
+
+//==============================================================================
+void KelLookAndFeel::drawThreeSlices (juce::Graphics& g, const juce::Image& p, int w, int h, int cap) const
+{
+    const int pw = p.getWidth(), ph = p.getHeight();
+    g.drawImage (p, cap, 0, w - 2 * cap, h, cap, 0, pw - 2 * cap, ph);
+    g.drawImage (p, 0, 0, cap, h, 0, 0, cap, ph);
+    g.drawImage (p, w - cap, 0, cap, h, pw - cap, 0, cap, ph);
+}
+
+void KelLookAndFeel::drawShadowLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                                      const juce::Font& font, bool vertical, juce::Justification justification)
+{
+    g.setColour (juce::Colour (shadow));
+    if (vertical)
+        drawVerticalFittedText (g, text, area.translated (2, 0), justification,
+                                juce::jmax (1, (int) ((float) area.getWidth() / font.getHeight())), 0.0f);
+    else
+        g.drawFittedText (text, area.translated (2, 2), justification, 2, 0.0f);
+}
+
+void KelLookAndFeel::drawVerticalFittedText (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& area,
+                                             juce::Justification justification, int maximumLines,
+                                             float minimumHorizontalScale)
+{
+    const auto r = area.toFloat().transformedBy (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi));
+    if (text.isEmpty() || r.getWidth() <= 0 || r.getHeight() <= 0)
+        return;
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (g.getCurrentFont(), text.toUpperCase(), r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                          justification, maximumLines, minimumHorizontalScale);
+    glyphs.draw (g, juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi)
+                        .translated ((float) g.getClipBounds().getWidth(), r.getWidth()));
+}
+
+void KelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const auto style = StyleKeys::label (label.getName());
+    const auto text = label.getText();
+    const int w = label.getWidth(), h = label.getHeight();
+
+    if (style.lcd && text.isNotEmpty())
+    {
+        const int pw = lcdScreen.getWidth(), ph = lcdScreen.getHeight();
+        g.drawImage (lcdScreen, 8, 0, w - 16, h, 8, 0, pw - 16, ph);
+        g.drawImage (lcdScreen, 0, 0, 8, h, 0, 0, 8, ph);
+        g.drawImage (lcdScreen, w - 8, 0, 8, h, pw - 8, 0, 8, ph);
+    }
+    else
+    {
+        g.fillAll (label.findColour (juce::TextEditor::backgroundColourId));
+    }
+
+    float alpha = 1.0f;
+    if (label.isBeingEdited())
+    {
+        if (label.isEnabled())
+            g.setColour (label.findColour (juce::Label::outlineColourId));
+    }
+    else
+    {
+        alpha = label.isEnabled() ? 1.0f : 0.5f;
+        const auto font = getLabelFont (label);
+        g.setFont (font);
+
+        auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+        if (style.ecran)
+        {
+            area.removeFromLeft (juce::jmin (16, area.getWidth()));
+        }
+        if (style.title)
+            drawShadowLabel (g, text, area, font, style.rotated, label.getJustificationType());
+
+        const auto ah = (float) area.getHeight();
+        using F = StyleKeys::LabelFill;
+        switch (style.fill)
+        {
+            case F::deg4: g.setGradientFill (juce::ColourGradient (juce::Colour (150, 50, 16), 0, 0, juce::Colour (119, 13, 0), 0, ah, false)); break;
+            case F::deg3: g.setGradientFill (juce::ColourGradient (juce::Colour (46, 49, 45), 0, 0, juce::Colour (79, 80, 73), 0, ah, false)); break;
+            case F::deg2:
+                g.setGradientFill (juce::ColourGradient (juce::Colour (9, 75, 75), (float) (area.getWidth() / 2), 0,
+                                                         juce::Colour (28, 28, 30), (float) area.getWidth(), ah, true));
+                break;
+            case F::deg: g.setGradientFill (juce::ColourGradient (juce::Colour (196, 196, 196), 0, 0, juce::Colour (108, 108, 108), 0, ah, false)); break;
+            case F::blue: g.setColour (juce::Colour (lcdCyan)); break;
+            case F::own: g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha)); break;
+        }
+
+        if (style.rotated)
+            drawVerticalFittedText (g, text, area, label.getJustificationType(),
+                                    juce::jmax (1, (int) ((float) area.getWidth() / font.getHeight())),
+                                    label.getMinimumHorizontalScale());
+        else
+            g.drawFittedText (text, area, label.getJustificationType(),
+                              juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                              label.getMinimumHorizontalScale());
+
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    }
+
+    if (style.lcd)
+        return;
+    if (style.framed && text.isNotEmpty())
+    {
+        g.setColour (label.getName().contains ("_blue") ? juce::Colour (lcdCyan) : label.findColour (juce::Label::textColourId));
+        g.drawRoundedRectangle (label.getLocalBounds().toFloat(), 5.0f, 2.0f);
+    }
+    else
+    {
+        g.drawRect (label.getLocalBounds(), 1);
+    }
+}
+
+void KelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                           bool isMouseOverButton, bool isButtonDown)
+{
+    const auto name = button.getName();
+    const int w = button.getWidth(), h = button.getHeight();
+    const bool on = button.getToggleState();
+
+    using B = StyleKeys::ButtonBackground;
+    switch (StyleKeys::buttonBackground (name))
+    {
+        case B::caf:
+        {
+            const auto bounds = juce::Rectangle<float> (0, 0, (float) w, (float) h);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff262626), 0, 0, juce::Colour (0xff131313), (float) w, (float) h, false));
+            g.fillRoundedRectangle (bounds, 10.0f);
+            g.setColour (juce::Colour (0xff848174));
+            g.drawRoundedRectangle (bounds, 10.0f, 0.5f);
+
+            const juce::Image* icon = nullptr;
+            switch (StyleKeys::cafIcon (name))
+            {
+                case StyleKeys::CafIcon::contact: icon = isButtonDown ? &contactTouch : &contact; break;
+                case StyleKeys::CafIcon::facebook: icon = isButtonDown ? &facebookTouch : &facebook; break;
+                case StyleKeys::CafIcon::manual: icon = isButtonDown ? &manualTouch : &manual; break;
+                case StyleKeys::CafIcon::none: break;
+            }
+            if (icon != nullptr)
+            {
+                g.setOpacity (1.0f);
+                g.drawImageWithin (*icon, 5, 5, h - 10, h - 10, juce::RectanglePlacement::centred);
+            }
+            break;
+        }
+        case B::standard:
+            juce::LookAndFeel_V2::drawButtonBackground (g, button, backgroundColour, isMouseOverButton, isButtonDown);
+            break;
+        case B::tab:
+            drawThreeSlices (g, on ? tabOn : tabOff, w, h, 7);
+            break;
+        case B::menu:
+            if (on)
+            {
+                g.drawImageAt (menuSelected, 0, 0);
+            }
+            else
+            {
+                g.setColour (juce::Colours::black);
+                g.drawRoundedRectangle (0, 1, 96, 31, 5.0f, 1.0f);
+                g.drawImageAt (menuNormal, 0, 1);
+            }
+            break;
+        case B::level:
+        {
+            using L = StyleKeys::LevelPicture;
+            const auto level = StyleKeys::levelPicture (name, on, isButtonDown);
+            drawThreeSlices (g, level == L::pressed ? levelSelected : level == L::redOn ? onRed : level == L::blueOn ? onBlue : levelNormal,
+                             w, h, 7);
+            break;
+        }
+    }
+}
+
+juce::Font KelLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    const auto h = (float) buttonHeight;
+    using F = StyleKeys::ButtonFont;
+    switch (StyleKeys::buttonFont (button.getName(), button.getButtonText()))
+    {
+        case F::menu: return getFontByNumber (1, 18.0f, 0);
+        case F::plusMinus: return getFontByNumber (0, juce::jmin (0.95f * h, 28.0f), 0);
+        case F::tab: return getFontByNumber (0, juce::jmin (0.8f * h, 15.0f), 0);
+        case F::caf: return getFontByNumber (0, 25.0f, 0);
+        case F::level: break;
+    }
+    return getFontByNumber (0, juce::jmin (h * 17.0f / 38.0f, 24.0f), 0);
+}
+
+void KelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool isButtonDown)
+{
+    const int w = button.getWidth(), h = button.getHeight();
+    const auto font = getTextButtonFont (button, h);
+    g.setFont (font);
+
+    int yIndent = h * 4 / 19;
+    const int corner = juce::jmin (w, h) / 2;
+    const int fh = juce::roundToInt (font.getHeight() * 0.6f);
+    int leftIndent = juce::jmin (fh, 2 + corner / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fh, 2 + corner / (button.isConnectedOnRight() ? 4 : 2));
+    int textWidth = w - leftIndent - rightIndent;
+    const int widthBefore = textWidth;
+    int textHeight = h - 2 * yIndent;
+
+    const auto name = button.getName();
+    const bool caf = name.contains ("caf_");
+    if (caf)
+    {
+        const int icon = juce::jmin (h, textWidth);
+        leftIndent += icon;
+        textWidth = juce::jmax (0, textWidth - icon);
+        textHeight = juce::jmax (0, textHeight + 20);
+        yIndent -= 10;
+    }
+
+    const juce::Rectangle<int> area (leftIndent, yIndent, textWidth, textHeight);
+    if (! name.contains ("ButtonMenu"))
+        drawShadowLabel (g, button.getButtonText(), area, font, false, juce::Justification::centred);
+
+    if (caf)
+        g.setColour (isButtonDown ? juce::Colour (87, 148, 149) : juce::Colour (titleText));
+    else
+        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    if (widthBefore > 0)
+        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 2);
+}
+
+void KelLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int w, int h, const juce::String&,
+                                                const juce::Justification&, juce::GroupComponent& group)
+{
+    // The group's text is never drawn.
+    const auto fw = (float) w, fh = (float) h;
+    const auto frame = [&] {
+        g.setColour (juce::Colours::black);
+        g.drawRect (0, 0, w, h, 1);
+        g.drawRect (1, 1, w, h, 1);
+    };
+
+    using G = StyleKeys::GroupStyle;
+    switch (const auto style = StyleKeys::group (group.getName()))
+    {
+        case G::st1:
+        case G::st12:
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0x60000000), 0, 0, juce::Colour (0x20000000), 0, fh, false));
+            g.fillRect (0, 0, w, h);
+            if (style == G::st12)
+            {
+                g.setColour (juce::Colour (0x60000000));
+                g.fillRect (0, 0, 24, h);
+            }
+            frame();
+            break;
+        case G::st2:
+            g.setColour (juce::Colour (titleText));
+            g.drawRoundedRectangle (6, 6, fw - 12, fh - 12, 4.0f, 1.0f);
+            break;
+        case G::plain:
+            g.setColour (juce::Colour (0x20000000));
+            g.fillRect (0, 0, w, h);
+            frame();
+            g.setColour (juce::Colour (0xff5a534e));
+            g.drawRoundedRectangle (6, 6, fw - 12, fh - 12, 4.0f, 1.0f);
+            break;
+    }
+}
+
+void KelLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown)
+{
+    juce::LookAndFeel_V2::drawTabButton (button, g, isMouseOver, isMouseDown);
+}
+
+void KelLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown)
+{
+    const auto area = button.getTextArea().toFloat();
+    auto length = area.getWidth(), depth = area.getHeight();
+    if (button.getTabbedButtonBar().isVertical())
+        std::swap (length, depth);
+
+    juce::Font font (depth * 0.5f, juce::Font::plain);
+    font.setUnderline (button.hasKeyboardFocus (false));
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, button.getButtonText().trim(), 0.1f * length, 0, 0.8f * length, depth,
+                          juce::Justification::centred, juce::jmax (1, (int) depth / 12), 0.0f);
+
+    juce::AffineTransform t;
+    switch (button.getTabbedButtonBar().getOrientation())
+    {
+        case juce::TabbedButtonBar::TabsAtLeft: t = t.rotated (-juce::MathConstants<float>::halfPi).translated (area.getX(), area.getBottom()); break;
+        case juce::TabbedButtonBar::TabsAtRight: t = t.rotated (juce::MathConstants<float>::halfPi).translated (area.getRight(), area.getY()); break;
+        case juce::TabbedButtonBar::TabsAtTop:
+        case juce::TabbedButtonBar::TabsAtBottom: t = t.translated (area.getX(), area.getY()); break;
+    }
+
+    juce::Colour colour;
+    if (button.isFrontTab())
+        colour = juce::Colour (teal);
+    else if (button.isColourSpecified (juce::TabbedButtonBar::tabTextColourId) || isColourSpecified (juce::TabbedButtonBar::tabTextColourId))
+        colour = button.findColour (juce::TabbedButtonBar::tabTextColourId);
+    else
+        colour = button.getTabBackgroundColour().contrasting (1.0f);
+    const float alpha = ! button.isEnabled() ? 0.3f : (isMouseOver || isMouseDown) ? 1.0f : 0.8f;
+
+    g.setColour (juce::Colours::black);
+    glyphs.draw (g, t.translated (-2.0f, 1.0f));
+    g.setColour (colour.withMultipliedAlpha (alpha));
+    glyphs.draw (g, t);
 }

@@ -60,11 +60,38 @@ public:
     /** The slider's "+" and "-" buttons are the program's text buttons. */
     juce::Button* createSliderButton (juce::Slider& slider, bool isIncrement) override;
 
+    // The styles chosen by the control's name (see StyleKeys).
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool isMouseOverButton, bool isButtonDown) override;
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isMouseOverButton, bool isButtonDown) override;
+    void drawGroupComponentOutline (juce::Graphics& g, int width, int height, const juce::String& text,
+                                    const juce::Justification& justification, juce::GroupComponent& group) override;
+    void drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown) override;
+    void drawTabButtonText (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown) override;
+
+    /** A half-transparent black copy of the text, 2 units right (and down,
+        unless vertical), in the context's current font. */
+    static void drawShadowLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                                 const juce::Font& font, bool vertical, juce::Justification justification);
+
+    /** Upper-case text fitted into the area, reading from bottom to top. */
+    static void drawVerticalFittedText (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& area,
+                                        juce::Justification justification, int maximumLines,
+                                        float minimumHorizontalScale);
+
     /** The program's light text, and the grey of titles. */
     static constexpr juce::uint32 lightText = 0xffcdc8c3;
     static constexpr juce::uint32 titleText = 0xff8a817a;
 
 private:
+    void drawThreeSlices (juce::Graphics& g, const juce::Image& picture, int width, int height, int cap) const;
+
+    juce::Image menuNormal, menuSelected, levelNormal, levelSelected, onBlue, onRed, lcdScreen, knobBlue, knobGreen,
+        knobOrange, knobPedals, pointer, tabOff, tabOn;
+    juce::Image contact, contactTouch, facebook, facebookTouch, manual, manualTouch;
+
     juce::Typeface::Ptr typefaceDefault;
     juce::Typeface::Ptr typefaceLcd;
     juce::Typeface::Ptr typefaceTitle;

@@ -155,6 +155,51 @@ TEST (KelLookAndFeelStyles, GroupFrames)
     EXPECT_NEAR (pixel ("g", 50, 50).getAlpha(), 0x20, 8);             // a faint panel
 }
 
+TEST (KelLookAndFeelStyles, TheFrontTabIsTealOverItsShadowAndIconButtonsPutTheirTextRightOfTheIcon)
+{
+    StyleFixture f;
+    KelTabGroup tabs (juce::TabbedButtonBar::TabsAtTop);
+    tabs.setBounds (0, 0, 300, 120);
+    tabs.addTab ("_ok", juce::Colour (0xff2d2d2d), new juce::Component(), true);
+    tabs.addTab ("_cancel", juce::Colour (0xff2d2d2d), new juce::Component(), true);
+    auto* front = tabs.getTabbedButtonBar().getTabButton (0);
+    ASSERT_NE (front, nullptr);
+    const auto image = snapshot (*front);
+    int tealPixels = 0, darkPixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            tealPixels += near (p, juce::Colour (37, 125, 129), 30) ? 1 : 0;
+            darkPixels += p.getAlpha() > 200 && p.getBrightness() < 0.08f ? 1 : 0;
+        }
+    EXPECT_GT (tealPixels, 5);
+    EXPECT_GT (darkPixels, 5); // the black copy behind
+
+    // The icon fills the square at the left; the text starts right of it.
+    KelTextButton caf ("caf_manualButton", "");
+    caf.setBounds (0, 0, 220, 50);
+    juce::Image blank = snapshot (caf);
+    caf.setButtonText ("MANUAL");
+    const auto withText = snapshot (caf);
+    int firstChanged = -1;
+    for (int x = 0; x < withText.getWidth() && firstChanged < 0; ++x)
+        for (int y = 0; y < withText.getHeight() && firstChanged < 0; ++y)
+            if (withText.getPixelAt (x, y) != blank.getPixelAt (x, y))
+                firstChanged = x;
+    EXPECT_GE (firstChanged, 45); // past the icon square (5, 5, 40, 40)
+
+    // Too narrow for any text: none drawn.
+    KelTextButton narrow ("caf_manualButton", "MANUAL");
+    narrow.setBounds (0, 0, 12, 50);
+    const auto narrowImage = snapshot (narrow);
+    narrow.setButtonText ("");
+    const auto narrowBlank = snapshot (narrow);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ (narrowImage.getPixelAt (x, y), narrowBlank.getPixelAt (x, y));
+}
+
 TEST (KelLookAndFeelStyles, ThePresetLabelsColourAndScreen)
 {
     StyleFixture f;

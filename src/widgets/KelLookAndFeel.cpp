@@ -1,6 +1,7 @@
 #include "KelLookAndFeel.h"
 
 #include "KelTextButton.h"
+#include "KnobFace.h"
 #include "StyleKeys.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelParameterManager.h"
@@ -521,4 +522,62 @@ void KelLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphi
     glyphs.draw (g, t.translated (-2.0f, 1.0f));
     g.setColour (colour.withMultipliedAlpha (alpha));
     glyphs.draw (g, t);
+}
+
+void KelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
+                                       float startAngle, float endAngle, juce::Slider& slider)
+{
+    const auto style = KnobFace::style (slider.getName());
+    const int r = juce::jmin (width / 2, height / 2);
+    const float radius = (float) r;
+    const float cx = (float) x + (float) width * 0.5f, cy = (float) y + (float) height * 0.5f;
+
+    // A disabled knob's face is half transparent; its ticks and pointer are not.
+    g.setColour (slider.isEnabled() ? juce::Colours::white : juce::Colour (0x80808080));
+    const juce::Image* face = nullptr;
+    switch (style.face)
+    {
+        case KnobFace::Face::blue: face = &knobBlue; break;
+        case KnobFace::Face::green: face = &knobGreen; break;
+        case KnobFace::Face::orange: face = &knobOrange; break;
+        case KnobFace::Face::pedals: face = &knobPedals; break;
+        case KnobFace::Face::sphere: break;
+    }
+    if (face != nullptr)
+        g.drawImage (*face, (int) (cx - radius), (int) (cy - radius), 2 * r, 2 * r, style.sourceOffset.x,
+                     style.sourceOffset.y, face->getWidth(), face->getHeight());
+    else
+        drawGlassSphere (g, cx - 0.5f * radius, cy - 0.5f * radius, radius,
+                         juce::Colours::darkgrey.withAlpha (slider.isEnabled() && slider.isMouseOverOrDragging() ? 1.0f : 0.7f),
+                         1.0f);
+
+    const float angle = startAngle + position * (endAngle - startAngle);
+    const float thickness = juce::jmax (radius / 30.0f, 1.0f);
+    const bool centred = KnobFace::isCentred (slider.getMinimum(), slider.getMaximum());
+    for (int i = 0; i < KnobFace::numTicks; ++i)
+    {
+        const float a = startAngle + (float) i * (endAngle - startAngle) / (float) KnobFace::numTicks;
+        const juce::Line<float> line (cx + 0.84f * radius * std::sin (a), cy - 0.84f * radius * std::cos (a),
+                                      cx + radius * std::sin (a), cy - radius * std::cos (a));
+        const auto paint = [&] (juce::Colour colour) {
+            g.setColour (colour);
+            g.drawLine (line, thickness);
+        };
+        switch (KnobFace::tick (i, startAngle, endAngle, angle, centred, slider.getValue()))
+        {
+            case KnobFace::Tick::unlit: paint (style.unlit); break;
+            case KnobFace::Tick::lit: paint (style.lit); break;
+            case KnobFace::Tick::litThenUnlit: paint (style.lit); paint (style.unlit); break;
+            case KnobFace::Tick::unlitThenLit: paint (style.unlit); paint (style.lit); break;
+        }
+    }
+
+    // The pointer's pivot (an eighth along, mid height) sits on the centre.
+    g.setColour (juce::Colours::white);
+    const float s = 0.8f * radius / (float) pointer.getWidth();
+    const float px = (float) pointer.getWidth() * s * 0.125f, py = ((float) pointer.getHeight() * s - 1.0f) * 0.5f;
+    g.drawImageTransformed (pointer, juce::AffineTransform::scale (s)
+                                         .rotated (angle - 1.570795f, px, py)
+                                         .translated (-px, -py)
+                                         .translated (cx, cy));
 }

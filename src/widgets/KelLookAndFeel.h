@@ -71,6 +71,11 @@ public:
     void drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown) override;
     void drawTabButtonText (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown) override;
 
+    /** A knob: the face its name selects, 50 ticks lit up to its value (from
+        the middle for a range centred on zero) and the pointer. */
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
     /** A half-transparent black copy of the text, 2 units right (and down,
         unless vertical), in the context's current font. */
     static void drawShadowLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,

@@ -1,6 +1,10 @@
 #include "KelComboBox.h"
 
+#include "ParameterChooserPanel.h"
+
+#include "app/KelBoolParameter.h"
 #include "app/KelEnumParameter.h"
+#include "app/KelParameterManager.h"
 #include "app/Translation.h"
 
 KelComboBox::KelComboBox (const juce::String& name) : juce::ComboBox (name)
@@ -29,6 +33,20 @@ void KelComboBox::setParameterName (const juce::String& name, KelParameterManage
 void KelComboBox::setVisible (bool shouldBeVisible)
 {
     visibility.setWish (*this, shouldBeVisible);
+}
+
+void KelComboBox::showPopup()
+{
+    auto* touch = dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"));
+    auto* list = static_cast<KelEnumParameter*> (binding.get()); // the binding takes lists only
+    if (touch != nullptr && touch->getValue() && list != nullptr && ! list->keepsDropDown()
+        && ParameterChooserPanel::singleton != nullptr)
+    {
+        ParameterChooserPanel::show (list);
+        hidePopup(); // JUCE marked the drop-down open on the press; without this it never opens again
+        return;
+    }
+    juce::ComboBox::showPopup();
 }
 
 void KelComboBox::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -21,6 +21,12 @@ public:
     void setParameterName (const juce::String& name, KelParameterManager* manager);
 
     void setVisible (bool shouldBeVisible) override;
+
+    /** In touch-screen mode a bound list opens the touch-screen chooser
+        instead, unless it keeps its drop-down; JUCE's drop-down otherwise,
+        and whenever there is no chooser. */
+    void showPopup() override;
+
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:

@@ -42,6 +42,12 @@ void ParameterBinding::unbind()
     name = {};
 }
 
+void ParameterBinding::refuse (const char* why, const juce::String& refusedName)
+{
+    DiagnosticLog::printf ("control not bound: %s \"%s\"\n", why, refusedName.toRawUTF8());
+    unresolved().add (refusedName);
+}
+
 bool ParameterBinding::bind (const juce::String& newName, KelParameterManager* manager)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -50,16 +56,26 @@ bool ParameterBinding::bind (const juce::String& newName, KelParameterManager* m
         return false;
 
     auto* found = manager != nullptr ? manager->findParameter (newName) : KelParameterManager::getCommonParameter (newName);
-    if (found == nullptr || ! accepts (*found))
+    if (found == nullptr)
     {
-        DiagnosticLog::printf ("control not bound: %s \"%s\"\n", found == nullptr ? "no parameter" : "wrong kind of parameter",
-                               newName.toRawUTF8());
-        unresolved().add (newName);
+        refuse ("no parameter", newName);
+        return false;
+    }
+    return bind (*found);
+}
+
+bool ParameterBinding::bind (KelParameter& found)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    unbind();
+    if (! accepts (found))
+    {
+        refuse ("wrong kind of parameter", found.getName());
         return false;
     }
 
-    name = newName;
-    parameter = found;
+    name = found.getName();
+    parameter = &found;
     parameter->addChangeListener (&listener);
     return true;
 }

@@ -31,6 +31,10 @@ public:
         the registry (or among the application-wide ones without one). ""
         only unbinds. True when bound. */
     bool bind (const juce::String& name, KelParameterManager* manager);
+
+    /** Unbinds, then binds to that parameter when the control can show its
+        kind. True when bound. */
+    bool bind (KelParameter& parameter);
     void unbind();
 
     KelParameter* get() const noexcept { return parameter; }
@@ -48,6 +52,7 @@ public:
 
 private:
     bool accepts (KelParameter& p) const;
+    static void refuse (const char* why, const juce::String& name);
 
     juce::ChangeListener& listener;
     const Accepts accepted;

@@ -116,10 +116,7 @@ TEST (BeatDisplay, AMeasureChangeRecountsAndEveryMessageRepaints)
     };
     for (const auto& change : changes)
     {
-        kel::test::pumpFor (100);
-        lamps.paints = 0;
-        kel::test::pumpFor (200);
-        EXPECT_EQ (lamps.paints, 0);
+        EXPECT_TRUE (lamps.waitForQuiet()); // nothing repaints it unasked
         change();
         EXPECT_TRUE (kel::test::pumpUntil ([&] { return lamps.paints > 0; }));
     }

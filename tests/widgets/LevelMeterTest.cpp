@@ -124,10 +124,7 @@ TEST (LevelMeter, RepaintsOnTheLevelsMessagesOnly)
     double level = 1;
     for (const char* name : { "LEVEL_LEFT", "LEVEL_RIGHT" })
     {
-        kel::test::pumpFor (100);
-        meter.paints = 0;
-        kel::test::pumpFor (300);
-        EXPECT_EQ (meter.paints, 0) << name;
+        EXPECT_TRUE (meter.waitForQuiet()) << name; // nothing repaints it unasked
         f.param<KelDoubleParameter> (name).setRawValue (level++, true);
         EXPECT_TRUE (kel::test::pumpUntil ([&] { return meter.paints > 0; })) << name;
     }

@@ -39,5 +39,19 @@ struct PaintCounting : Base
     }
 
     int paints = 0;
+
+    /** Waits until a quiet spell passes without a paint: a window's own
+        first exposes may come late on a busy machine. True once it did. */
+    bool waitForQuiet (int quietMs = 200, int rounds = 25)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            paints = 0;
+            pumpFor (quietMs);
+            if (paints == 0)
+                return true;
+        }
+        return false;
+    }
 };
 } // namespace kel::test

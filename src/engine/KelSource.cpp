@@ -34,13 +34,12 @@ constexpr double meterPeriodSeconds = 0.1;
 constexpr double silentRmsSum = 2e-6;
 constexpr int midiBytesPerBlock = 8192; // room for a busy block without allocating
 constexpr float ln10f = 2.3025851249694824f;
+} // namespace
 
-// 2^((69 - fundamental) / 12): from the fundamental's frequency to A3's.
-double aboveFundamental (int fundamentalNote)
+double KelSource::aboveFundamental (int fundamentalNote)
 {
     return std::pow (2.0, (69 - fundamentalNote) / 12.0);
 }
-} // namespace
 
 template <typename Kind>
 Kind* KelSource::find (const char* name) const
@@ -246,6 +245,11 @@ void KelSource::loadPresetLists()
         }
     }
 
+    sortPresetFolders();
+}
+
+void KelSource::sortPresetFolders()
+{
     // A stable insertion sort: folders that compare equal keep their order.
     for (int i = 1; i < presetFolders.size(); ++i)
         for (int j = i; j > 0 && ! presetFolders[j - 1]->isPrevious (*presetFolders[j]); --j)
@@ -325,11 +329,9 @@ juce::String KelSource::getPresetName (int code) const
 
 int KelSource::getPresetCode (const juce::String& name) const
 {
-    for (int f = 0; f < presetFolders.size(); ++f)
-        for (int p = 0; p < presetFolders[f]->size(); ++p)
-            if (PresetList::nameOf (*presetFolders[f]->getPreset (p)) == name)
-                return codeOf (f, p);
-    return -1;
+    int presetIndex = -1;
+    const int folderIndex = findPreset (name, presetIndex);
+    return folderIndex < 0 ? -1 : codeOf (folderIndex, presetIndex);
 }
 
 bool KelSource::getIsPresetFactory (int code) const

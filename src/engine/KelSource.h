@@ -226,6 +226,9 @@ private:
     bool removeUnreadableUserFile() const;
     int countPresets() const;
     int findPreset (const juce::String& name, int& presetIndex) const;
+    void sortPresetFolders();
+    /** 2^((69 - fundamental) / 12): from the fundamental's frequency to A3's. */
+    static double aboveFundamental (int fundamentalNote);
     void endPresetEdit();
     void pinSamples (const juce::XmlElement& preset, SamplePins& pins);
     void finishRelease();

@@ -13,7 +13,6 @@
 #include "effects/Metronome.h"
 #include "input/BWWReader.h"
 
-#include <cmath>
 
 juce::File KelSource::getPrefsFile()
 {
@@ -70,7 +69,7 @@ bool KelSource::loadPrefsFromXML (const juce::XmlElement* root)
         const double heard = juce::jlimit (la3Frequency->getMinimum(), la3Frequency->getMaximum(), (double) a3);
 
         const float f = chanter->getFondamentaleInitialFreq();
-        const float r = (float) std::pow (2.0, (69 - fundamental->getValue()) / 12.0);
+        const float r = (float) aboveFundamental (fundamental->getValue());
         if (f > 0)
             setGlobalPitch (heard / f / r, true);
     }

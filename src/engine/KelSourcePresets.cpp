@@ -336,9 +336,7 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
     if (folderIndex < 0)
     {
         auto* created = presetFolders.add (new PresetList (folderName.isNotEmpty() ? folderName : "USER", false, 0));
-        for (int i = 1; i < presetFolders.size(); ++i)
-            for (int j = i; j > 0 && ! presetFolders[j - 1]->isPrevious (*presetFolders[j]); --j)
-                presetFolders.swap (j - 1, j);
+        sortPresetFolders();
         folderIndex = presetFolders.indexOf (created);
     }
 

@@ -111,14 +111,18 @@ double BWWReader::beatRate() const noexcept
     return tempo->getValue() * (midi ? 1.0 : (double) meterFactor.load()) / 60.0;
 }
 
+// Texts are built on the message thread only; set elsewhere, a number's
+// change message brings its text along later.
 void BWWReader::updatePositionText()
 {
-    positionMin->setValue (convertSecToMin (positionSec->getValue()), false);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        positionMin->setValue (convertSecToMin (positionSec->getValue()), false);
 }
 
 void BWWReader::updateDurationText()
 {
-    durationMin->setValue (convertSecToMin (duration->getValue()), false);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        durationMin->setValue (convertSecToMin (duration->getValue()), false);
 }
 
 void BWWReader::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -334,8 +338,7 @@ void BWWReader::rewind()
 
     position->setValue (0, true);
     positionSec->setValue (0, true);
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        updatePositionText();
+    updatePositionText();
 }
 
 int BWWReader::getCurrentNote (float seconds, int liveNote) noexcept
@@ -518,10 +521,7 @@ void BWWReader::parameterChanged (KelParameter* p)
     }
     else if (p == tempo)
     {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            computeDuration();
-        else
-            duration->setValue (beatRate() > 0 ? tuneLength / beatRate() : 0.0, false); // its text follows
+        computeDuration();
         engine.savePrefs();
     }
     else if (p == position)
@@ -530,8 +530,7 @@ void BWWReader::parameterChanged (KelParameter* p)
         seekRequest = (float) value;
         const double rate = beatRate();
         positionSec->setValue (rate > 0 ? value / rate : 0.0, true);
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            updatePositionText();
+        updatePositionText();
     }
     else if (p == fileList)
     {

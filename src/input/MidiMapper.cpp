@@ -77,9 +77,6 @@ KelStringEnumParameter* MidiMapper::controlChannelParameter = nullptr;
 KelDoubleParameter* MidiMapper::keyboardTranspositionParameter = nullptr;
 KelBoolParameter* MidiMapper::chanterOnParameter = nullptr;
 KelBoolParameter* MidiMapper::keyboardOnParameter = nullptr;
-KelBoolParameter* MidiMapper::midiStaccatoParameter = nullptr;
-KelBoolParameter* MidiMapper::midiVelocityParameter = nullptr;
-KelDoubleParameter* MidiMapper::midiHoldtimeParameter = nullptr;
 
 //==============================================================================
 void MidiMapper::initCommonParameter()
@@ -96,9 +93,6 @@ void MidiMapper::initCommonParameter()
     keyboardTranspositionParameter = common<KelDoubleParameter> ("MIDI_KEYBOARD_DETUNE");
     chanterOnParameter = common<KelBoolParameter> ("MIDI_CHANTER_ON");
     keyboardOnParameter = common<KelBoolParameter> ("MIDI_KEYBOARD_ON");
-    midiStaccatoParameter = common<KelBoolParameter> ("MIDI_STACCATO");
-    midiVelocityParameter = common<KelBoolParameter> ("MIDI_VELOCITY");
-    midiHoldtimeParameter = common<KelDoubleParameter> ("MIDI_HOLDTIME");
 
     fillChannelList (chanterChannelParameter, 2);
     fillChannelList (keyboardChannelParameter, allItem);
@@ -231,10 +225,8 @@ MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
 
     droneSwitch = registry.findParameterAs<KelBoolParameter> ("DRONE_ON");
 
-    const int defaultId = defaultControllerListParameter != nullptr ? defaultControllerListParameter->getSelectedId()
-                                                                    : genericControlerId;
-    setMIDIControllerById (defaultId, false);
-    currentControllerList->setSelectedId (defaultId, true);
+    setMIDIControllerById (defaultControlerId(), false);
+    currentControllerList->setSelectedId (defaultControlerId(), true);
 
     if (Translation::singleton != nullptr)
         Translation::singleton->addChangeListener (this);
@@ -496,12 +488,16 @@ void MidiMapper::midiPanic()
 int MidiMapper::translateChanterToInstrumentNote (int note) const noexcept
 {
     const int offset = note - (chanterFondamentalParameter != nullptr ? chanterFondamentalParameter->getValue() : 70);
-    const auto& table = shiftTables[(size_t) publishedTable.load (std::memory_order_acquire)];
-    const int shift = offset >= -offsetRange && offset < offsetRange
-                        ? table.shifts[(size_t) (offset + offsetRange)].load (std::memory_order_relaxed)
-                        : 0;
-    const int target = offset + shift + engine.chanter->getBb3Correspondance();
+    const int target = offset + publishedShift (offset) + engine.chanter->getBb3Correspondance();
     return isPlayableNumber (target) ? target : noSuchNote;
+}
+
+int MidiMapper::publishedShift (int offset) const noexcept
+{
+    if (offset < -offsetRange || offset >= offsetRange)
+        return 0;
+    const auto& table = shiftTables[(size_t) publishedTable.load (std::memory_order_acquire)];
+    return table.shifts[(size_t) (offset + offsetRange)].load (std::memory_order_relaxed);
 }
 
 void MidiMapper::publishNoteTable()
@@ -533,22 +529,27 @@ int MidiMapper::getFingeringPC() const noexcept
     return controler != nullptr ? controler->getPc() : 1;
 }
 
+int MidiMapper::indexOfControler (int id) noexcept
+{
+    for (int i = 0; i < controllerTab.size(); ++i)
+        if (controllerTab[i]->getId() == id)
+            return i;
+    return -1;
+}
+
+int MidiMapper::defaultControlerId() noexcept
+{
+    return defaultControllerListParameter != nullptr ? defaultControllerListParameter->getSelectedId() : genericControlerId;
+}
+
 void MidiMapper::setMIDIControllerById (int id, bool apply)
 {
-    const auto indexOf = [] (int wanted)
-    {
-        for (int i = 0; i < controllerTab.size(); ++i)
-            if (controllerTab[i]->getId() == wanted)
-                return i;
-        return -1;
-    };
-
     // An id that no definition carries keeps the current one, or the default.
-    int index = indexOf (id);
+    int index = indexOfControler (id);
     if (index < 0)
         index = currentControler;
-    if (index < 0 && defaultControllerListParameter != nullptr)
-        index = indexOf (defaultControllerListParameter->getSelectedId());
+    if (index < 0)
+        index = indexOfControler (defaultControlerId());
     if (index < 0)
         index = controllerTab.isEmpty() ? -1 : 0;
     if (index < 0)
@@ -606,19 +607,12 @@ void MidiMapper::setMIDIControllerById (int id, bool apply)
 
 void MidiMapper::updateDefaultItemText()
 {
-    if (! defaultItemComposed || defaultControllerListParameter == nullptr)
+    if (! defaultItemComposed)
         return;
 
-    const int id = defaultControllerListParameter->getSelectedId();
-    for (auto* controler : controllerTab)
-    {
-        if (controler->getId() == id)
-        {
-            currentControllerList->updateItem (defaultControlerItem, Translation::translate ("_default_midi_chanter")
-                                                                         + " (" + controler->getName() + ")");
-            return;
-        }
-    }
+    if (const auto* controler = controllerTab[indexOfControler (defaultControlerId())])
+        currentControllerList->updateItem (defaultControlerItem, Translation::translate ("_default_midi_chanter") + " ("
+                                                                     + controler->getName() + ")");
 }
 
 //==============================================================================
@@ -801,12 +795,7 @@ void MidiMapper::showDetuneOf (int item)
     if (midiChanterModeManagementOn == nullptr || midiChanterModeManagementOn->getValue())
         chanterDetune->setUseless (false);
 
-    const int offset = controler->getNotes()[item - 1];
-    const auto& table = shiftTables[(size_t) publishedTable.load (std::memory_order_acquire)];
-    const int shift = offset >= -offsetRange && offset < offsetRange
-                        ? table.shifts[(size_t) (offset + offsetRange)].load (std::memory_order_relaxed)
-                        : 0;
-    chanterDetune->setValue (shift, true);
+    chanterDetune->setValue (publishedShift (controler->getNotes()[item - 1]), true);
 }
 
 void MidiMapper::setGlobalTransposition (int)
@@ -821,9 +810,7 @@ void MidiMapper::reinitMidiMapper()
     currentTable.reInit();
     currentControllerList->setSelectedId (defaultControlerItem, false);
 
-    const int defaultId = defaultControllerListParameter != nullptr ? defaultControllerListParameter->getSelectedId()
-                                                                    : genericControlerId;
-    setMIDIControllerById (defaultId, false);
+    setMIDIControllerById (defaultControlerId(), false);
     followsDefault = true;
 
     chanterAlteration->setValue (true, true);
@@ -898,7 +885,7 @@ void MidiMapper::parameterChanged (KelParameter* p)
         const int id = currentControllerList->getSelectedId();
         if (id == defaultControlerItem)
         {
-            setMIDIControllerById (defaultControllerListParameter->getSelectedId(), false);
+            setMIDIControllerById (defaultControlerId(), false);
             followsDefault = true;
         }
         else
@@ -938,7 +925,7 @@ void MidiMapper::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == defaultControllerListParameter)
     {
-        setMIDIControllerById (defaultControllerListParameter->getSelectedId(), true);
+        setMIDIControllerById (defaultControlerId(), true);
     }
     else if (source == midiChanterModeManagementOn || source == chanterOnParameter)
     {

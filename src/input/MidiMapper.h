@@ -163,10 +163,6 @@ public:
         table in force and (toCustom) in the custom table. */
     void setControllerNoteTransposition (int index, int shift, bool toCustom);
 
-    /** The table in force and the chanter modes (item 0 the custom table). */
-    const MidiTransposer& getCurrentTable() const noexcept { return currentTable; }
-    const juce::OwnedArray<MidiTransposer>& getModes() const noexcept { return modes; }
-
     /** What the message thread's poller does: pending recomputations, the
         console texts. Message thread. */
     void pollMessageThreadWork();
@@ -193,6 +189,9 @@ private:
     void panicNow() noexcept;
     void setPresetModified();
     void publishNoteTable();
+    int publishedShift (int offset) const noexcept;
+    static int indexOfControler (int id) noexcept;
+    static int defaultControlerId() noexcept;
     int findModeIndex (int id) const noexcept;
     void updateDefaultItemText();
     void showDetuneOf (int item);
@@ -213,9 +212,6 @@ private:
     static KelDoubleParameter* keyboardTranspositionParameter;
     static KelBoolParameter* chanterOnParameter;
     static KelBoolParameter* keyboardOnParameter;
-    static KelBoolParameter* midiStaccatoParameter;
-    static KelBoolParameter* midiVelocityParameter;
-    static KelDoubleParameter* midiHoldtimeParameter;
 
     //==========================================================================
     // Per-engine parameters: those marked own are taken over.

@@ -5,23 +5,11 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelEnumParameter.h"
 #include "app/KelParameterManager.h"
-#include "app/Translation.h"
 
-KelComboBox::KelComboBox (const juce::String& name) : juce::ComboBox (name)
-{
-    if (Translation::singleton != nullptr)
-        Translation::singleton->addChangeListener (this);
-}
-
-KelComboBox::~KelComboBox()
-{
-    if (Translation::singleton != nullptr)
-        Translation::singleton->removeChangeListener (this);
-}
+KelComboBox::KelComboBox (const juce::String& name) : juce::ComboBox (name) {}
 
 void KelComboBox::setParameterName (const juce::String& name, KelParameterManager* registry)
 {
-    manager = registry;
     if (! binding.bind (name, registry))
         return;
 

@@ -15,7 +15,6 @@ class KelComboBox : public juce::ComboBox,
 {
 public:
     explicit KelComboBox (const juce::String& name);
-    ~KelComboBox() override;
 
     /** Binds to a list by exact name ("" unbinds). */
     void setParameterName (const juce::String& name, KelParameterManager* manager);
@@ -34,8 +33,8 @@ private:
     void refresh();
 
     ParameterBinding binding { *this, ParameterBinding::Accepts::lists };
+    LanguageListening language { *this };
     BoundVisibility visibility;
-    KelParameterManager* manager = nullptr;
     int lastListVersion = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelComboBox)

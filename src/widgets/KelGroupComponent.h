@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterBinding.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A frame around controls; its caption follows the language, though the
@@ -9,12 +11,12 @@ class KelGroupComponent : public juce::GroupComponent,
 {
 public:
     KelGroupComponent (const juce::String& name, const juce::String& textKey);
-    ~KelGroupComponent() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
     const juce::String textKey;
+    LanguageListening language { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelGroupComponent)
 };

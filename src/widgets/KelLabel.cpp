@@ -12,17 +12,9 @@ constexpr juce::uint32 titleColour = 0xff8a817a;
 KelLabel::KelLabel (const juce::String& name, const juce::String& key)
     : juce::Label (name, {}), textKey (key)
 {
-    if (Translation::singleton != nullptr)
-        Translation::singleton->addChangeListener (this);
     juce::Label::setText (Translation::translate (textKey), juce::dontSendNotification);
     if (name.contains ("Title"))
         forceColour (juce::Label::textColourId, juce::Colour (titleColour));
-}
-
-KelLabel::~KelLabel()
-{
-    if (Translation::singleton != nullptr)
-        Translation::singleton->removeChangeListener (this);
 }
 
 void KelLabel::setFontNumber (int number)

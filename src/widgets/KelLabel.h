@@ -16,7 +16,6 @@ public:
     static constexpr juce::uint32 lcdCyan = 0xff87d0d0;
 
     KelLabel (const juce::String& name, const juce::String& textKey);
-    ~KelLabel() override;
 
     /** Colours set by page code do not apply to these labels... */
     void setColour (int, juce::Colour) {}
@@ -43,6 +42,7 @@ public:
 
 private:
     ParameterBinding binding { *this, ParameterBinding::Accepts::anyKind };
+    LanguageListening language { *this };
     juce::String textKey;
     int fontNumber = 0;
     bool displayParameterValue = false;

@@ -4,15 +4,7 @@
 
 KelTabGroup::KelTabGroup (juce::TabbedButtonBar::Orientation orientation) : juce::TabbedComponent (orientation)
 {
-    if (Translation::singleton != nullptr)
-        Translation::singleton->addChangeListener (this);
     tabKeys = getTabNames();
-}
-
-KelTabGroup::~KelTabGroup()
-{
-    if (Translation::singleton != nullptr)
-        Translation::singleton->removeChangeListener (this);
 }
 
 void KelTabGroup::addTab (const juce::String& key, juce::Colour background, juce::Component* content,
@@ -25,7 +17,7 @@ void KelTabGroup::addTab (const juce::String& key, juce::Colour background, juce
 
 void KelTabGroup::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == Translation::singleton)
+    if (language.isSource (source))
         retranslate();
 }
 

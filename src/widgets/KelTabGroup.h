@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterBinding.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Tabs whose names are translation keys, re-translated when the language
@@ -10,7 +12,6 @@ class KelTabGroup : public juce::TabbedComponent,
 {
 public:
     explicit KelTabGroup (juce::TabbedButtonBar::Orientation orientation);
-    ~KelTabGroup() override;
 
     /** Adds a tab named by a translation key. */
     void addTab (const juce::String& key, juce::Colour background, juce::Component* content, bool deleteWhenNotNeeded,
@@ -22,6 +23,7 @@ private:
     void retranslate();
 
     juce::StringArray tabKeys;
+    LanguageListening language { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelTabGroup)
 };

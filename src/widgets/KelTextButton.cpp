@@ -13,20 +13,12 @@ constexpr juce::uint32 button = 0xff2d2d2d, buttonText = 0xffcdc8c3;
 KelTextButton::KelTextButton (const juce::String& name, const juce::String& key)
     : juce::TextButton (name), textKey (key)
 {
-    if (Translation::singleton != nullptr)
-        Translation::singleton->addChangeListener (this);
     juce::Button::setButtonText (Translation::translate (textKey));
 
     const bool menu = name.contains ("ButtonMenu");
     juce::Component::setColour (juce::TextButton::buttonColourId, juce::Colour (menu ? menuButton : button));
     juce::Component::setColour (juce::TextButton::textColourOnId, juce::Colour (menu ? menuTextOn : buttonText));
     juce::Component::setColour (juce::TextButton::textColourOffId, juce::Colour (menu ? menuTextOff : buttonText));
-}
-
-KelTextButton::~KelTextButton()
-{
-    if (Translation::singleton != nullptr)
-        Translation::singleton->removeChangeListener (this);
 }
 
 void KelTextButton::setColour (int colourId, juce::Colour colour)

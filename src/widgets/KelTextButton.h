@@ -14,7 +14,6 @@ class KelTextButton : public juce::TextButton,
 {
 public:
     KelTextButton (const juce::String& name, const juce::String& textKey);
-    ~KelTextButton() override;
 
     /** Only the on colour can be set by page code. */
     void setColour (int colourId, juce::Colour colour);
@@ -42,6 +41,7 @@ private:
     void refreshText();
 
     ParameterBinding binding { *this, ParameterBinding::Accepts::switches };
+    LanguageListening language { *this };
     BoundVisibility visibility;
     juce::String textKey;
 

@@ -5,6 +5,7 @@
 #include "app/KelEnumParameter.h"
 #include "app/KelNumericalParameter.h"
 #include "app/KelParameterManager.h"
+#include "app/Translation.h"
 
 namespace
 {
@@ -135,4 +136,17 @@ void BoundVisibility::follow (juce::Component& control, const KelParameter& para
         lastEditable = parameter.isEditable();
         control.setEnabled (lastEditable);
     }
+}
+
+//==============================================================================
+LanguageListening::LanguageListening (juce::ChangeListener& l) : listener (l), service (Translation::singleton)
+{
+    if (service != nullptr)
+        service->addChangeListener (&listener);
+}
+
+LanguageListening::~LanguageListening()
+{
+    if (service != nullptr)
+        service->removeChangeListener (&listener);
 }

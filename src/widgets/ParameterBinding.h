@@ -83,3 +83,21 @@ private:
     bool lastUseless = false;
     bool lastEditable = true;
 };
+
+/** Hears the language changes of the translation service while it lives,
+    for controls whose captions are translation keys. Message thread. */
+class LanguageListening
+{
+public:
+    explicit LanguageListening (juce::ChangeListener& listener);
+    ~LanguageListening();
+
+    /** True when a change message comes from the translation service. */
+    bool isSource (const juce::ChangeBroadcaster* source) const noexcept { return source != nullptr && source == service; }
+
+private:
+    juce::ChangeListener& listener;
+    juce::ChangeBroadcaster* const service;
+
+    JUCE_DECLARE_NON_COPYABLE (LanguageListening)
+};

@@ -5,6 +5,7 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
+#include "app/Translation.h"
 #include "support/EngineFixture.h"
 #include "widgets/BeatDisplay.h"
 #include "widgets/KelFileChooserDialogBox.h"
@@ -144,7 +145,7 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
         juce::WildcardFileFilter filter ("*.PST", "*", "presets");
         juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                                             f.folder.get(), &filter, nullptr);
-        KelFileChooserDialogBox dialog ("_save", "Choose a file", browser, true, juce::Colours::black, "PST");
+        KelFileChooserDialogBox dialog (Translation::translate ("_save"), "Choose a file", browser, true, juce::Colours::black, "PST");
         dialog.setBounds (0, 0, 1024, 620);
         canvas.drawImageAt (snapshot (dialog), 40, 1300);
     }

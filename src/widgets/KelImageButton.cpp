@@ -1,5 +1,7 @@
 #include "KelImageButton.h"
 
+#include "CompiledImage.h"
+
 #include "app/KelBoolParameter.h"
 
 KelImageButton::KelImageButton (const juce::String& name) : juce::ImageButton (name) {}
@@ -11,6 +13,12 @@ void KelImageButton::setImages (bool resizeNow, bool rescale, bool preservePropo
 {
     juce::ImageButton::setImages (resizeNow, rescale, preserveProportions, normal, normalOpacity, normalOverlay, over,
                                   overOpacity, overOverlay, down, downOpacity, downOverlay.brighter (1.3f), 0.0f);
+}
+
+void KelImageButton::setLampImages()
+{
+    const auto off = KEL_IMAGE (louiotte_eteinte_42_41);
+    setImages (false, true, true, off, 1.0f, {}, off, 1.0f, {}, KEL_IMAGE (LOUPIOTTE_ALLUMEE), 1.0f, {});
 }
 
 void KelImageButton::setParameterName (const juce::String& name, KelParameterManager* manager)

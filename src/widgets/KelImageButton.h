@@ -23,6 +23,10 @@ public:
                     juce::Colour overlayColourWhenOver, const juce::Image& downImage, float imageOpacityWhenDown,
                     juce::Colour overlayColourWhenDown);
 
+    /** The lamp: off when the switch is off, lit while it is on, scaled with
+        the button. */
+    void setLampImages();
+
     /** Binds to a switch by exact name ("" unbinds). */
     void setParameterName (const juce::String& name, KelParameterManager* manager);
 

@@ -1,0 +1,6 @@
+#include "KeyboardPanel.h"
+
+KeyboardPanel::KeyboardPanel (KelParameterManager*, KelSource*)
+    : StandInPage ("_piano", width, height)
+{
+}

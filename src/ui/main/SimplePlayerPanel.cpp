@@ -1,0 +1,6 @@
+#include "SimplePlayerPanel.h"
+
+SimplePlayerPanel::SimplePlayerPanel (KelParameterManager*, KelSource*, KMMainFrame*)
+    : StandInPage ("_player_record", width, height)
+{
+}

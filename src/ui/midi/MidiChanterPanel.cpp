@@ -1,0 +1,6 @@
+#include "MidiChanterPanel.h"
+
+MidiChanterPanel::MidiChanterPanel (KelParameterManager*, KelSource*)
+    : StandInPage ("_midi_config", width, height)
+{
+}

@@ -1,0 +1,6 @@
+#include "AboutPanel.h"
+
+AboutPanel::AboutPanel (KelParameterManager*, KelSource*, KMMainFrame*)
+    : StandInPage ("_preferences", width, height)
+{
+}

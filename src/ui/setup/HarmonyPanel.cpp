@@ -1,0 +1,6 @@
+#include "HarmonyPanel.h"
+
+HarmonyPanel::HarmonyPanel (KelParameterManager*, KelSource*, KMMainFrame*)
+    : StandInPage ("_harmony", width, height)
+{
+}

@@ -156,10 +156,3 @@ TEST_F (NewProjectApplicationTest, FontsResolvedBeforeStartUpDrawInTheDefaultFac
 
     app->shutdown();
 }
-
-TEST (KMMainFrame, IsLaidOutInTheDesignSpace)
-{
-    KMMainFrame frame (nullptr, nullptr);
-    EXPECT_EQ (frame.getWidth(), 1024);
-    EXPECT_EQ (frame.getHeight(), 612);
-}

@@ -172,6 +172,14 @@ void KMMainFrame::createTopBar()
             setButtonPictures (*(resetButton = dynamic_cast<juce::ImageButton*> (control.get())),
                                KEL_IMAGE (resource_KMMainFrame_boutonReglageInitial),
                                KEL_IMAGE (resource_KMMainFrame_boutonRafraichir_enfonce));
+        else if (name == "logoLabel1")
+        {
+            // The wordmark is condensed to end where the name's two lines begin,
+            // rather than cut short.
+            auto& wordmark = dynamic_cast<juce::Label&> (*control);
+            wordmark.setMinimumHorizontalScale (0.3f);
+            wordmark.setBorderSize ({ 1, 2, 1, 22 });
+        }
         else if (row.control.kind == ControlRow::textButton && *row.control.parameter != 0)
             droneSwitch = control.get(); // works through its binding alone
 

@@ -25,14 +25,14 @@ inline void writePicture (const juce::File& file, juce::Colour colour, int width
 }
 
 /** The library most window tests play: user folders "Pipes" (Alpha, Beta)
-    and "Tunes" (Gamma), a factory folder "Factory" (Locked, read-only), and
+    and "Tunes" (Gamma, a second Alpha), a factory folder "Factory" (Locked, read-only), and
     two pictures of one colour each. */
 inline void writeFrameLibrary (const juce::File& root)
 {
     writeSmallChanter (root);
     root.getChildFile ("kel_preset.PST")
         .replaceWithText (presetListText ({ { "Pipes", { presetText ("Alpha", "IMAGE=\"red.png\""), presetText ("Beta", "IMAGE=\"../blue.png\"") } },
-                                            { "Tunes", { presetText ("Gamma", "IMAGE=\"missing.png\"") } } }));
+                                            { "Tunes", { presetText ("Gamma", "IMAGE=\"missing.png\""), presetText ("Alpha") } } }));
     writeFactoryArchive (root, "1.KML", presetListText ({ { "", { presetText ("Locked", "IMAGE=\"blue.png\"") } } }, "Factory"));
     writePicture (root.getChildFile ("bagpipe_img/red.png"), juce::Colours::red);
     writePicture (root.getChildFile ("bagpipe_img/blue.png"), juce::Colours::blue);

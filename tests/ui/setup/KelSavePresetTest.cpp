@@ -288,7 +288,8 @@ TEST (KelSavePreset, SaveStoresWhatTheFieldsSayOrStaysOpenWhenTheyCannotBeStored
         if (c.before)
             c.before (f);
         ASSERT_TRUE (f.show());
-        c.edit (f);
+        if (c.edit)
+            c.edit (f);
         const auto fileBefore = kel::test::readTextFile (KelSource::getUserPresetFile());
         EXPECT_EQ (f.dialog.getSaveButton().isEnabled(), c.saves);
 
@@ -310,7 +311,9 @@ TEST (KelSavePreset, SaveStoresWhatTheFieldsSayOrStaysOpenWhenTheyCannotBeStored
         EXPECT_EQ (titlesOf (yes), c.questions);
         EXPECT_TRUE (f.warnings.warnings.empty());
         EXPECT_EQ (f.engine->currentPresetCode, f.engine->getPresetCode (c.stored));
-        EXPECT_EQ (f.engine->getPresetName (3001), "f"); // factory presets stay
+        const int factoryCode = f.engine->getPresetCode ("f"); // never moved away
+        EXPECT_TRUE (f.engine->getIsPresetFactory (factoryCode));
+        EXPECT_EQ (f.engine->getPresetName (factoryCode + 1), "g");
 
         // The next showing offers the folders as they are now.
         f.dialog.setTemporaryPresetPath ({});
@@ -420,4 +423,19 @@ TEST (KelSavePreset, CaptionsFollowTheLanguageAndFitInFrenchAndSpanish)
                                                                << " of " << button->getWidth();
         }
     }
+}
+
+TEST (KelSavePresetScratch, ReallyUnparented)
+{
+    kel::test::PresetDialogFixture f;
+    KelSavePreset d ({}, true, f.registry(), f.engine.get());
+    juce::Label* label = nullptr;
+    for (auto* child : d.getFolderBox().getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child)) label = l;
+    d.show();
+    d.getFolderBox().showEditor();
+    auto* ed = label->getCurrentTextEditor();
+    ed->selectAll(); ed->insertTextAtCaret ("abc");
+    label->hideEditor (false);
+    f.deliver();
 }

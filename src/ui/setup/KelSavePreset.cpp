@@ -12,11 +12,9 @@ KelSavePreset::KelSavePreset (const juce::String& path, bool showMoveOption, Kel
     folderBox.setTextWhenNothingSelected ("USER");
     folderBox.setTextWhenNoChoicesAvailable ("USER");
     folderBox.addListener (this);
+    folderBox.onNewLabel = [this] { listenToFolderLabel(); };
     addAndMakeVisible (folderBox);
-    // Typing in the box must enable SAVE before the text is committed.
-    for (auto* child : folderBox.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            (folderLabel = label)->addListener (this);
+    listenToFolderLabel();
 
     moveButton.setName ("moveButton");
     moveButton.addListener (this);
@@ -55,6 +53,7 @@ KelSavePreset::KelSavePreset (const juce::String& path, bool showMoveOption, Kel
 
 KelSavePreset::~KelSavePreset()
 {
+    folderBox.onNewLabel = nullptr;
     if (folderEditor != nullptr)
         folderEditor->removeListener (this);
     if (folderLabel != nullptr)
@@ -64,6 +63,30 @@ KelSavePreset::~KelSavePreset()
     saveButton.removeListener (this);
     cancelButton.removeListener (this);
     nameEditor.removeListener (this);
+}
+
+void KelSavePreset::FolderBox::lookAndFeelChanged()
+{
+    juce::ComboBox::lookAndFeelChanged();
+    if (onNewLabel)
+        onNewLabel();
+}
+
+// Typing in the box must switch SAVE before the text is committed, so the
+// dialog listens to the box's own label and to its editor while it shows.
+void KelSavePreset::listenToFolderLabel()
+{
+    juce::Label* current = nullptr;
+    for (auto* child : folderBox.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            current = label;
+    if (current == folderLabel.getComponent())
+        return;
+    if (folderLabel != nullptr)
+        folderLabel->removeListener (this);
+    folderLabel = current;
+    if (current != nullptr)
+        current->addListener (this);
 }
 
 bool KelSavePreset::isUsableName (const juce::String& name)
@@ -84,7 +107,9 @@ juce::String KelSavePreset::currentPresetName() const
 
 bool KelSavePreset::show()
 {
+    listenToFolderLabel();
     folderBox.clear (juce::sendNotificationAsync);
+    folderBox.setText ({}, juce::dontSendNotification); // an editable box keeps its text through clear()
     if (engine != nullptr)
     {
         for (int i = 0; i < engine->presetFolders.size(); ++i)
@@ -129,15 +154,21 @@ void KelSavePreset::comboBoxChanged (juce::ComboBox*)
 
 void KelSavePreset::textEditorTextChanged (juce::TextEditor& editor)
 {
-    updateSaveButton (&editor == folderEditor ? editor.getText() : folderBox.getText());
+    updateSaveButton (&editor == folderEditor.getComponent() ? editor.getText() : folderBox.getText());
 }
 
 void KelSavePreset::editorShown (juce::Label*, juce::TextEditor& editor)
 {
-    if (folderEditor != nullptr && folderEditor != &editor)
+    if (folderEditor != nullptr && folderEditor.getComponent() != &editor)
         folderEditor->removeListener (this);
     folderEditor = &editor;
     editor.addListener (this);
+}
+
+void KelSavePreset::editorHidden (juce::Label*, juce::TextEditor& editor)
+{
+    editor.removeListener (this);
+    folderEditor = nullptr;
 }
 
 void KelSavePreset::buttonClicked (juce::Button* button)

@@ -51,6 +51,7 @@ public:
     void textEditorTextChanged (juce::TextEditor& editor) override;
     void labelTextChanged (juce::Label*) override {}
     void editorShown (juce::Label* label, juce::TextEditor& editor) override;
+    void editorHidden (juce::Label* label, juce::TextEditor& editor) override;
 
     juce::ComboBox& getFolderBox() noexcept { return folderBox; }
     juce::ToggleButton& getMoveButton() noexcept { return moveButton; }
@@ -59,13 +60,23 @@ public:
     KelTextEditor& getNameEditor() noexcept { return nameEditor; }
 
 private:
+    /** The folder box, telling when it has made its text label anew (it
+        does whenever its look changes). */
+    struct FolderBox : juce::ComboBox
+    {
+        using juce::ComboBox::ComboBox;
+        void lookAndFeelChanged() override;
+        std::function<void()> onNewLabel;
+    };
+
+    void listenToFolderLabel();
     void updateSaveButton (const juce::String& folderText);
     juce::String currentPresetName() const;
 
     KelSource* const engine;
     juce::String temporaryPresetPath;
     KelParameterManager* const manager;
-    juce::ComboBox folderBox { "folderComboBox" };
+    FolderBox folderBox { "folderComboBox" };
     juce::ToggleButton moveButton { {} };
     KelLabel nameCaption { "new KelLabel", "_preset_name" };
     KelLabel folderCaption { "new KelLabel", "_preset_folder" };
@@ -73,8 +84,8 @@ private:
     KelTextButton cancelButton { "cancelButton2", "_cancel" };
     KelLabel moveCaption { "new KelLabel", "_move_preset_to_folder" };
     KelTextEditor nameEditor { "nameEditor" };
-    juce::Label* folderLabel = nullptr;
-    juce::TextEditor* folderEditor = nullptr;
+    juce::Component::SafePointer<juce::Label> folderLabel;
+    juce::Component::SafePointer<juce::TextEditor> folderEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSavePreset)
 };

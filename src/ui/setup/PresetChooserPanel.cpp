@@ -33,18 +33,18 @@ PresetChooserPanel::~PresetChooserPanel()
 void PresetChooserPanel::activatePanel (ActionType a)
 {
     action = a;
+    // Touch mode may have changed since the lists last sized their scroll bars.
+    sendLookAndFeelChange();
     folderList.resetSelection();
     presetList.resetSelection();
     if (engine == nullptr)
         return;
 
     engine->updatePresetChooser (false);
-    if (action == load)
-    {
-        const int code = engine->currentPresetCode;
-        folderList.setSelectedId (code / 1000 * 1000);
-        presetList.setSelectedId (code);
-    }
+    // Only loading marks where the player is; a copy marks nothing.
+    const int code = action == load ? (int) engine->currentPresetCode : -1;
+    folderList.setSelectedId (code < 0 ? -1 : code / 1000 * 1000);
+    presetList.setSelectedId (code);
 }
 
 void PresetChooserPanel::tabListenerSelected (KelParameterTab* tab)

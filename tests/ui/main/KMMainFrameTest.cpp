@@ -6,6 +6,7 @@
 #include "app/KelStringParameter.h"
 #include "input/MidiMapper.h"
 #include "ui/main/SimpleMainPanel.h"
+#include "ui/setup/KelSavePreset.h"
 #include "ui/midi/InitChanterPanel.h"
 #include "ui/setup/HintPanel.h"
 #include "ui/setup/InitPanel.h"
@@ -407,4 +408,15 @@ TEST (KMMainFrame, EveryPageIsWrittenBesideTheTestsToBeLookedAt)
         EXPECT_EQ (image.getWidth(), 1024);
         writePng (image, besideTheTests (juce::String ("frame_") + pageNames[page] + ".png"));
     }
+
+    // The chooser over a page, and HOME's save dialog.
+    f.frame().showPresetSelectPanel (PresetChooserPanel::load);
+    kel::test::pumpFor (50);
+    writePng (f.snapshot(), besideTheTests ("frame_chooser.png"));
+    f.frame().getPresetChooser().getCancelButton().triggerClick();
+    f.frame().getTab (KMMainFrame::home)->triggerClick();
+    kel::test::pumpFor (50);
+    f.frame().getHomePage().getSavePresetDialog().show();
+    kel::test::pumpFor (50);
+    writePng (f.snapshot(), besideTheTests ("frame_saveas.png"));
 }

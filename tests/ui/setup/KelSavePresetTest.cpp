@@ -353,9 +353,9 @@ TEST (KelSavePreset, TypingAFolderSwitchesSaveBeforeTheTextIsCommitted)
 TEST (KelSavePreset, InTouchModeTheFolderBoxKeepsItsDropDown)
 {
     SaveFixture f;
-    auto* chooser = ParameterChooserPanel::create (f.page, f.registry());
     f.touch().setValue (true, true);
     ASSERT_TRUE (f.show());
+    auto* chooser = ParameterChooserPanel::create (f.page, f.registry());
 
     auto& box = f.dialog.getFolderBox();
     box.mouseDown (kel::test::mouseEventOn (box));
@@ -423,19 +423,4 @@ TEST (KelSavePreset, CaptionsFollowTheLanguageAndFitInFrenchAndSpanish)
                                                                << " of " << button->getWidth();
         }
     }
-}
-
-TEST (KelSavePresetScratch, ReallyUnparented)
-{
-    kel::test::PresetDialogFixture f;
-    KelSavePreset d ({}, true, f.registry(), f.engine.get());
-    juce::Label* label = nullptr;
-    for (auto* child : d.getFolderBox().getChildren())
-        if (auto* l = dynamic_cast<juce::Label*> (child)) label = l;
-    d.show();
-    d.getFolderBox().showEditor();
-    auto* ed = label->getCurrentTextEditor();
-    ed->selectAll(); ed->insertTextAtCaret ("abc");
-    label->hideEditor (false);
-    f.deliver();
 }

@@ -214,7 +214,7 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         EXPECT_EQ (delayTime(), acts && c.action == PresetChooserPanel::copyEffects ? "1.5" : "0.3");
 
         // The timer applies a queued preset only once a block has run.
-        kel::test::pumpFor (350);
+        kel::test::pumpFor (250);
         EXPECT_EQ (f.engine->currentPresetCode, 1001);
         EXPECT_EQ (name.getValue(), "a");
         EXPECT_DOUBLE_EQ (gain.getValue(), gainBefore);

@@ -1,6 +1,6 @@
 // The main() of kel_bench: brings JUCE up for every benchmark, runs them, and
-// prints each run's multiple of real time, or its silence per preset switch,
-// on a line of its own.
+// prints each run's multiple of real time, its silence per preset switch, or
+// its frame's time and peak memory against their budgets, on a line of its own.
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +13,8 @@ namespace
 /** The console table, then "<benchmark>: <n>x real time" for each run (or
     mean and median of repetitions) that reports an x_real_time counter, and
     "<benchmark>: <n> ms silent per switch" for each that reports switch_ms,
-    and "<benchmark>: <n> ms for the block that seeks" for seek_block_ms. */
+    "<benchmark>: <n> ms for the block that seeks" for seek_block_ms, and the
+    frame's time and the process's peak memory for frame_ms and peak_mb. */
 class RealTimeReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -36,6 +37,12 @@ public:
                 std::printf ("%s: %.2f ms silent per switch\n", run.benchmark_name().c_str(), (double) counter->second);
             if (const auto counter = run.counters.find ("seek_block_ms"); counter != run.counters.end())
                 std::printf ("%s: %.3f ms for the block that seeks\n", run.benchmark_name().c_str(), (double) counter->second);
+            if (const auto counter = run.counters.find ("frame_ms"); counter != run.counters.end())
+                std::printf ("%s: %.1f ms to build the frame and draw it (budget: under 250 ms on one core)\n",
+                             run.benchmark_name().c_str(), (double) counter->second);
+            if (const auto counter = run.counters.find ("peak_mb"); counter != run.counters.end())
+                std::printf ("%s: %.0f MB peak memory of the process (budget: under 120 MB)\n",
+                             run.benchmark_name().c_str(), (double) counter->second);
         }
         std::fflush (stdout);
     }

@@ -1,0 +1,346 @@
+// kel_snapshot: pictures of the main window's pages, drawn by the real frame on
+// the real engine, as PNG files (<page>-<language>.png, 1024 x 612, scale 1).
+// Used for documentation; the build uses nothing it makes.
+//
+//   kel_snapshot --data DIR --out DIR [--page PAGE|all] [--language LANGUAGE]
+//                [--set NAME=VALUE ...]
+
+#include "EngineSession.h"
+#include "FrameSnapshot.h"
+
+#include "app/KelParameterManager.h"
+#include "app/Translation.h"
+#include "engine/KelSource.h"
+#include "ui/main/KMMainFrame.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+using kel::bench::Error;
+
+constexpr int blockSize = 512; // no device pulls blocks: the engine is only prepared, as a device would
+constexpr double sampleRate = 48000.0;
+constexpr int settleMs = 150; // a page switch's click and the change messages it sets off
+constexpr int usageExitCode = 2;
+
+// In KMMainFrame::Page order.
+const char* const pageNames[] = { "home", "harmony", "effects", "playrec", "hardware",
+                                  "finetuning", "midi", "preferences", "keyboard" };
+static_assert (std::size (pageNames) == KMMainFrame::numPages);
+
+// In the order the dictionaries load, which fixes the LANGUAGE ids (1, 2, 3).
+const char* const languageNames[] = { "english", "french", "spanish" };
+
+const char* const usage =
+    "usage: kel_snapshot --data DIR --out DIR [--page PAGE|all] [--language LANGUAGE]\n"
+    "                    [--set NAME=VALUE ...]\n"
+    "\n"
+    "Builds the main window's frame on the engine of the data folder DIR, without\n"
+    "a sound device and without the first-run overlays, and writes each page as\n"
+    "drawn at scale 1 (1024 x 612) into the folder given by --out, which is made\n"
+    "when missing, as <page>-<language>.png. Needs an X display.\n"
+    "  --page PAGE      home, harmony, effects, playrec, hardware, finetuning,\n"
+    "                   midi, preferences, keyboard, or all (the default)\n"
+    "  --language L     english (the default), french or spanish\n"
+    "  --set NAME=VALUE sets a parameter before the frame is built, in the order\n"
+    "                   given: numbers as stored, notes as MIDI numbers, switches\n"
+    "                   as 0/1, true/false or on/off, texts as they are, lists by\n"
+    "                   item id\n"
+    "The program runs on a private copy of DIR, so DIR is left as it was found.\n";
+
+struct Options
+{
+    juce::File data, out;
+    std::vector<int> pages;
+    int language = 0; // index into languageNames
+    juce::StringArray settings;
+};
+
+juce::File fileOf (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+int indexOf (const char* const* names, int count, const juce::String& name)
+{
+    for (int i = 0; i < count; ++i)
+        if (name == names[i])
+            return i;
+    return -1;
+}
+
+Options parseArguments (const juce::StringArray& args)
+{
+    Options options;
+    juce::String data, out, page = "all";
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& option = args[i];
+        if (option == "--help" || option == "-h")
+        {
+            std::cout << usage;
+            std::exit (0);
+        }
+        if (! option.startsWith ("--"))
+            throw Error ("unexpected argument \"" + option + "\"", true);
+        if (i + 1 >= args.size())
+            throw Error (option + " wants a value", true);
+
+        const auto value = args[++i];
+        if (option == "--data")
+            data = value;
+        else if (option == "--out")
+            out = value;
+        else if (option == "--page")
+            page = value;
+        else if (option == "--set")
+            options.settings.add (value);
+        else if (option == "--language")
+        {
+            options.language = indexOf (languageNames, (int) std::size (languageNames), value);
+            if (options.language < 0)
+                throw Error ("--language wants english, french or spanish, not \"" + value + "\"", true);
+        }
+        else
+            throw Error ("unknown option " + option, true);
+    }
+
+    if (data.isEmpty() || out.isEmpty())
+        throw Error ("--data and --out are required", true);
+
+    if (page == "all")
+    {
+        for (int p = 0; p < KMMainFrame::numPages; ++p)
+            options.pages.push_back (p);
+    }
+    else
+    {
+        const int p = indexOf (pageNames, KMMainFrame::numPages, page);
+        if (p < 0)
+            throw Error ("--page wants a page name or all, not \"" + page + "\"", true);
+        options.pages.push_back (p);
+    }
+
+    options.data = fileOf (data);
+    options.out = fileOf (out);
+    return options;
+}
+
+/** Refuses a missing data folder, and an output folder that cannot be made or
+    written, before anything starts. */
+void checkFolders (const Options& options)
+{
+    if (! options.data.isDirectory())
+        throw Error ("data folder not found: " + options.data.getFullPathName());
+
+    if (options.out.existsAsFile())
+        throw Error ("the output is a file, not a folder: " + options.out.getFullPathName());
+    if (! options.out.createDirectory())
+        throw Error ("cannot make the output folder " + options.out.getFullPathName());
+
+    // Permissions alone do not tell (root writes anywhere, a disk may be read-only).
+    const juce::TemporaryFile probe (options.out.getChildFile ("probe.png"));
+    if (! probe.getFile().replaceWithText ("probe"))
+        throw Error ("cannot write in the output folder " + options.out.getFullPathName());
+}
+
+/** Notes whether the output folder exists before checkFolders makes it; one
+    made by this run is taken away again if no picture went into it, so a run
+    that fails leaves nothing behind. */
+class OutputFolderGuard
+{
+public:
+    explicit OutputFolderGuard (const juce::File& outputFolder) : folder (outputFolder), made (! outputFolder.exists()) {}
+
+    ~OutputFolderGuard()
+    {
+        if (made && folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            folder.deleteFile();
+    }
+
+private:
+    const juce::File folder;
+    const bool made;
+
+    JUCE_DECLARE_NON_COPYABLE (OutputFolderGuard)
+};
+
+/** Copies a folder's files and sub-folders, following symbolic links but never
+    round a cycle. Throws Error when something cannot be copied. */
+void copyTree (const juce::File& from, const juce::File& to, std::set<std::string>& walked)
+{
+    std::unique_ptr<char, decltype (&std::free)> real (realpath (from.getFullPathName().toRawUTF8(), nullptr), &std::free);
+    if (real == nullptr || ! walked.insert (real.get()).second)
+        return;
+
+    if (! to.createDirectory())
+        throw Error ("cannot make " + to.getFullPathName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (from, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+        const auto target = to.getChildFile (file.getFileName());
+        if (entry.isDirectory())
+            copyTree (file, target, walked);
+        else if (! file.copyFileTo (target))
+            throw Error ("cannot copy " + file.getFullPathName() + " into " + to.getFullPathName());
+    }
+}
+
+/** A private copy of the data folder, removed with it. The services write the
+    configuration as they stop, the engine its preferences as it goes, and the
+    data folder function makes "local": all of it lands in the copy. */
+class PrivateCopy
+{
+public:
+    explicit PrivateCopy (const juce::File& original) : folder (juce::File::createTempFile ("kel-snapshot"))
+    {
+        try
+        {
+            std::set<std::string> walked;
+            copyTree (original, folder, walked);
+        }
+        catch (...)
+        {
+            folder.deleteRecursively();
+            throw;
+        }
+    }
+
+    ~PrivateCopy() { folder.deleteRecursively(); }
+
+    const juce::File& get() const noexcept { return folder; }
+
+private:
+    const juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (PrivateCopy)
+};
+
+/** A PNG file written beside its target and put in place only when whole. */
+void writePng (const juce::Image& image, const juce::File& target)
+{
+    juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        juce::PNGImageFormat png;
+        if (out.failedToOpen() || ! png.writeImageToStream (image, out))
+            throw Error ("cannot write " + target.getFullPathName());
+        out.flush();
+        if (out.getStatus().failed())
+            throw Error ("cannot write " + target.getFullPathName() + ": " + out.getStatus().getErrorMessage());
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw Error ("cannot replace " + target.getFullPathName());
+}
+
+void pumpMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+}
+
+/** Writes the pages asked for; prints each file's path as it is written. */
+void takeSnapshots (const Options& options)
+{
+    const PrivateCopy copy (options.data);
+
+    std::unique_ptr<kel::bench::EngineSession> session;
+    try
+    {
+        session = std::make_unique<kel::bench::EngineSession> (copy.get(), blockSize, sampleRate);
+    }
+    catch (const Error& e)
+    {
+        // The session knows only the copy; the user knows their folder.
+        throw Error (juce::String (e.what()).replace (copy.get().getFullPathName(), options.data.getFullPathName()));
+    }
+
+    auto& engine = session->getEngine();
+
+    // The frame decides its overlays when built.
+    kel::bench::hideFirstRunOverlays();
+
+    const auto languages = Translation::getLanguages();
+    if (options.language >= languages.size())
+        throw Error (juce::String ("no ") + languageNames[options.language] + " dictionary");
+    Translation::setCurrentLanguage (languages[options.language]);
+
+    for (const auto& setting : options.settings)
+        kel::bench::applySetting (*engine.parameterManager, setting);
+    session->settle();
+
+    const kel::bench::ScopedProgramLook look;
+    KMMainFrame frame (&engine, engine.parameterManager.get());
+    frame.setVisible (true);
+    pumpMessages();
+
+    for (const int page : options.pages)
+    {
+        // As a user gets there: the tab's click arrives as a message.
+        frame.getTab (page)->triggerClick();
+        pumpMessages();
+        if (frame.getCurrentPanel() != page)
+            throw Error (juce::String ("the ") + pageNames[page] + " tab did not show its page");
+
+        const auto target = options.out.getChildFile (juce::String (pageNames[page]) + "-"
+                                                      + languageNames[options.language] + ".png");
+        writePng (kel::bench::snapshotOf (frame), target);
+        std::cout << target.getFullPathName() << std::endl;
+    }
+}
+} // namespace
+
+static juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    // As the program does (X error handlers, threaded Xlib): JUCE decides
+    // that by whether an application factory is set.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+
+    try
+    {
+        const auto options = parseArguments (args);
+        const OutputFolderGuard outputGuard (options.out);
+        checkFolders (options);
+
+        const juce::ScopedJuceInitialiser_GUI juceUp;
+        if (! kel::bench::hasDisplay())
+            throw Error ("no X display to draw with (is DISPLAY set?)");
+
+        takeSnapshots (options);
+        return 0;
+    }
+    catch (const Error& e)
+    {
+        std::cerr << "kel_snapshot: " << e.what() << "\n";
+        if (e.isUsageError())
+        {
+            std::cerr << usage;
+            return usageExitCode;
+        }
+        return 1;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "kel_snapshot: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -25,6 +25,20 @@ constexpr int settleMs = 50; // several poller ticks
 constexpr int pumpMs = 1;
 } // namespace
 
+static juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+
+juce::StringArray startCommandLineTool (int argc, char** argv)
+{
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    return args;
+}
+
 bool parseNumber (const juce::String& text, double& value)
 {
     const auto s = text.trim().toStdString();

@@ -30,6 +30,11 @@ private:
 };
 
 /** A whole finite number, nothing around it. */
+/** The command line's arguments after the program's name; also makes JUCE
+    start its GUI as the program does (X error handlers, threaded Xlib),
+    which it decides by whether an application factory is set. */
+juce::StringArray startCommandLineTool (int argc, char** argv);
+
 bool parseNumber (const juce::String& text, double& value);
 
 /** A whole decimal integer, nothing around it. */

@@ -300,20 +300,9 @@ void takeSnapshots (const Options& options)
 }
 } // namespace
 
-static juce::JUCEApplicationBase* noApplication()
-{
-    return nullptr;
-}
-
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    // As the program does (X error handlers, threaded Xlib): JUCE decides
-    // that by whether an application factory is set.
-    juce::JUCEApplicationBase::createInstance = &noApplication;
+    const auto args = kel::bench::startCommandLineTool (argc, argv);
 
     try
     {

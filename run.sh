@@ -24,4 +24,12 @@ if [ -z "$(find -L "$data" -maxdepth 1 -type f -iname '*.kml' -print -quit)" ] &
   cp -n build/factory/KelmaraFactory.KML "$data/"
 fi
 
+# The instruments' pictures: only the missing ones, so a user's own stay. The
+# test comes first as newer cp -n fails when it skips a file.
+mkdir -p "$data/bagpipe_img"
+for picture in build/factory/bagpipe_img/*.png; do
+  [ -f "$picture" ] || continue
+  [ -e "$data/bagpipe_img/$(basename "$picture")" ] || cp -n "$picture" "$data/bagpipe_img/"
+done
+
 exec ./build/kelmara "$@"

@@ -43,6 +43,16 @@ constexpr PictureSize pictureSizes[] {
     { "FOND_BOIS_2048X1224PX", 2048, 1224 },
     { "louiotte_eteinte_42_41", 42, 41 },
     { "LOUPIOTTE_ALLUMEE", 42, 41 },
+    { "FOND_HARMONIE_2048X1224PX_V2", 2048, 1224 },
+    { "resource_SimpleMainPanel_fondBois2048x1224pxombres", 2048, 1224 },
+    { "resource_SimpleMainPanel_ecranNumeriquePrincipal_633x125px", 633, 125 },
+    { "resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px", 633, 310 },
+    { "resource_SimpleMainPanel_flechesGauche", 17, 54 },
+    { "resource_SimpleMainPanel_flechesDroite", 17, 54 },
+    { "resource_KMMainFrame_boutonSauver", 47, 41 },
+    { "resource_KMMainFrame_boutonSauver_enfonce", 54, 48 },
+    { "resource_KMMainFrame_boutonReglageInitial", 47, 41 },
+    { "resource_KMMainFrame_boutonRafraichir_enfonce", 54, 48 },
 };
 
 juce::Image decode (const void* data, size_t size)
@@ -83,6 +93,35 @@ double contrast (juce::Colour a, juce::Colour b)
 {
     const double la = luminance (a), lb = luminance (b);
     return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The mean colour of a run of pixels along a row.
+juce::Colour meanOfRow (const juce::Image& image, int y, int x0, int x1)
+{
+    double r = 0, g = 0, b = 0;
+    for (int x = x0; x < x1; ++x)
+    {
+        const auto c = image.getPixelAt (x, y);
+        r += c.getRed();
+        g += c.getGreen();
+        b += c.getBlue();
+    }
+    const double n = x1 - x0;
+    return juce::Colour ((juce::uint8) std::lround (r / n), (juce::uint8) std::lround (g / n), (juce::uint8) std::lround (b / n));
+}
+
+// The mean brightness of what is drawn, each pixel weighted by its alpha.
+double drawnBrightness (const juce::Image& image)
+{
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            sum += c.getFloatAlpha() * c.getBrightness();
+            weight += c.getFloatAlpha();
+        }
+    return weight > 0 ? sum / weight : 0.0;
 }
 
 // The mean colour of the middle half of a picture, where a caption sits.
@@ -193,16 +232,81 @@ TEST (ImageResources, ThreeSliceMiddlesRepeatOneColumn)
     }
 }
 
+// The pages' backgrounds: nothing behind them may show through.
 TEST (ImageResources, WoodIsOpaque)
 {
-    const auto wood = compiledIn ("FOND_BOIS_2048X1224PX");
-    ASSERT_TRUE (wood.isValid());
-    const juce::Image::BitmapData data (wood, juce::Image::BitmapData::readOnly);
-    int seeThrough = 0;
-    for (int y = 0; y < wood.getHeight(); ++y)
-        for (int x = 0; x < wood.getWidth(); ++x)
-            seeThrough += data.getPixelColour (x, y).getAlpha() != 255 ? 1 : 0;
-    EXPECT_EQ (seeThrough, 0);
+    for (auto name : { "FOND_BOIS_2048X1224PX", "resource_SimpleMainPanel_fondBois2048x1224pxombres", "FOND_HARMONIE_2048X1224PX_V2" })
+    {
+        SCOPED_TRACE (name);
+        const auto wood = compiledIn (name);
+        ASSERT_TRUE (wood.isValid());
+        const juce::Image::BitmapData data (wood, juce::Image::BitmapData::readOnly);
+        int seeThrough = 0;
+        for (int y = 0; y < wood.getHeight(); ++y)
+            for (int x = 0; x < wood.getWidth(); ++x)
+                seeThrough += data.getPixelColour (x, y).getAlpha() != 255 ? 1 : 0;
+        EXPECT_EQ (seeThrough, 0);
+    }
+}
+
+// The frame's top strip shows rows 0 to 97 of the plain wood, and the home
+// page the shadowed wood from row 98 on. Where they meet, a stretch at a time
+// along the width, their colours differ no more than two neighbouring rows of
+// the plain wood do.
+TEST (ImageResources, HomeWoodContinuesTheFrameStripWithoutASeam)
+{
+    const auto strip = compiledIn ("FOND_BOIS_2048X1224PX");
+    const auto home = compiledIn ("resource_SimpleMainPanel_fondBois2048x1224pxombres");
+    ASSERT_TRUE (strip.isValid());
+    ASSERT_TRUE (home.isValid());
+    constexpr int seam = 98, stretch = 128, slack = 2;
+    for (int x = 0; x < strip.getWidth(); x += stretch)
+    {
+        SCOPED_TRACE (x);
+        const auto above = meanOfRow (strip, seam - 1, x, x + stretch);
+        const auto plain = meanOfRow (strip, seam, x, x + stretch), below = meanOfRow (home, seam, x, x + stretch);
+        EXPECT_LE (std::abs (above.getRed() - below.getRed()), std::abs (above.getRed() - plain.getRed()) + slack);
+        EXPECT_LE (std::abs (above.getGreen() - below.getGreen()), std::abs (above.getGreen() - plain.getGreen()) + slack);
+        EXPECT_LE (std::abs (above.getBlue() - below.getBlue()), std::abs (above.getBlue() - plain.getBlue()) + slack);
+    }
+}
+
+// A pressed button reads as pushed in: darker by a twentieth of full
+// brightness at least.
+TEST (ImageResources, PressedButtonsAreDarkerThanTheirNormalOnes)
+{
+    for (const auto& [normal, pressed] : { std::pair { "resource_KMMainFrame_boutonSauver", "resource_KMMainFrame_boutonSauver_enfonce" },
+                                           std::pair { "resource_KMMainFrame_boutonReglageInitial", "resource_KMMainFrame_boutonRafraichir_enfonce" } })
+    {
+        SCOPED_TRACE (pressed);
+        const auto up = compiledIn (normal), down = compiledIn (pressed);
+        ASSERT_TRUE (up.isValid());
+        ASSERT_TRUE (down.isValid());
+        EXPECT_LT (drawnBrightness (down), drawnBrightness (up) - 0.05);
+    }
+}
+
+// The instruments' drawings are not compiled in: the build puts them beside
+// the factory library, where the program looks for them by name.
+TEST (ImageResources, InstrumentPicturesAreDrawnOnATransparentGround)
+{
+    for (auto name : { "ghb", "uilleanpipe", "gaita", "biniou_koz", "cornemuse_centre" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("resources/bagpipe_img").getChildFile (juce::String (name) + ".png");
+        ASSERT_TRUE (file.existsAsFile());
+        const auto image = juce::ImageFileFormat::loadFrom (file).convertedToFormat (juce::Image::ARGB);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_NEAR (image.getWidth(), 880, 40);
+        EXPECT_NEAR (image.getHeight(), 540, 40);
+        expectClearCorners (image);
+
+        int drawn = 0;
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); x += 2)
+                drawn += alphaAt (image, x, y) == 255 ? 1 : 0;
+        EXPECT_GT (drawn, image.getWidth() * image.getHeight() / 4 / 10); // a tenth of the picture at least
+    }
 }
 
 TEST (ImageResources, CaptionsStandOutFromTheirPictures)
@@ -220,7 +324,10 @@ TEST (ImageResources, CaptionsStandOutFromTheirPictures)
                            Caption { "BOUTON_ON_BLEU_109X31", light, 3.0 }, // the lit teal is the key's own colour
                            Caption { "BOUTON_ON_ROUGE_96X31", light, 4.5 }, Caption { "BOUTON_TONALITE_DESACTIVE", light, 7.0 },
                            Caption { "BOUTON_TONALITE_ACTIVE", light, 4.5 }, Caption { "BOUTON_MENU_NORMAL_96X31", 0xff544c42, 4.5 },
-                           Caption { "BOUTON_MENU_SELECTIONNE_96X31", 0xff000000, 7.0 } })
+                           Caption { "BOUTON_MENU_SELECTIONNE_96X31", 0xff000000, 7.0 },
+                           Caption { "resource_SimpleMainPanel_ecranNumeriquePrincipal_633x125px", light, 7.0 },
+                           Caption { "resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px", light, 7.0 },
+                           Caption { "FOND_HARMONIE_2048X1224PX_V2", light, 7.0 } })
     {
         SCOPED_TRACE (c.name);
         const auto image = compiledIn (c.name);
@@ -239,7 +346,11 @@ TEST (ImageResources, ShapesAreClearOutsideAndDrawnInTheirColour)
     const juce::uint32 plain = 0xff8a817a, touch = juce::Colour (87, 148, 149).getARGB();
     for (const auto& s : { Shape { "PICTO_CONTACT", plain }, Shape { "PICTO_CONTACT_TOUCH", touch }, Shape { "PICTO_FACEBOOK", plain },
                            Shape { "PICTO_FACEBOOK_TOUCH", touch }, Shape { "PICTO_MANUEL", plain }, Shape { "PICTO_MANUEL_TOUCH", touch },
-                           Shape { "louiotte_eteinte_42_41", 0 }, Shape { "LOUPIOTTE_ALLUMEE", 0 }, Shape { "CURSEUROMBRE", 0 } })
+                           Shape { "louiotte_eteinte_42_41", 0 }, Shape { "LOUPIOTTE_ALLUMEE", 0 }, Shape { "CURSEUROMBRE", 0 },
+                           Shape { "resource_SimpleMainPanel_flechesGauche", 0 }, Shape { "resource_SimpleMainPanel_flechesDroite", 0 },
+                           Shape { "resource_KMMainFrame_boutonSauver", 0 }, Shape { "resource_KMMainFrame_boutonSauver_enfonce", 0 },
+                           Shape { "resource_KMMainFrame_boutonReglageInitial", 0 },
+                           Shape { "resource_KMMainFrame_boutonRafraichir_enfonce", 0 } })
     {
         SCOPED_TRACE (s.name);
         const auto image = compiledIn (s.name);

@@ -23,6 +23,12 @@ namespace
 {
 struct HomeFixture : FrameFixture
 {
+    /** Over the window tests' library, or over an empty data folder. */
+    explicit HomeFixture (bool withLibrary = true)
+        : FrameFixture (withLibrary ? kel::test::writeFrameLibrary : std::function<void (const juce::File&)>())
+    {
+    }
+
     SimpleMainPanel& home() const { return frame().getHomePage(); }
 
     juce::Component& control (const juce::String& name, int nth = 0) const
@@ -243,12 +249,18 @@ TEST (SimpleMainPanel, ThePictureFollowsPresetImage)
     }
     EXPECT_TRUE (f.warnings.warnings.empty());
 
-    // Paths that lead out of the pictures' folder, or to no file, show nothing.
-    for (auto* name : { "../kel_preset.PST", "/etc/passwd", "..", "", "bagpipe_img" })
-        EXPECT_EQ (SimpleMainPanel::pictureFile (f.folder.get().getFullPathName(), name).getParentDirectory() == f.folder.get().getChildFile ("bagpipe_img")
-                       || SimpleMainPanel::pictureFile (f.folder.get().getFullPathName(), name) == juce::File(),
-                   true)
-            << name;
+    // Only a file name counts: nothing outside the pictures' folder is read.
+    const auto data = f.folder.get().getFullPathName();
+    const auto pictures = f.folder.get().getChildFile ("bagpipe_img");
+    const std::pair<const char*, juce::File> names[] = {
+        { "red.png", pictures.getChildFile ("red.png") },
+        { "../kel_preset.PST", pictures.getChildFile ("kel_preset.PST") },
+        { "/etc/passwd", pictures.getChildFile ("passwd") },
+        { "..", {} },
+        { "", {} },
+    };
+    for (const auto& [name, file] : names)
+        EXPECT_EQ (SimpleMainPanel::pictureFile (data, name), file) << name;
     image.setValue ("../kel_preset.PST", false);
     kel::test::pumpFor (30);
     EXPECT_FALSE (f.home().getInstrumentPicture().isValid());
@@ -393,4 +405,50 @@ TEST (SimpleMainPanel, SaveAsOpensTheDialogAboveThePage)
     dialog.getCancelButton().triggerClick();
     kel::test::pumpFor (20);
     EXPECT_FALSE (dialog.isVisible());
+}
+
+TEST (SimpleMainPanel, AnEmptyDataFolderShowsDefaultsAndNothingCanBeSavedWithoutAFolder)
+{
+    struct EmptyHome : HomeFixture
+    {
+        EmptyHome() : HomeFixture (false) {}
+    } f;
+    EXPECT_FALSE (f.home().getInstrumentPicture().isValid());
+    EXPECT_FALSE (isFixtureColour (f.pictureCentre()));
+
+    // The chooser lists nothing; OK only closes.
+    auto& chooser = f.frame().getPresetChooser();
+    f.frame().showPresetSelectPanel (PresetChooserPanel::load);
+    kel::test::pumpFor (20);
+    EXPECT_EQ (chooser.getPresetList().getNumRows(), 0);
+    chooser.getOkButton().triggerClick();
+    kel::test::pumpFor (20);
+    EXPECT_FALSE (chooser.isVisible());
+    EXPECT_EQ (f.engine->getNextPresetCode(), -1);
+
+    // SAVE AS offers no folder: SAVE waits for one to be typed.
+    f.click ("saveasButton");
+    auto& dialog = f.home().getSavePresetDialog();
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getFolderBox().getNumItems(), 0);
+    EXPECT_TRUE (dialog.getFolderBox().getText().isEmpty());
+    EXPECT_FALSE (dialog.getSaveButton().isEnabled());
+    dialog.getFolderBox().setText ("Mine", juce::sendNotificationSync);
+    kel::test::pumpFor (20);
+    EXPECT_TRUE (dialog.getSaveButton().isEnabled());
+    dialog.getSaveButton().triggerClick();
+    kel::test::pumpFor (50);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (KelSource::getUserPresetFile().loadFileAsString().contains ("Mine"));
+}
+
+TEST (SimpleMainPanel, AnUnreadablePictureShowsNone)
+{
+    HomeFixture f;
+    f.folder.get().getChildFile ("bagpipe_img/broken.png").replaceWithText ("not a picture at all");
+    auto& image = f.param<KelStringParameter> ("PRESET_IMAGE");
+    image.setValue ("broken.png", false);
+    kel::test::pumpFor (30);
+    EXPECT_FALSE (f.home().getInstrumentPicture().isValid());
+    EXPECT_FALSE (isFixtureColour (f.pictureCentre()));
 }

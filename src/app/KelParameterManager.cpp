@@ -14,12 +14,12 @@
 #include "SettingsSaver.h"
 #include "Translation.h"
 #include "XmlFileWriter.h"
+#include "input/MidiMapper.h"
 
 KelParameterManager* KelParameterManager::singleton = nullptr;
 int KelParameterManager::nbInstance = 0;
 juce::OwnedArray<KelParameter> KelParameterManager::commonParameterList;
 juce::OwnedArray<KelMIDIParameter> KelParameterManager::midiParameterList;
-std::unique_ptr<juce::XmlElement> KelParameterManager::configMidi;
 
 namespace
 {
@@ -151,7 +151,7 @@ void KelParameterManager::DeleteCommonParameter()
         commonParameterList.remove (i);
 
     midiParameterList.clear();
-    configMidi.reset();
+    MidiMapper::loadPC (nullptr); // the next run reads its own
 }
 
 void KelParameterManager::setMidifiable (const juce::String& name, bool continuous, const juce::String& label,
@@ -252,11 +252,6 @@ SettingsSaver* KelParameterManager::getConfigSaver() noexcept
     return singleton != nullptr ? singleton->configSaver.get() : nullptr;
 }
 
-juce::XmlElement* KelParameterManager::getConfigMidiElement() noexcept
-{
-    return configMidi.get();
-}
-
 void KelParameterManager::saveConfig()
 {
     // Even on the message thread: a sweep of a setting writes one file, not
@@ -291,8 +286,9 @@ bool KelParameterManager::writeConfig()
     root.setAttribute ("version", configVersion);
     XmlFileWriter::setDoubleAttribute (root, "hint_number", hints != nullptr ? hints->getValue() : 0.0);
 
-    if (configMidi != nullptr)
-        root.addChildElement (new juce::XmlElement (*configMidi));
+    // The MIDI element is written from the parameters, the MIDI-learn list
+    // and the program-change table, which outlive the engines.
+    MidiMapper::saveConfig (&root);
 
     Translation::saveConfig (&root);
 
@@ -303,8 +299,6 @@ void KelParameterManager::loadConfig()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    configMidi.reset();
-
     const auto file = getConfigFile();
     if (! file.existsAsFile())
         return;
@@ -313,9 +307,7 @@ void KelParameterManager::loadConfig()
     if (root == nullptr)
         return;
 
-    // Kept whole for the MIDI mapper and written back as read.
-    if (auto* midi = root->getChildByName ("MIDI"))
-        configMidi = std::make_unique<juce::XmlElement> (*midi);
+    MidiMapper::loadConfig (root->getChildByName ("MIDI"));
 
     if (auto* language = root->getChildByName ("LANGUAGE"))
         Translation::loadConfig (language);

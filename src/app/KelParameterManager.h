@@ -103,11 +103,6 @@ public:
         not exist. */
     static SettingsSaver* getConfigSaver() noexcept;
 
-    /** The configuration's MIDI element as read at start-up, written back
-        with every save; null when the file had none. It belongs to the MIDI
-        mapper, which may change it. Message thread. */
-    static juce::XmlElement* getConfigMidiElement() noexcept;
-
     /** Asks for the configuration to be rewritten when one of the settings it
         owns changes. Any thread. */
     void parameterChanged (KelParameter* p) override;
@@ -126,7 +121,6 @@ private:
 
     static juce::OwnedArray<KelParameter> commonParameterList;
     static juce::OwnedArray<KelMIDIParameter> midiParameterList;
-    static std::unique_ptr<juce::XmlElement> configMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelParameterManager)
 };

@@ -84,6 +84,8 @@ void MidiMapper::initCommonParameter()
     if (nbInstance++ > 0)
         return;
 
+    configuredReference = -1;
+
     defaultControllerListParameter = common<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_DEFAULT");
     chanterFondamentalParameter = common<KelNoteParameter> ("MIDI_BB3_EQUIV");
     chanterChannelParameter = common<KelStringEnumParameter> ("MIDI_CHANTER_CHANNEL");
@@ -222,11 +224,26 @@ MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
         controlParameter->addItem (i + 1, KelParameterManager::getMIDIParam (i)->getName());
     controlParameter->finalizeList();
     controlParameter->setSelectedId (1, true);
+    for (int i = 0; i < maxLearnRows; ++i)
+        if (auto* d = KelParameterManager::getMIDIParam (i))
+            learnTargets[(size_t) i] = registry.findParameter (d->getName());
+    updateControlParameterSelection();
 
     droneSwitch = registry.findParameterAs<KelBoolParameter> ("DRONE_ON");
 
     setMIDIControllerById (defaultControlerId(), false);
     currentControllerList->setSelectedId (defaultControlerId(), true);
+
+    // A reference note the configuration gave (learnt, say) outlives the
+    // first selection of the default definition; later changes set their own.
+    if (configuredReference >= 0)
+    {
+        chanterFondamentalParameter->setValue (configuredReference, true);
+        configuredReference = -1;
+        updateCurrentMode();
+    }
+    publishPCTable();
+    showCurrentPC();
 
     if (Translation::singleton != nullptr)
         Translation::singleton->addChangeListener (this);
@@ -305,12 +322,6 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
     const auto result = processKeyboardMidiMessage (message, false);
     addMark (keyboardActivity, result != Result::passed ? usedMark : passedMark);
     return result == Result::used;
-}
-
-MidiMapper::Result MidiMapper::processControlMidiMessage (juce::MidiMessage&) noexcept
-{
-    // MIDI learn and program changes are not handled yet.
-    return Result::passed;
 }
 
 void MidiMapper::applyPitchWheel (int value) noexcept
@@ -806,7 +817,6 @@ void MidiMapper::setGlobalTransposition (int)
 //==============================================================================
 void MidiMapper::reinitMidiMapper()
 {
-    presetMidi.clear();
     currentTable.reInit();
     currentControllerList->setSelectedId (defaultControlerItem, false);
 
@@ -838,6 +848,8 @@ void MidiMapper::pollMessageThreadWork()
 {
     if (modeUpdateRequested)
         updateCurrentMode();
+
+    takeHandedOverControlWork();
 
     console.publish (*lastInput, *lastEventText);
 }
@@ -907,6 +919,28 @@ void MidiMapper::parameterChanged (KelParameter* p)
     {
         editAlteration();
     }
+    else if (p == controlParameter)
+    {
+        updateControlParameterSelection();
+    }
+    else if (p == controlSwitchType || p == controlInversed || p == controlCcNote || p == controlValue)
+    {
+        if (auto* d = editedDescriptor())
+        {
+            if (p == controlSwitchType)
+                d->setSwitchType (controlSwitchType->getSelectedId());
+            else if (p == controlInversed)
+                d->setInverted (controlInversed->getValue());
+            else if (p == controlValue)
+                d->setMidiCCValue (controlValue->getValue());
+            else
+            {
+                d->setMidiCC (controlCcNote->getSelectedId() == 1);
+                updateControlParameterSelection();
+            }
+            KelParameterManager::saveConfig();
+        }
+    }
     else if (p == chanterLearn)
     {
         const bool learning = chanterLearn->getValue();
@@ -919,9 +953,7 @@ void MidiMapper::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == presetName)
     {
-        // No program change is bound to a preset yet.
-        presetPcValue->setValue (-1, true);
-        presetPcValue->setUseless (true);
+        showCurrentPC();
     }
     else if (source == defaultControllerListParameter)
     {

@@ -4,7 +4,6 @@
 #include "MidiConsole.h"
 #include "MidiTransposer.h"
 #include "app/KelParameterOwner.h"
-#include "app/KeptElement.h"
 #include "app/MessageThreadPoller.h"
 #include "app/ParameterOwnership.h"
 
@@ -22,6 +21,7 @@ class KelNoteParameter;
 class KelStringParameter;
 class KelStringEnumParameter;
 class KelNoteEnumParameter;
+class KelMIDIParameter;
 
 /** Where every played MIDI message enters: it logs the message, decides by
     its channel which role plays it (control, on-screen keyboards, chanter,
@@ -137,15 +137,52 @@ public:
         redirections, follow it. */
     void setGlobalTransposition (int semitones);
 
-    /** A preset's MIDI element: kept as the preset gave it and written back
-        as it came, until its settings are read. */
-    void loadPresetConfig (const juce::XmlElement* element) { presetMidi.load (element); }
-    void savePresetConfig (juce::XmlElement* parent) const { presetMidi.save (parent); }
+    //==========================================================================
+    // The MIDI settings in files.
 
-    /** The program change bound to the current preset, -1 for none; and
-        binding one to it. Program changes are not bound to presets yet. */
-    int getCurrentPC() const noexcept { return -1; }
-    void setCurrentPC (int /*number*/) {}
+    /** Appends the configuration's MIDI element (the player's equipment, the
+        MIDI-learn bindings, the program-change table) to the root. */
+    static void saveConfig (juce::XmlElement* root);
+
+    /** Reads the configuration's MIDI element, at start-up, before any
+        engine exists. Message thread. */
+    static void loadConfig (const juce::XmlElement* midi);
+
+    /** The program-change table as PC children, and back (emptied first,
+        sorted by number, equal numbers in file order). */
+    static void savePC (juce::XmlElement* midi);
+    static void loadPC (const juce::XmlElement* midi);
+
+    /** A preset's MIDI element: its chanter definition, pitch wheel,
+        emphasizer, glissando, scale modification and custom mode. */
+    void savePresetConfig (juce::XmlElement* preset) const;
+    void loadPresetConfig (const juce::XmlElement* midi);
+
+    //==========================================================================
+    // MIDI learn and the program-change table. Message thread.
+
+    /** Loads the descriptor selected in MIDI_CONTROL_PARAMETER into the
+        learn editor's parameters, silently. */
+    void updateControlParameterSelection();
+
+    /** Unbinds the descriptor being edited. */
+    void clearCmd();
+
+    /** The number bound to that preset name (first pair), -1 for none. */
+    static int getPC (const juce::String& presetName);
+
+    /** Binds number to the name alone: every pair with that number or name
+        goes first. A number below 1 only unbinds the name. */
+    static void setPresetPC (const juce::String& presetName, int number);
+
+    /** The pairs, in table order. */
+    static juce::Array<std::pair<int, juce::String>> getPCTable();
+
+    /** The number bound to the current preset, -1 for none; binding one to
+        it (shown in PRESET_PC_VALUE); and unbinding it. */
+    int getCurrentPC() const;
+    void setCurrentPC (int number);
+    void clearPC();
 
     /** Selects the chanter mode with that table id; -1 switches scale
         modification off. An unknown id shows "Chanter mode not found". */
@@ -180,6 +217,12 @@ private:
     };
 
     Result processControlMidiMessage (juce::MidiMessage& message) noexcept;
+    Result learnFrom (const juce::MidiMessage& message) noexcept;
+    bool driveBindings (const juce::MidiMessage& message) noexcept;
+    KelMIDIParameter* editedDescriptor() const noexcept;
+    void takeHandedOverControlWork();
+    static void publishPCTable();
+    void showCurrentPC();
     Result processChanterMidiMessage (juce::MidiMessage& message) noexcept;
     Result processKeyboardMidiMessage (juce::MidiMessage& message, bool untransposed) noexcept;
 
@@ -248,7 +291,6 @@ private:
 
     //==========================================================================
     MidiConsole console;
-    KeptElement presetMidi { "MIDI" }; // the current preset's, none when it had none
     std::atomic<double> learnCountdown { 0 }; // seconds left of the reference-note learn
     bool defaultItemComposed = false;         // item 1000 names the default definition
 
@@ -283,6 +325,21 @@ private:
     // Handed from other threads to the block or the message thread.
     std::atomic<bool> panicRequested { false };
     std::atomic<bool> modeUpdateRequested { false };
+    std::atomic<bool> editorReloadRequested { false };
+    std::atomic<int> programHit { 0 };     // a bound program change to queue, 1..128; 0 none
+    std::atomic<int> programLearnt { 0 };  // a program change learnt for the current preset
+
+    // The learnable parameters of this engine, by MIDI-learn list row.
+    static constexpr int maxLearnRows = 64;
+    std::array<KelParameter*, maxLearnRows> learnTargets {};
+
+    // The program-change table, application-wide: the message thread owns the
+    // pairs and publishes which numbers are bound for the audio thread.
+    static juce::Array<int> programTab;
+    static juce::StringArray presetNameTab;
+    static std::array<std::atomic<bool>, 129> boundPrograms;
+    // MIDI_BB3_EQUIV as the configuration gave it, until the first engine keeps it.
+    static int configuredReference;
 
     MessageThreadPoller::TaskId pollerTask = 0;
 

@@ -10,6 +10,8 @@
 #include "app/Translation.h"
 #include "support/TestSupport.h"
 
+#include "input/MidiMapper.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -79,9 +81,20 @@ TEST (KelParameterManagerConfig, AFirstRunWritesTheConfigurationOnQuit)
     for (int i = 0; i < values.size(); ++i)
         EXPECT_EQ (root->getAttributeValue (i), values[i]);
 
-    ASSERT_EQ (root->getNumChildElements(), 1);
-    EXPECT_EQ (root->getChildElement (0)->getTagName(), "LANGUAGE");
-    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("language"), "english");
+    // The MIDI settings, with no binding and no program change, then the language.
+    ASSERT_EQ (root->getNumChildElements(), 2);
+    const auto& midi = *root->getChildElement (0);
+    EXPECT_EQ (midi.getTagName(), "MIDI");
+    EXPECT_EQ (attributeNames (midi), (juce::StringArray { "transpose", "ChanterMidiChannel", "ChanterMidiON", "KeyboardMidiChannel",
+                                                            "KeyboardMidiON", "ControlMidiChannel", "controlerType",
+                                                            "chanterFondamental", "ChanterModeMgtOn", "Staccato", "Velocity",
+                                                            "Holdtime" }));
+    const juce::StringArray midiValues { "0", "1", "1", "0", "0", "0", "2", "69", "1", "0", "0", "0.10000000000000000555" };
+    for (int i = 0; i < midiValues.size(); ++i)
+        EXPECT_EQ (midi.getAttributeValue (i), midiValues[i]) << midi.getAttributeName (i);
+    EXPECT_EQ (midi.getNumChildElements(), 0);
+    EXPECT_EQ (root->getChildElement (1)->getTagName(), "LANGUAGE");
+    EXPECT_EQ (root->getChildElement (1)->getStringAttribute ("language"), "english");
 }
 
 TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
@@ -148,13 +161,10 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
         EXPECT_EQ (root->getIntAttribute ("notation"), c.expected.notationId - 1);
         EXPECT_EQ (root->getIntAttribute ("hint_number"), c.expected.hint);
 
-        // The MIDI element, when there was one, comes back as read, before the language.
-        const auto read = SafeXmlReader::parseBytes (c.file, std::strlen (c.file), "case");
-        auto* midiRead = read != nullptr ? read->getChildByName ("MIDI") : nullptr;
-        ASSERT_EQ (root->getNumChildElements(), midiRead != nullptr ? 2 : 1);
-        if (midiRead != nullptr)
-            EXPECT_TRUE (root->getChildElement (0)->isEquivalentTo (midiRead, false));
-        auto* language = root->getChildElement (root->getNumChildElements() - 1);
+        // The MIDI settings come before the language, whatever the file had.
+        ASSERT_EQ (root->getNumChildElements(), 2);
+        EXPECT_EQ (root->getChildElement (0)->getTagName(), "MIDI");
+        auto* language = root->getChildElement (1);
         EXPECT_EQ (language->getTagName(), "LANGUAGE");
         EXPECT_EQ (language->getStringAttribute ("language"), kel::test::utf8 (c.expected.language));
     }
@@ -262,48 +272,60 @@ TEST (KelParameterManagerConfig, ADataFolderThatCannotBeWrittenWarnsOnceAndKeeps
     }
 }
 
-TEST (KelParameterManagerConfig, KeepsItsFirstMidiElementWholeThroughARunAndWritesItBeforeTheLanguage)
+TEST (KelParameterManagerConfig, ReadsTheFirstMidiElementAndWritesItInTheMappersFormBeforeTheLanguage)
 {
     kel::test::TempDataFolder folder;
     const auto config = KelParameterManager::getConfigFile();
 
-    // Written after the language, with a second MIDI element that is not kept.
+    // Written after the language, with unknown attributes, a binding of a
+    // name no parameter has, and a second MIDI element that is not read.
     const auto file = kel::test::utf8 (
         "<KEL_CONFIG version=\"3\" hint_number=\"4\">"
         "<LANGUAGE language=\"english\"/>"
-        "<MIDI staccato=\"1\" notKnownYet=\"Cornemuse &amp; Co, é\" input=\"Pipe Bag\">"
-        "<MIDI_PARAM name=\"VOLUME\" cc=\"7\" inverted=\"0\"/>"
-        "<MIDI_PARAM name=\"REVERB\" cc=\"91\" inverted=\"1\"><RANGE low=\"3\"/></MIDI_PARAM>"
-        "<PC number=\"5\" preset=\"Highland\">a note of its own</PC>"
+        "<MIDI Staccato=\"1\" notKnownYet=\"Cornemuse &amp; Co, é\" input=\"Pipe Bag\">"
+        "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"1\"/>"
+        "<MIDI_PARAM name=\"REVERB\" value=\"91\" CC=\"1\"><RANGE low=\"3\"/></MIDI_PARAM>"
+        "<PC NUMBER=\"5\" PRESET=\"Highland\">a note of its own</PC>"
         "</MIDI>"
-        "<MIDI staccato=\"0\"/>"
+        "<MIDI Staccato=\"0\" Velocity=\"1\"/>"
         "</KEL_CONFIG>");
     ASSERT_TRUE (config.replaceWithText (file));
-    const auto read = juce::parseXML (file);
-    const auto* midiRead = read->getChildByName ("MIDI");
 
-    const auto expectKeptBeforeTheLanguage = [&] (int hint) {
+    const auto expectWrittenBeforeTheLanguage = [&] (int hint) {
         auto root = juce::XmlDocument::parse (config);
         ASSERT_NE (root, nullptr);
         EXPECT_EQ (root->getIntAttribute ("hint_number"), hint);
         ASSERT_EQ (root->getNumChildElements(), 2);
-        EXPECT_TRUE (root->getChildElement (0)->isEquivalentTo (midiRead, false));
+        const auto* midi = root->getChildElement (0);
+        EXPECT_EQ (midi->getTagName(), "MIDI");
+        juce::StringArray names;
+        for (int i = 0; i < midi->getNumAttributes(); ++i)
+            names.add (midi->getAttributeName (i));
+        EXPECT_EQ (names.joinIntoString (" "), "transpose ChanterMidiChannel ChanterMidiON KeyboardMidiChannel KeyboardMidiON "
+                                               "ControlMidiChannel controlerType chanterFondamental ChanterModeMgtOn Staccato "
+                                               "Velocity Holdtime");
+        EXPECT_EQ (midi->getStringAttribute ("Staccato"), "1");
+        EXPECT_EQ (midi->getStringAttribute ("Velocity"), "0");
+        ASSERT_EQ (midi->getNumChildElements(), 2);
+        EXPECT_EQ (midi->getChildElement (0)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                   "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"1\" toggle=\"0\"/>");
+        EXPECT_EQ (midi->getChildElement (1)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                   "<PC NUMBER=\"5\" PRESET=\"Highland\"/>");
         EXPECT_EQ (root->getChildElement (1)->getTagName(), "LANGUAGE");
     };
 
     {
         kel::test::ScopedServices services;
-        auto* kept = KelParameterManager::getConfigMidiElement();
-        ASSERT_NE (kept, nullptr);
-        EXPECT_TRUE (kept->isEquivalentTo (midiRead, false));
+        EXPECT_EQ (KelParameterManager::getMIDIParameter ("VOLUME")->getMidiCCValue(), 7);
+        EXPECT_EQ (MidiMapper::getPC ("Highland"), 5);
 
         dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))->setValue (9, false);
         MessageThreadPoller::pollNow();
         SCOPED_TRACE ("after a change");
-        expectKeptBeforeTheLanguage (9);
+        expectWrittenBeforeTheLanguage (9);
     }
 
     SCOPED_TRACE ("after the quit");
-    expectKeptBeforeTheLanguage (9);
-    EXPECT_EQ (KelParameterManager::getConfigMidiElement(), nullptr);
+    expectWrittenBeforeTheLanguage (9);
+    EXPECT_EQ (MidiMapper::getPC ("Highland"), -1); // the next run reads its own
 }

@@ -213,16 +213,19 @@ TEST (PresetContent, BuildLoadBuildGivesTheSameElementAndStandInsKeepTheirs)
     EXPECT_NEAR (built->getDoubleAttribute ("GAIN"), 0.8, 1e-6);
     EXPECT_EQ (built->getIntAttribute ("MODE"), 3);
     const auto source = juce::parseXML ("<ROOT>" + keptChildren + "</ROOT>");
-    for (const char* tag : { "MORVIN", "DELAY", "FLANGER", "MIDI" })
+    for (const char* tag : { "MORVIN", "DELAY", "FLANGER" })
         EXPECT_TRUE (built->getChildByName (tag)->isEquivalentTo (source->getChildByName (tag), false)) << tag;
+    // The mapper writes its own element, last; the custom table only while it is the mode.
+    EXPECT_EQ (built->getChildByName ("MIDI")->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\"/>");
 
     ASSERT_TRUE (engine.loadCurrentPresetContent (*built, false));
     const auto again = engine.buildCurrentPresetContent();
     EXPECT_TRUE (again->isEquivalentTo (built.get(), false)) << again->toString();
 
-    // A preset without them writes none.
+    // A preset without them writes none but the MIDI settings.
     engine.setCurrentPreset (1002);
-    EXPECT_EQ (tagsOf (*engine.buildCurrentPresetContent()), juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE" }));
+    EXPECT_EQ (tagsOf (*engine.buildCurrentPresetContent()), juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MIDI" }));
 }
 
 TEST (PresetContent, OlderPresetsReadTheirDefaults)

@@ -212,14 +212,14 @@ TEST (BoundControls, ButtonsAndListsShowWhileWishedAndOfUse)
 {
     ControlsFixture f;
     auto& drone = f.param<KelBoolParameter> ("DRONE_ON");
-    auto& list = f.param<KelStringEnumParameter> ("MIDI_CONTROL_SWITCH_TYPE");
+    auto& list = f.param<KelStringEnumParameter> ("MIDI_CONTROL_CC_NOTE");
 
     KelTextButton button ("b", "_ok");
     KelImageButton lamp ("lamp");
     KelComboBox combo ("c");
     button.setParameterName ("DRONE_ON", f.registry());
     lamp.setParameterName ("DRONE_ON", f.registry());
-    combo.setParameterName ("MIDI_CONTROL_SWITCH_TYPE", f.registry());
+    combo.setParameterName ("MIDI_CONTROL_CC_NOTE", f.registry());
 
     const struct
     {

@@ -187,6 +187,12 @@ void MidiMapper::loadConfig (const juce::XmlElement* midi)
     }
 
     loadPC (midi);
+
+    // What was read is the starting state, not a player's choice: its change
+    // messages go now, before an engine listens and would apply a definition.
+    for (auto* name : { "MIDI_CHANTER_TYPE_DEFAULT", "MIDI_CHANTER_ON", "MIDI_KEYBOARD_ON", "MIDI_CHANTER_MODE_MGT_ON" })
+        if (auto* parameter = KelParameterManager::getCommonParameter (name))
+            parameter->dispatchPendingMessages();
 }
 
 void MidiMapper::savePC (juce::XmlElement* midi)

@@ -52,14 +52,6 @@ void selectChannel (const char* name, int channel)
         list->setSelectedId (channel >= 0 && channel <= 15 ? channel + 1 : allItem, true);
 }
 
-bool hasItem (const KelStringEnumParameter& list, int id)
-{
-    for (int i = 0; i < list.getNumItems(); ++i)
-        if (list.getItemId (i) == id)
-            return true;
-    return false;
-}
-
 bool hasAttribute (const juce::XmlElement& e, const char* name)
 {
     return e.hasAttribute (name);
@@ -153,14 +145,20 @@ void MidiMapper::loadConfig (const juce::XmlElement* midi)
             setOn ("MIDI_CHANTER_ON", false);
             setOn ("MIDI_CHANTER_MODE_MGT_ON", false);
         }
-        else if (definitions != nullptr && hasItem (*definitions, type))
+        else if (definitions != nullptr && definitions->containsId (type))
         {
             // An id no definition has keeps the selection.
             definitions->setSelectedId (type, true);
         }
     }
 
-    int chanter = hasAttribute (e, "channel") ? integer ("channel", -1) + 1 : integer ("ChanterMidiChannel", 0);
+    // The old attributes count from 0, -1 being all; anything else reads as all.
+    const auto countedFromZero = [&] (const char* name) {
+        const int v = integer (name, -1);
+        return v >= -1 && v < 15 ? v + 1 : 0;
+    };
+
+    int chanter = hasAttribute (e, "channel") ? countedFromZero ("channel") : integer ("ChanterMidiChannel", 0);
     if (chanter < 0 || chanter > 15)
         chanter = 0;
     selectChannel ("MIDI_CHANTER_CHANNEL", chanter);
@@ -170,7 +168,7 @@ void MidiMapper::loadConfig (const juce::XmlElement* midi)
         keyboard = 0;
     selectChannel ("MIDI_KEYBOARD_CHANNEL", keyboard);
 
-    const int control = hasAttribute (e, "controlChannel") ? integer ("controlChannel", -1) + 1
+    const int control = hasAttribute (e, "controlChannel") ? countedFromZero ("controlChannel")
                                                            : integer ("ControlMidiChannel", keyboard);
     selectChannel ("MIDI_CONTROL_CHANNEL", control);
 
@@ -250,7 +248,8 @@ void MidiMapper::loadPresetConfig (const juce::XmlElement* midi)
 
     const auto& e = *midi;
     const int type = SafeXmlReader::getIntAttribute (e, "controlerType", followDefaultType);
-    if (type == followDefaultType || type == keyboardRoleType)
+    // A definition no longer installed (its file removed) follows the default too.
+    if (type == followDefaultType || type == keyboardRoleType || ! currentControllerList->containsId (type))
     {
         currentControllerList->setSelectedId (defaultControlerItem, true);
         setMIDIControllerById (defaultControlerId(), false);

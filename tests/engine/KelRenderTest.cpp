@@ -1,6 +1,7 @@
 // The offline renderer, run as a user runs it: a tune of our own through the
 // real engine and factory library into a WAV file, checked note by note.
 
+#include "engine/KelSource.h"
 #include "support/KelRender.h"
 #include "support/PitchMeasure.h"
 #include "support/TestSupport.h"
@@ -11,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <regex>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -56,6 +59,36 @@ double selfMatch (const float* x, int length, double lag)
         yy += y * y;
     }
     return xy / std::sqrt (xx * yy + 1e-30);
+}
+
+// A MIDI file of these events, at these times in seconds, whatever their kind.
+juce::File writeEvents (const juce::File& target, const std::vector<std::pair<double, juce::MidiMessage>>& events)
+{
+    constexpr int ticksPerQuarter = 960;
+    constexpr double quarterSeconds = 0.5; // no tempo event: 120 beats a minute
+
+    juce::MidiMessageSequence track;
+    for (const auto& [seconds, message] : events)
+        track.addEvent (message, seconds / quarterSeconds * ticksPerQuarter);
+    track.sort();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    file.addTrack (track);
+    target.deleteFile(); // an output stream would append
+    juce::FileOutputStream out (target);
+    EXPECT_TRUE (out.openedOk() && file.writeTo (out));
+    return target;
+}
+
+// A data folder's configuration whose MIDI element holds these children,
+// with the chanter on channel 1 and the control role on channel 5.
+constexpr int controlChannel = 5;
+void writeMidiConfig (const juce::File& dataFolder, const juce::String& children)
+{
+    dataFolder.getChildFile ("kel_config.xml")
+        .replaceWithText ("<KEL_CONFIG version=\"3\"><MIDI ChanterMidiChannel=\"1\" ControlMidiChannel=\""
+                          + juce::String (controlChannel) + "\">" + children + "</MIDI></KEL_CONFIG>");
 }
 
 class KelRenderTest : public ::testing::Test
@@ -219,4 +252,63 @@ TEST_F (KelRenderTest, BadInputEndsWithAnErrorAndNoOutput)
         EXPECT_FALSE (run.output.contains ("real time")) << run.output;
         EXPECT_FALSE (out.exists());
     }
+}
+
+TEST_F (KelRenderTest, AControllerBoundInTheConfigurationActsFromTheControlChannel)
+{
+    // VOLUME on controller 7: a value of 0 mutes. The same controller on
+    // another channel changes nothing.
+    writeMidiConfig (data.get(), "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"0\" toggle=\"0\"/>");
+    constexpr double noteStart = 0.5, elsewhere = 1.0, muted = 2.0, noteEnd = 3.0;
+    const auto midi = writeEvents (work.getChildFile ("mute.mid"),
+                                   { { noteStart, juce::MidiMessage::noteOn (keyboardChannel, 70, (juce::uint8) 100) },
+                                     { elsewhere, juce::MidiMessage::controllerEvent (controlChannel + 1, 7, 0) },
+                                     { muted, juce::MidiMessage::controllerEvent (controlChannel, 7, 0) },
+                                     { noteEnd, juce::MidiMessage::noteOff (keyboardChannel, 70) } });
+
+    const auto out = work.getChildFile ("mute.wav");
+    const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                     out.getFullPathName(), "--block", juce::String (block), "--channel", "file", "--set",
+                                     "DRONE_ON=off", "--set", "CHANTER_SECOND_ACTIVE=false" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+    const auto frame = [] (double seconds) { return (int) (seconds * rate); };
+    ASSERT_GT (audio.getNumSamples(), frame (noteEnd));
+
+    const int sounding = frame (muted) - 2 * block - frame (elsewhere);
+    EXPECT_GT (audio.getMagnitude (frame (elsewhere), sounding), 0.01f) << "the controller on another channel";
+    const int silent = frame (noteEnd) - frame (muted) - 2 * block;
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT (audio.getMagnitude (ch, frame (muted) + 2 * block, silent), 1e-4f) << "channel " << ch;
+}
+
+TEST_F (KelRenderTest, AProgramChangeInTheConfigurationSwitchesPresetFromTheControlChannel)
+{
+    const juce::String second = "Highland - Dry practice";
+    constexpr int number = 3; // a program change carries it less one
+    writeMidiConfig (data.get(), "<PC NUMBER=\"" + juce::String (number) + "\" PRESET=\"" + second + "\"/>");
+
+    // The switch waits for the engine's timers; the render runs on long
+    // enough for them, whatever the machine's speed.
+    constexpr double elsewhere = 0.5, switched = 2.0, end = 12.0;
+    const auto midi = writeEvents (work.getChildFile ("switch.mid"),
+                                   { { elsewhere, juce::MidiMessage::programChange (controlChannel + 1, number - 1) },
+                                     { switched, juce::MidiMessage::programChange (controlChannel, number - 1) },
+                                     { end, juce::MidiMessage::controllerEvent (controlChannel, 20, 0) } });
+
+    const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                     work.getChildFile ("switch.wav").getFullPathName(), "--block", juce::String (block),
+                                     "--channel", "file", "--watch", "PRESET_NAME" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
+    ASSERT_EQ (lines.size(), 3) << run.output; // the start, one switch, the speed
+    EXPECT_EQ (lines[0], "start PRESET_NAME " + juce::String (KelSource::defaultPresetName));
+    EXPECT_TRUE (lines[1].endsWith (" PRESET_NAME " + second)) << lines[1];
+    EXPECT_GE (lines[1].getIntValue(), (int) (switched * rate) - block) << "switched by the other channel";
 }

@@ -180,9 +180,11 @@ void MidiMapper::takeHandedOverControlWork()
 
     if (const int hit = programHit.exchange (0); hit > 0)
     {
+        // A pair naming no preset queues nothing, so a preset already queued stays.
         const int index = programTab.indexOf (hit);
         if (index >= 0)
-            engine.setNextPresetCode (engine.getPresetCode (presetNameTab[index]), false);
+            if (const int code = engine.getPresetCode (presetNameTab[index]); code >= 0)
+                engine.setNextPresetCode (code, false);
     }
 }
 
@@ -238,8 +240,7 @@ int MidiMapper::getCurrentPC() const
 void MidiMapper::setCurrentPC (int number)
 {
     setPresetPC (presetName->getValue(), number);
-    presetPcValue->setValue (number, true);
-    presetPcValue->setUseless (number < 0);
+    showCurrentPC(); // what is bound: a number below 1 binds nothing
 }
 
 void MidiMapper::clearPC()

@@ -9,7 +9,7 @@ class KelParameterManager;
 class KelDelay : public StandInEffect
 {
 public:
-    explicit KelDelay (KelParameterManager&) : StandInEffect ("DELAY") {}
+    explicit KelDelay (KelParameterManager& registry) : StandInEffect (registry, "DELAY") {}
 
     /** Advances the tap-tempo clock by one block. Audio thread. */
     void time (double /*blockSeconds*/) noexcept {}

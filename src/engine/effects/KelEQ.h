@@ -8,5 +8,5 @@ class KelParameterManager;
 class KelEQ : public StandInEffect
 {
 public:
-    KelEQ (KelParameterManager&, bool chanter) : StandInEffect (chanter ? "EQ_CHANTER" : "EQ_DRONE") {}
+    KelEQ (KelParameterManager& registry, bool chanter) : StandInEffect (registry, chanter ? "EQ_CHANTER" : "EQ_DRONE") {}
 };

@@ -8,5 +8,5 @@ class KelParameterManager;
 class KelFlanger : public StandInEffect
 {
 public:
-    explicit KelFlanger (KelParameterManager&) : StandInEffect ("FLANGER") {}
+    explicit KelFlanger (KelParameterManager& registry) : StandInEffect (registry, "FLANGER") {}
 };

@@ -10,5 +10,5 @@ class KelSource;
 class KelHumanize : public StandInEffect
 {
 public:
-    KelHumanize (KelParameterManager&, KelSource&) : StandInEffect ("HUMANIZE") {}
+    KelHumanize (KelParameterManager& registry, KelSource&) : StandInEffect (registry, "HUMANIZE") {}
 };

@@ -8,5 +8,5 @@ class KelParameterManager;
 class KelReverb : public StandInEffect
 {
 public:
-    KelReverb (KelParameterManager&, bool chanter) : StandInEffect (chanter ? "REVERB_CHANTER" : "REVERB_DRONE") {}
+    KelReverb (KelParameterManager& registry, bool chanter) : StandInEffect (registry, chanter ? "REVERB_CHANTER" : "REVERB_DRONE") {}
 };

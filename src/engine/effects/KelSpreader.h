@@ -8,5 +8,5 @@ class KelParameterManager;
 class KelSpreader : public StandInEffect
 {
 public:
-    explicit KelSpreader (KelParameterManager&) : StandInEffect ("SPREADER") {}
+    explicit KelSpreader (KelParameterManager& registry) : StandInEffect (registry, "SPREADER") {}
 };

@@ -8,5 +8,5 @@ class KelParameterManager;
 class KelVibrato : public StandInEffect
 {
 public:
-    explicit KelVibrato (KelParameterManager&) : StandInEffect ("VIBRATO") {}
+    explicit KelVibrato (KelParameterManager& registry) : StandInEffect (registry, "VIBRATO") {}
 };

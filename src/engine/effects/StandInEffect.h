@@ -10,8 +10,10 @@
 class StandInEffect : public KelGenericEffect
 {
 public:
-    explicit StandInEffect (const juce::String& tag) : element (tag) {}
+    StandInEffect (KelParameterManager& registry, const juce::String& tag) : KelGenericEffect (registry), element (tag) {}
 
+    void parameterChanged (KelParameter*) override {}
+    void processEffect (float*, float*, int) override {}
     void loadConfig (const juce::XmlElement* e, int /*version*/) override { element.load (e); }
     void saveConfig (juce::XmlElement* parent) const override { element.save (parent); }
     void resetToDefault() override { element.clear(); }

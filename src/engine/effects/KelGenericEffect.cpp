@@ -1,0 +1,47 @@
+#include "KelGenericEffect.h"
+
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelParameterManager.h"
+#include "app/KelStringEnumParameter.h"
+
+#include <cmath>
+
+KelGenericEffect::KelGenericEffect (KelParameterManager& r)
+    : registry (r), presetModified (r.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED"))
+{
+}
+
+template <typename Kind>
+Kind* KelGenericEffect::find (const char* name) const
+{
+    return registry.findParameterAs<Kind> (name);
+}
+
+template KelBoolParameter* KelGenericEffect::find<KelBoolParameter> (const char*) const;
+template KelDoubleParameter* KelGenericEffect::find<KelDoubleParameter> (const char*) const;
+template KelStringEnumParameter* KelGenericEffect::find<KelStringEnumParameter> (const char*) const;
+
+void KelGenericEffect::markModified()
+{
+    if (presetModified != nullptr)
+        presetModified->setValue (true, false);
+}
+
+void KelGenericEffect::fillNamedList (KelStringEnumParameter& list, std::initializer_list<std::pair<int, const char*>> items)
+{
+    list.clear();
+    for (const auto& [id, key] : items)
+        list.addItem (id, key);
+    list.finalizeList();
+    list.setSelectedId (customItem, true);
+}
+
+double KelGenericEffect::readNumber (const juce::XmlElement& element, const char* attribute, const KelDoubleParameter& parameter)
+{
+    const double fallback = parameter.getDefaultValue();
+    if (! element.hasAttribute (attribute))
+        return fallback;
+    const double value = element.getDoubleAttribute (attribute, fallback);
+    return std::isfinite (value) ? value : fallback;
+}

@@ -84,9 +84,22 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
     }
 }
 
+// The voices alone: the factory preset's reverbs off.
 void engineBlock (benchmark::State& state)
 {
-    measureBlocks (state, {}, [] (KelSource&, juce::int64) {});
+    measureBlocks (state, { "REV_CHT_ON=false", "REV_DRO_ON=false" }, [] (KelSource&, juce::int64) {});
+}
+
+// Every effect on, in heavy settings.
+void engineBlockAllEffects (benchmark::State& state)
+{
+    measureBlocks (state,
+                   { "REV_CHT_ON=true", "REV_CHT_LIST=5", "REV_DRO_ON=true", "REV_DRO_LIST=2",
+                     "EQ_CHT_ON=true", "EQ_CHT_BASS=1.4", "EQ_CHT_MID=0.7", "EQ_CHT_TREB=1.6",
+                     "EQ_DRO_ON=true", "EQ_DRO_BASS=0.6", "EQ_DRO_MID=1.3", "EQ_DRO_TREB=0.8",
+                     "SPREAD_ON=true", "DELAY_ON=true", "DELAY_LIST=1", "FLANGER_ON=true", "FLANGER_LIST=3",
+                     "VIBRATO_ON=true", "VIBRATO_LIST=1", "HUMANIZE_ON=true", "HUMANIZE_LIST=3" },
+                   [] (KelSource&, juce::int64) {});
 }
 
 // A MIDI chanter played hard: a note and a pitch wheel every block on the
@@ -103,4 +116,5 @@ void engineBlockBusyMidiChanter (benchmark::State& state)
 } // namespace
 
 BENCHMARK (engineBlock)->Name ("EngineBlock/48kHz/256")->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineBlockAllEffects)->Name ("EngineBlock/AllEffects/48kHz/256")->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineBlockBusyMidiChanter)->Name ("EngineBlock/48kHz/256/BusyMidiChanter")->Unit (benchmark::kMicrosecond);

@@ -1066,6 +1066,7 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
 
     chanter->prepareAudioBuffer (chanterBuffer, 0, n, 0);
     humanize->processEffect (chanterBuffer.getWritePointer (0), chanterBuffer.getWritePointer (1), n);
+    const double humanVolume = humanizeVolume;
     vibrato->processEffect (chanterBuffer.getWritePointer (0), chanterBuffer.getWritePointer (1), n);
 
     const float presence = (float) secondPresence->getValue();
@@ -1077,7 +1078,9 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
     if (valveOn->getValue())
     {
         valve->prepareAudioBuffer (auxBuffer, 0, n);
-        const float valveGain = (float) (1.0 / humanizeVolume);
+        // Bounded, or a deep volume drift would boost the valve stored in the
+        // delay and reverb tails into a burst when the drift comes back up.
+        const float valveGain = (float) (1.0 / juce::jmax (humanVolume, 0.5));
         if (n > 0 && valveGain != 0 && std::isfinite (valveGain))
             for (int ch = 0; ch < 2; ++ch)
                 chanterBuffer.addFrom (ch, 0, auxBuffer, ch, 0, n, valveGain);
@@ -1124,7 +1127,7 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
     };
 
     if ((! restrike || ! midiStaccato->getValue()) && ! mute)
-        mix (chanterBuffer, (float) (velocityFactor.load() * vol * gn * humanizeVolume), true);
+        mix (chanterBuffer, (float) (velocityFactor.load() * vol * gn * humanVolume), true);
 
     if (! (mute && dronesFollow))
         mix (droneBuffer, gn * bal * vol, false);

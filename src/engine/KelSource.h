@@ -103,6 +103,15 @@ public:
     void setChanterIsPlaying (bool on);
     void tap();
 
+    /** The chanter's drift: the pitch factor applies from the next block, the
+        volume factor to the block that wrote it. Humanize writes them on the
+        audio thread, its switch-off and reset on the message thread. */
+    void setHumanizeFactors (double pitch, double volume) noexcept
+    {
+        humanizePitch = pitch;
+        humanizeVolume = volume;
+    }
+
     //==========================================================================
     // Presets (message thread)
     void loadInstruments();
@@ -200,6 +209,8 @@ public:
     double getSilenceSeconds() const noexcept { return silenceSeconds; }
     bool isReleasing() const noexcept { return releasing; }
     bool lastBlockWasIdle() const noexcept { return idleBlock; }
+    double getHumanizePitch() const noexcept { return humanizePitch; }
+    double getHumanizeVolume() const noexcept { return humanizeVolume; }
     const juce::CriticalSection& getEngineLock() const noexcept { return engineLock; }
     KelDroneSource* getDrones() const noexcept { return drones.get(); }
 
@@ -276,7 +287,7 @@ private:
     std::atomic<double> velocityFactor { 1.0 };
     std::atomic<double> globalPitch { 1.0 };
     double lastPitchFactor = 1.0;
-    double humanizePitch = 1.0, humanizeVolume = 1.0;
+    std::atomic<double> humanizePitch { 1.0 }, humanizeVolume { 1.0 }; // see setHumanizeFactors
     double meterTime = 0, peakLeft = 0, peakRight = 0;
     bool recording = false, recorderArmed = false;
     bool midiTakeRecording = false;

@@ -489,4 +489,7 @@ void KelSource::duplicateEffects (int code)
     for (auto* child : preset->getChildIterator())
         for (auto* effect : effects)
             effect->loadConfig (child, version);
+
+    // A copied spreader must not escape a mono output's lock.
+    applyOutputMode();
 }

@@ -85,6 +85,12 @@ float rms (const juce::AudioBuffer<float>& b, int channel)
 {
     return b.getRMSLevel (channel, 0, b.getNumSamples());
 }
+/** The factory preset's reverbs off, for measures of the voices alone. */
+void reverbsOff (EngineFixture& f)
+{
+    f.param<KelBoolParameter> ("REV_CHT_ON").setValue (false, false);
+    f.param<KelBoolParameter> ("REV_DRO_ON").setValue (false, false);
+}
 } // namespace
 
 TEST (KelSource, StartsWithTheFactoryDefaultPresetAndPlaysIt)
@@ -152,6 +158,7 @@ TEST (KelSource, DecidesOneNoteFromEachBlocksMessages)
 TEST (KelSource, NoteRequestsAndTheHoldTime)
 {
     EngineFixture f;
+    reverbsOff (f); // their tails would outlast the notes measured here
     dronesFollowTheChanter().setValue (true, false);
     auto& next = f.param<KelNoteParameter> ("NEXT_NOTE");
     auto& droneOn = f.param<KelBoolParameter> ("DRONE_ON");
@@ -215,6 +222,7 @@ TEST (KelSource, APhraseStartingOnTheStartNoteSwitchesLikeAnyOtherPhrase)
 TEST (KelSource, APhraseEndFadesOutOverTheRelease)
 {
     EngineFixture f;
+    reverbsOff (f); // their tails would outlast the notes measured here
     dronesFollowTheChanter().setValue (true, false);
     f.block ({ on (70) });
     f.blocks (10);
@@ -361,6 +369,7 @@ TEST (KelSource, TuningFollowsA3AndItsLockAndTheTransposition)
 TEST (KelSource, OutputModesMutingAndMeters)
 {
     EngineFixture f;
+    reverbsOff (f); // their tails would outlast the notes measured here
     f.param<KelBoolParameter> ("DRONE_ON").setValue (true, false);
     auto* output = dynamic_cast<KelEnumParameter*> (KelParameterManager::getCommonParameter ("AUDIO_OUTPUT_TYPE"));
 

@@ -165,7 +165,7 @@ TEST (PresetLibrary, AFailedLoadKeepsThePresetBeforeAndACodeOfNothingChangesNoth
 namespace
 {
 const juce::String keptChildren = "<MORVIN fingering=\"\" glissando_threshold=\"150\" glissando_rate=\"0\"/>"
-                                  "<DELAY DELAY_ON=\"1\" DELAY_TIME=\"0.3\"/><FLANGER FLANGER_ON=\"0\"/>"
+                                  "<DELAY ACTIVE=\"1\" TIME=\"0.3\"/><FLANGER ACTIVE=\"0\"/>"
                                   "<MIDI PitchBend=\"1\" Glissando=\"0\"><Transposer name=\"_custom\"/></MIDI>";
 
 void writeContentLibrary (const juce::File& root)
@@ -179,7 +179,7 @@ void writeContentLibrary (const juce::File& root)
                                                                     "IMAGE=\"x.png\" GAIN=\"0.8\" VALVEON=\"1\" VALVEVOLUME=\"0.4\" MODE=\"3\"",
                                                             keptChildren),
                                                 presetText ("bare", "CHANTERGAIN=\"0.4\""),
-                                                presetText ("other", {}, "<DELAY DELAY_ON=\"0\" DELAY_TIME=\"1.5\"/><GAIN/>") } } }));
+                                                presetText ("other", {}, "<DELAY ACTIVE=\"0\" TIME=\"1.5\"/><GAIN/>") } } }));
 }
 
 juce::StringArray tagsOf (const juce::XmlElement& e)
@@ -199,7 +199,7 @@ juce::StringArray attributeNamesOf (const juce::XmlElement& e)
 }
 } // namespace
 
-TEST (PresetContent, BuildLoadBuildGivesTheSameElementAndStandInsKeepTheirs)
+TEST (PresetContent, BuildLoadBuildGivesTheSameElement)
 {
     EngineFixture f (false, writeContentLibrary);
     auto& engine = *f.engine;
@@ -209,23 +209,33 @@ TEST (PresetContent, BuildLoadBuildGivesTheSameElementAndStandInsKeepTheirs)
     const auto built = engine.buildCurrentPresetContent();
     EXPECT_EQ (attributeNamesOf (*built), juce::StringArray ({ "VERSION", "NAME", "GLOBALPITCH", "GLOBALTRANSPOSITION",
                                                               "BOURDONPRESENCE", "IMAGE", "GAIN", "VALVEON", "VALVEVOLUME", "MODE" }));
-    EXPECT_EQ (tagsOf (*built), juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MORVIN", "DELAY", "FLANGER", "MIDI" }));
+    // Every effect writes its element, in list order, whatever the preset had.
+    EXPECT_EQ (tagsOf (*built), juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MORVIN", "REVERB_CHANTER", "REVERB_DRONE",
+                                                      "EQ_CHANTER", "EQ_DRONE", "SPREADER", "DELAY", "FLANGER", "VIBRATO",
+                                                      "HUMANIZE", "MIDI" }));
     EXPECT_NEAR (built->getDoubleAttribute ("GAIN"), 0.8, 1e-6);
     EXPECT_EQ (built->getIntAttribute ("MODE"), 3);
     const auto source = juce::parseXML ("<ROOT>" + keptChildren + "</ROOT>");
-    for (const char* tag : { "MORVIN", "DELAY", "FLANGER" })
-        EXPECT_TRUE (built->getChildByName (tag)->isEquivalentTo (source->getChildByName (tag), false)) << tag;
+    EXPECT_TRUE (built->getChildByName ("MORVIN")->isEquivalentTo (source->getChildByName ("MORVIN"), false));
+    EXPECT_TRUE (built->getChildByName ("DELAY")->getBoolAttribute ("ACTIVE"));
+    EXPECT_DOUBLE_EQ (built->getChildByName ("DELAY")->getDoubleAttribute ("TIME"), 0.3);
+    EXPECT_FALSE (built->getChildByName ("FLANGER")->getBoolAttribute ("ACTIVE"));
     // The mapper writes its own element, last; the custom table only while it is the mode.
     EXPECT_EQ (built->getChildByName ("MIDI")->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
                "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\"/>");
 
     ASSERT_TRUE (engine.loadCurrentPresetContent (*built, false));
     const auto again = engine.buildCurrentPresetContent();
-    EXPECT_TRUE (again->isEquivalentTo (built.get(), false)) << again->toString();
+    ASSERT_EQ (again->getNumChildElements(), built->getNumChildElements());
+    for (int i = 0; i < built->getNumChildElements(); ++i)
+        EXPECT_TRUE (kel::test::sameElement (*again->getChildElement (i), *built->getChildElement (i)))
+            << again->getChildElement (i)->toString() << built->getChildElement (i)->toString();
 
-    // A preset without them writes none but the MIDI settings.
+    // A preset without them writes the effects' and the MIDI settings all the same.
     engine.setCurrentPreset (1002);
-    EXPECT_EQ (tagsOf (*engine.buildCurrentPresetContent()), juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MIDI" }));
+    EXPECT_EQ (tagsOf (*engine.buildCurrentPresetContent()),
+               juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "REVERB_CHANTER", "REVERB_DRONE", "EQ_CHANTER", "EQ_DRONE",
+                                    "SPREADER", "DELAY", "FLANGER", "VIBRATO", "HUMANIZE", "MIDI" }));
 }
 
 TEST (PresetContent, OlderPresetsReadTheirDefaults)
@@ -271,8 +281,8 @@ TEST (PresetContent, CopiesTakeOnlyWhatTheyCopy)
     // The other preset's DELAY replaces ours; our FLANGER stays; gain and valve are not effects.
     engine.duplicateEffects (1003);
     const auto afterEffects = engine.buildCurrentPresetContent();
-    EXPECT_EQ (afterEffects->getChildByName ("DELAY")->getStringAttribute ("DELAY_TIME"), "1.5");
-    EXPECT_NE (afterEffects->getChildByName ("FLANGER"), nullptr);
+    EXPECT_DOUBLE_EQ (afterEffects->getChildByName ("DELAY")->getDoubleAttribute ("TIME"), 1.5);
+    EXPECT_FALSE (afterEffects->getChildByName ("DELAY")->getBoolAttribute ("ACTIVE"));
     EXPECT_NEAR (afterEffects->getDoubleAttribute ("GAIN"), 0.8, 1e-6);
     EXPECT_TRUE (f.param<KelBoolParameter> ("VALVE_ON").getValue());
 
@@ -280,7 +290,7 @@ TEST (PresetContent, CopiesTakeOnlyWhatTheyCopy)
     engine.duplicateTuning (1002);
     EXPECT_EQ (engine.mapper->getCurrentModeId(), 0);
     const auto afterTuning = engine.buildCurrentPresetContent();
-    EXPECT_EQ (afterTuning->getChildByName ("DELAY")->getStringAttribute ("DELAY_TIME"), "1.5");
+    EXPECT_DOUBLE_EQ (afterTuning->getChildByName ("DELAY")->getDoubleAttribute ("TIME"), 1.5);
     EXPECT_EQ (afterTuning->getStringAttribute ("GAIN"), afterEffects->getStringAttribute ("GAIN"));
     EXPECT_EQ (afterTuning->getStringAttribute ("BOURDONPRESENCE"), afterEffects->getStringAttribute ("BOURDONPRESENCE"));
 }

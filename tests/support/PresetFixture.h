@@ -5,6 +5,7 @@
 #include "support/WavFixture.h"
 #include "support/ZipFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -68,5 +69,35 @@ inline std::vector<std::pair<int, juce::String>> itemsOf (const KelStringEnumPar
     for (int i = 0; i < list.getNumItems(); ++i)
         items.emplace_back (list.getItemId (i), list.getItemKey (i));
     return items;
+}
+} // namespace kel::test
+
+namespace kel::test
+{
+/** True when two elements have the same tags, attributes in the same order
+    and children, numbers equal to 12 significant digits: a value written
+    from its registered default and read back quantised differs only in the
+    last bits of a double. */
+inline bool sameElement (const juce::XmlElement& a, const juce::XmlElement& b)
+{
+    if (a.getTagName() != b.getTagName() || a.getNumAttributes() != b.getNumAttributes()
+        || a.getNumChildElements() != b.getNumChildElements())
+        return false;
+    for (int i = 0; i < a.getNumAttributes(); ++i)
+    {
+        if (a.getAttributeName (i) != b.getAttributeName (i))
+            return false;
+        const auto x = a.getAttributeValue (i), y = b.getAttributeValue (i);
+        if (x == y)
+            continue;
+        const bool numbers = x.containsOnly ("0123456789.-+eE") && y.containsOnly ("0123456789.-+eE");
+        const double dx = x.getDoubleValue(), dy = y.getDoubleValue();
+        if (! numbers || std::abs (dx - dy) > 1e-12 * std::max (1.0, std::abs (dx)))
+            return false;
+    }
+    for (int i = 0; i < a.getNumChildElements(); ++i)
+        if (! sameElement (*a.getChildElement (i), *b.getChildElement (i)))
+            return false;
+    return true;
 }
 } // namespace kel::test

@@ -1,19 +1,118 @@
 #pragma once
 
-#include "StandInEffect.h"
+#include "KelGenericEffect.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
 
 class KelParameterManager;
 
-/** The delay of the chanter path, and the tap-tempo clock. For now it leaves
-    the sound unchanged and keeps no time. */
-class KelDelay : public StandInEffect
+/** The echo of the chanter bus, and the tap-tempo clock that sets its time
+    or tempo. Owned by the engine.
+
+    The echo is read from two 5-second rings (one per channel) at a fractional
+    length, interpolated linearly, and added to the dry signal; with feedback
+    it is also added back into the ring. The length follows the time, or a
+    fraction of a beat at the tempo, and is held inside the rings.
+
+    Threads: processEffect and time() run on the audio thread, which alone
+    touches the rings, the length and the tap state once the engine is
+    prepared; tap() runs on the message thread and only records the tap for
+    the next time(). setSampleRate runs in the engine's preparation, before
+    blocks flow. The rest runs on the message thread (parameterChanged on
+    whichever thread made the change): a ring clear it asks for is a flag
+    the next block honours first.
+*/
+class KelDelay : public KelGenericEffect
 {
 public:
-    explicit KelDelay (KelParameterManager& registry) : StandInEffect (registry, "DELAY") {}
+    explicit KelDelay (KelParameterManager& registry);
 
-    /** Advances the tap-tempo clock by one block. Audio thread. */
-    void time (double /*blockSeconds*/) noexcept {}
+    void parameterChanged (KelParameter* parameter) override;
+    void processEffect (float* left, float* right, int numSamples) override;
 
-    /** A tap of the tempo button. Message thread. */
-    void tap() {}
+    /** Rebuilds and clears the rings for the rate; the length follows. */
+    void setSampleRate (double rate) override;
+
+    void loadConfig (const juce::XmlElement* element, int presetVersion) override;
+    void saveConfig (juce::XmlElement* parent) const override;
+
+    /** Off, default values, no sync; the named list keeps its selection. */
+    void resetToDefault() override;
+
+    /** Advances the tap-tempo clock by one block, after taking the taps made
+        since the last call. Audio thread. */
+    void time (double blockSeconds) noexcept;
+
+    /** A tap of the tempo button, taken by the next time(). Message thread. */
+    void tap() noexcept;
+
+    /** The ring length in samples: 5 s at the rate. */
+    int getRingLength() const noexcept { return ringLength; }
+
+    /** The echo's length in samples as the last block used it. */
+    double getDelayLength() const noexcept { return (double) wholeDelay + fractionDelay; }
+
+    static constexpr double ringSeconds = 5.0;
+    /** A pause this long ends a tap series. */
+    static constexpr double tapSeriesSeconds = 2.0;
+
+private:
+    /** The values the named setting "Solo" writes. */
+    struct Named
+    {
+        int id;
+        const char* key;
+        bool feedback;
+        double time, mix;
+        int sync;
+        double tempo;
+    };
+    static const Named solo;
+
+    static constexpr int noSync = 1;
+
+    void updateParameters();
+    void updateParameterVisibilty();
+
+    /** The echo's length in samples from the time, tempo and sync, before it
+        is held inside the rings. */
+    double lengthFromParameters() const noexcept;
+
+    /** Recomputes the length when the time, tempo, sync or rate changed. Audio thread. */
+    void updateLength() noexcept;
+
+    void clearRings() noexcept;
+    void process (float* left, float* right, int n, double gain, bool feedBack) noexcept;
+    void takeTap() noexcept;
+
+    KelBoolParameter* on = nullptr;
+    KelDoubleParameter* mix = nullptr;
+    KelDoubleParameter* delayTime = nullptr;
+    KelDoubleParameter* tempo = nullptr;
+    KelBoolParameter* feedback = nullptr;
+    KelStringEnumParameter* syncList = nullptr;
+    KelStringEnumParameter* list = nullptr;
+
+    // Audio thread once prepared.
+    juce::HeapBlock<float> ringLeft, ringRight;
+    int ringLength = 0;
+    int writePosition = 0;
+    int wholeDelay = 0;
+    float fractionDelay = 0.0f;
+    double lengthTime = -1.0, lengthTempo = -1.0;
+    int lengthSync = 0;
+    bool lengthKnown = false;
+
+    // Tap series; audio thread.
+    double tapElapsed = 0.0, tapSum = 0.0;
+    int tapCount = 0;
+    bool tapSeriesEnded = true;
+
+    // Set by other threads, taken by the audio thread.
+    std::atomic<int> pendingTaps { 0 };
+    std::atomic<bool> clearPending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelDelay)
 };

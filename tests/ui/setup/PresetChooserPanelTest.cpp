@@ -179,10 +179,10 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         auto& gain = f.param<KelDoubleParameter> ("GAIN");
         auto& valveOn = f.param<KelBoolParameter> ("VALVE_ON");
         auto& valveVolume = f.param<KelDoubleParameter> ("VALVE_VOLUME");
-        const auto delayTime = [&] { return f.engine->buildCurrentPresetContent()->getChildByName ("DELAY")->getStringAttribute ("DELAY_TIME"); };
+        const auto delayTime = [&] { return f.engine->buildCurrentPresetContent()->getChildByName ("DELAY")->getDoubleAttribute ("TIME"); };
         ASSERT_EQ (name.getValue(), "a");
         ASSERT_EQ (f.engine->mapper->getCurrentModeId(), 0);
-        ASSERT_EQ (delayTime(), "0.3");
+        ASSERT_NEAR (delayTime(), 0.3, 1e-9);
         const double gainBefore = gain.getValue(), valveVolumeBefore = valveVolume.getValue();
         const bool valveOnBefore = valveOn.getValue();
 
@@ -211,7 +211,7 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         const bool loads = acts && c.action == PresetChooserPanel::load;
         EXPECT_EQ (f.engine->getNextPresetCode(), loads ? 2001 : -1);
         EXPECT_EQ (f.engine->mapper->getCurrentModeId(), acts && c.action == PresetChooserPanel::copyTuning ? 3 : 0);
-        EXPECT_EQ (delayTime(), acts && c.action == PresetChooserPanel::copyEffects ? "1.5" : "0.3");
+        EXPECT_NEAR (delayTime(), acts && c.action == PresetChooserPanel::copyEffects ? 1.5 : 0.3, 1e-9);
 
         // The timer applies a queued preset only once a block has run.
         kel::test::pumpFor (250);

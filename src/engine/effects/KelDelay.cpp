@@ -1,0 +1,320 @@
+#include "KelDelay.h"
+
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelStringEnumParameter.h"
+#include "app/XmlFileWriter.h"
+#include "engine/KelSource.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace
+{
+// The sync choices: the free time, then a whole, half, quarter and eighth beat.
+const struct
+{
+    int id;
+    const char* key;
+    float beats;
+} syncs[] = {
+    { 1, "_no", 0.0f },
+    { 2, "1/1", 1.0f },
+    { 3, "1/2", 0.5f },
+    { 4, "1/4", 0.25f },
+    { 5, "1/8", 0.125f },
+};
+
+constexpr float secondsPerMinute = 60.0f;
+constexpr float unsyncedSeconds = 1.0f; // a sync list with no selection
+
+bool isFinite (const float* samples, int n) noexcept
+{
+    // x * 0 is 0 for every finite x and NaN otherwise, so one sum tells.
+    float probe = 0.0f;
+    for (int i = 0; i < n; ++i)
+        probe += samples[i] * 0.0f;
+    return probe == 0.0f;
+}
+} // namespace
+
+const KelDelay::Named KelDelay::solo { 1, "Solo", true, 0.395, 46.2, 1, 88.0 };
+
+KelDelay::KelDelay (KelParameterManager& r)
+    : KelGenericEffect (r)
+{
+    on = own<KelBoolParameter> ("DELAY_ON");
+    mix = own<KelDoubleParameter> ("DELAY_MIX");
+    delayTime = own<KelDoubleParameter> ("DELAY_TIME");
+    tempo = own<KelDoubleParameter> ("DELAY_TEMPO");
+    feedback = own<KelBoolParameter> ("DELAY_FEEDBACK");
+    syncList = own<KelStringEnumParameter> ("DELAY_SYNC_LIST");
+    list = own<KelStringEnumParameter> ("DELAY_LIST");
+
+    fillNamedList (*list, { { solo.id, solo.key }, { customItem, "_custom" } });
+
+    syncList->clear();
+    for (const auto& s : syncs)
+        syncList->addItem (s.id, s.key);
+    syncList->finalizeList();
+    syncList->setSelectedId (noSync, true);
+
+    tapSeriesEnded = true;
+    updateParameterVisibilty();
+
+    // The rings exist before the device starts.
+    KelDelay::setSampleRate (sampleRate);
+}
+
+//==============================================================================
+void KelDelay::setSampleRate (double rate)
+{
+    KelGenericEffect::setSampleRate (rate);
+
+    // Never shorter than two largest blocks, so the length always fits.
+    const double usableRate = std::isfinite (rate) && rate > 0 ? rate : 0.0;
+    ringLength = juce::jmax ((int) (ringSeconds * usableRate + 0.5), 2 * KelSource::largestBlock);
+    ringLeft.calloc ((size_t) ringLength);
+    ringRight.calloc ((size_t) ringLength);
+    writePosition = 0;
+    clearPending = false;
+
+    lengthKnown = false;
+    updateLength();
+}
+
+void KelDelay::updateLength() noexcept
+{
+    const double t = delayTime->getValue();
+    const double bpm = tempo->getValue();
+    const int sync = syncList->getSelectedId();
+    if (lengthKnown && t == lengthTime && bpm == lengthTempo && sync == lengthSync)
+        return;
+
+    lengthKnown = true;
+    lengthTime = t;
+    lengthTempo = bpm;
+    lengthSync = sync;
+
+    float seconds = unsyncedSeconds;
+    if (sync == noSync)
+        seconds = (float) t;
+    else
+        for (const auto& s : syncs)
+            if (s.id == sync)
+                seconds = s.beats * secondsPerMinute / (float) bpm;
+
+    // Held inside the rings: a longer echo would read what the block just wrote.
+    const double longest = ringLength - KelSource::largestBlock;
+    const double d = juce::jlimit (0.0, longest, sampleRate * (double) seconds);
+    wholeDelay = (int) std::floor (d);
+    fractionDelay = (float) (d - wholeDelay);
+}
+
+void KelDelay::clearRings() noexcept
+{
+    juce::FloatVectorOperations::clear (ringLeft.get(), ringLength);
+    juce::FloatVectorOperations::clear (ringRight.get(), ringLength);
+    writePosition = 0;
+}
+
+//==============================================================================
+void KelDelay::processEffect (float* left, float* right, int numSamples)
+{
+    if (! on->getValue() || numSamples <= 0)
+        return;
+
+    if (clearPending.exchange (false))
+        clearRings();
+    updateLength();
+
+    const double gain = mix->getValue() / 100.0;
+    const bool feedBack = feedback->getValue();
+
+    // The length is held for blocks up to the largest; a longer call goes in pieces.
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = juce::jmin (KelSource::largestBlock, numSamples - done);
+        process (left + done, right + done, n, gain, feedBack);
+        done += n;
+    }
+
+    // A NaN or infinity would circle in the rings for good: start again from silence.
+    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+    {
+        clearRings();
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+    }
+}
+
+void KelDelay::process (float* left, float* right, int n, double gain, bool feedBack) noexcept
+{
+    // The block goes in first, so an echo shorter than the block comes from the block itself.
+    const int first = juce::jmin (n, ringLength - writePosition);
+    for (auto [ring, input] : { std::pair { ringLeft.get(), left }, std::pair { ringRight.get(), right } })
+    {
+        juce::FloatVectorOperations::copy (ring + writePosition, input, first);
+        juce::FloatVectorOperations::copy (ring, input + first, n - first);
+    }
+
+    const double d = (double) wholeDelay + fractionDelay;
+    for (int i = 0; i < n; ++i)
+    {
+        const double p = (double) (writePosition + ringLength + i) - d;
+        const double k = std::floor (p);
+        const double u = p - k;
+        const int k0 = (int) k % ringLength;
+        const int k1 = k0 + 1 < ringLength ? k0 + 1 : 0;
+
+        const auto yLeft = (float) (((1.0 - u) * ringLeft[k0] + u * ringLeft[k1]) * gain);
+        const auto yRight = (float) (((1.0 - u) * ringRight[k0] + u * ringRight[k1]) * gain);
+        left[i] += yLeft;
+        right[i] += yRight;
+
+        if (feedBack)
+        {
+            const int slot = (writePosition + i) % ringLength;
+            ringLeft[slot] += yLeft;
+            ringRight[slot] += yRight;
+        }
+    }
+
+    writePosition = (writePosition + n) % ringLength;
+}
+
+//==============================================================================
+void KelDelay::time (double blockSeconds) noexcept
+{
+    // Taps made since the last block happened at the clock as it stands.
+    for (int taps = pendingTaps.exchange (0); taps > 0; --taps)
+        takeTap();
+
+    if (tapSeriesEnded)
+        return;
+
+    tapElapsed += blockSeconds;
+    if (tapElapsed > tapSeriesSeconds)
+        tapSeriesEnded = true;
+}
+
+void KelDelay::tap() noexcept
+{
+    ++pendingTaps;
+}
+
+void KelDelay::takeTap() noexcept
+{
+    if (tapSeriesEnded)
+    {
+        tapElapsed = tapSum = 0.0;
+        tapCount = 0;
+        tapSeriesEnded = false;
+        return;
+    }
+
+    tapSum += tapElapsed;
+    ++tapCount;
+    tapElapsed = 0.0;
+
+    // Taps with no audio between them measure nothing.
+    const double mean = tapSum / tapCount;
+    if (! (mean > 0.0))
+        return;
+
+    if (syncList->getSelectedId() == noSync)
+        delayTime->setValue (mean, false);
+    else
+        tempo->setValue (secondsPerMinute / mean, false);
+}
+
+//==============================================================================
+void KelDelay::updateParameterVisibilty()
+{
+    const bool custom = list->getSelectedId() == customItem;
+    const bool free = syncList->getSelectedId() == noSync;
+    feedback->setUseless (! custom);
+    syncList->setUseless (! custom);
+    delayTime->setUseless (! (custom && free));
+    tempo->setUseless (! (custom && ! free));
+}
+
+void KelDelay::updateParameters()
+{
+    if (list->getSelectedId() != solo.id)
+        return;
+
+    feedback->setValue (solo.feedback, true);
+    delayTime->setValue (solo.time, true);
+    mix->setValue (solo.mix, true);
+    syncList->setSelectedId (solo.sync, true);
+    tempo->setValue (solo.tempo, false);
+}
+
+void KelDelay::parameterChanged (KelParameter* parameter)
+{
+    // The block follows the time, tempo and sync by itself.
+    if (parameter == on && on->getValue())
+        clearPending = true;
+
+    if (parameter == syncList)
+        updateParameterVisibilty();
+
+    if (parameter == list)
+    {
+        updateParameterVisibilty();
+        updateParameters();
+    }
+
+    markModified();
+}
+
+//==============================================================================
+void KelDelay::saveConfig (juce::XmlElement* parent) const
+{
+    if (parent == nullptr)
+        return;
+
+    auto* e = parent->createNewChildElement ("DELAY");
+    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
+    XmlFileWriter::setDoubleAttribute (*e, "MIX", mix->getValue());
+    XmlFileWriter::setDoubleAttribute (*e, "TIME", delayTime->getValue());
+    XmlFileWriter::setBoolAttribute (*e, "FEEDBACK", feedback->getValue());
+    e->setAttribute ("TYPE", list->getSelectedId());
+    e->setAttribute ("SYNC", syncList->getSelectedId());
+    XmlFileWriter::setDoubleAttribute (*e, "TEMPO", tempo->getValue());
+}
+
+void KelDelay::loadConfig (const juce::XmlElement* element, int /*presetVersion*/)
+{
+    if (element == nullptr || ! element->hasTagName ("DELAY"))
+        return;
+
+    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
+    list->setSelectedId (element->getIntAttribute ("TYPE", customItem), false);
+    updateParameters();
+    mix->setValue (readNumber (*element, "MIX", *mix), true);
+
+    if (list->getSelectedId() == customItem)
+    {
+        delayTime->setValue (readNumber (*element, "TIME", *delayTime), true);
+        tempo->setValue (readNumber (*element, "TEMPO", *tempo), true);
+        feedback->setValue (element->getBoolAttribute ("FEEDBACK", true), true);
+        syncList->setSelectedId (element->getIntAttribute ("SYNC", noSync), false);
+    }
+
+    updateParameterVisibilty();
+    clearPending = true;
+}
+
+void KelDelay::resetToDefault()
+{
+    on->setValue (false, true);
+    mix->setValue (mix->getDefaultValue(), true);
+    delayTime->setValue (delayTime->getDefaultValue(), true);
+    tempo->setValue (tempo->getDefaultValue(), true);
+    feedback->setValue (true, true);
+    syncList->setSelectedId (noSync, false);
+    updateParameterVisibilty();
+}

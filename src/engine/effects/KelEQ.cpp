@@ -1,0 +1,154 @@
+#include "KelEQ.h"
+
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelParameterManager.h"
+#include "app/XmlFileWriter.h"
+
+#include <cmath>
+
+namespace
+{
+struct BandConstants
+{
+    const char* parameterSuffix;
+    const char* attribute;
+    double qDivisor; // Q = corner / divisor
+    double chanterFrequency, droneFrequency;
+};
+
+// The bands in order: bass, mid, treble.
+constexpr BandConstants bandConstants[KelEQ::numBands] = {
+    { "BASS", "Gain0", 1000, 500, 386 },
+    { "MID", "Gain1", 5000, 2067, 1342 },
+    { "TREB", "Gain2", 10000, 4944, 6168 },
+};
+
+// The rate the filters are designed for until the device's is known.
+constexpr double initialRate = 48000.0;
+
+bool isFinite (const float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (samples[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+KelEQ::KelEQ (KelParameterManager& r, bool isChanter)
+    : KelGenericEffect (r), chanter (isChanter)
+{
+    const juce::String prefix (chanter ? "EQ_CHT_" : "EQ_DRO_");
+    on = own<KelBoolParameter> ((prefix + "ON").toRawUTF8());
+    for (int band = 0; band < numBands; ++band)
+        gains[band] = own<KelDoubleParameter> ((prefix + bandConstants[band].parameterSuffix).toRawUTF8());
+
+    sampleRate = initialRate;
+    updateFilters (true);
+}
+
+KelEQ::~KelEQ() = default;
+
+double KelEQ::getBandFrequency (int band) const noexcept
+{
+    return chanter ? bandConstants[band].chanterFrequency : bandConstants[band].droneFrequency;
+}
+
+double KelEQ::getBandQ (int band) const noexcept
+{
+    return getBandFrequency (band) / bandConstants[band].qDivisor;
+}
+
+void KelEQ::initialiseFilter (int band, float gain) noexcept
+{
+    for (auto& channel : filters)
+        channel[band].setHighShelf (sampleRate, getBandFrequency (band), getBandQ (band), gain);
+    installedGain[band] = gain;
+}
+
+void KelEQ::updateFilters (bool all) noexcept
+{
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto gain = (float) gains[band]->getValue();
+        if (all || gain != installedGain[band])
+            initialiseFilter (band, gain);
+    }
+}
+
+void KelEQ::setSampleRate (double rate)
+{
+    KelGenericEffect::setSampleRate (rate);
+    updateFilters (true);
+}
+
+void KelEQ::setNumSamplePerBloc (int n)
+{
+    KelGenericEffect::setNumSamplePerBloc (n);
+    // Room for twice the announced block; longer blocks go through in parts.
+    scratch.setSize (2 * numBands, 2 * juce::jmax (1, n));
+}
+
+void KelEQ::processEffect (float* left, float* right, int numSamples)
+{
+    const int capacity = scratch.getNumSamples();
+    if (! on->getValue() || numSamples <= 0 || capacity == 0)
+        return;
+
+    updateFilters (false);
+
+    float* const io[] = { left, right };
+    for (int start = 0; start < numSamples; start += capacity)
+    {
+        const int n = juce::jmin (capacity, numSamples - start);
+
+        for (int band = 0; band < numBands; ++band)
+            for (int ch = 0; ch < 2; ++ch)
+                filters[ch][band].processSamples (io[ch] + start, scratch.getWritePointer (ch * numBands + band), n);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* b0 = scratch.getReadPointer (ch * numBands + bass);
+            const float* b1 = scratch.getReadPointer (ch * numBands + mid);
+            const float* b2 = scratch.getReadPointer (ch * numBands + treble);
+            float* out = io[ch] + start;
+            for (int i = 0; i < n; ++i)
+                out[i] = (b0[i] + b1[i] + b2[i]) / 3.0f;
+        }
+    }
+
+    // A NaN or infinity would stay in the filters for good.
+    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+    {
+        for (auto& channel : filters)
+            for (auto& filter : channel)
+                filter.reset();
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+    }
+}
+
+void KelEQ::parameterChanged (KelParameter*)
+{
+    // The block picks up a new gain itself.
+    markModified();
+}
+
+void KelEQ::saveConfig (juce::XmlElement* parent) const
+{
+    auto* e = parent->createNewChildElement (chanter ? "EQ_CHANTER" : "EQ_DRONE");
+    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
+    for (int band = 0; band < numBands; ++band)
+        XmlFileWriter::setDoubleAttribute (*e, bandConstants[band].attribute, gains[band]->getValue());
+}
+
+void KelEQ::loadConfig (const juce::XmlElement* element, int)
+{
+    if (element == nullptr || ! element->hasTagName (chanter ? "EQ_CHANTER" : "EQ_DRONE"))
+        return;
+
+    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
+    for (int band = 0; band < numBands; ++band)
+        gains[band]->setValue (readNumber (*element, bandConstants[band].attribute, *gains[band]), true);
+}

@@ -1,0 +1,153 @@
+#include "KelReverb.h"
+
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelStringEnumParameter.h"
+#include "app/XmlFileWriter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The chanter's rooms, then the drone's, each in the order of their list.
+const KelReverb::Room KelReverb::rooms[] = {
+    { true, 1, "_concert", 0.27, 0.91, 0.17 },
+    { true, 2, "_in_the_forest", 0.32, 1.05, 0.17 },
+    { true, 3, "_in_the_glen", 0.43, 1.3, 0.72 },
+    { true, 5, "_in_space", 0.53, 1.6, 0.87 },
+    { false, 1, "_rvb_soft", 0.2, 0.81, 0.33 },
+    { false, 2, "_rvb_tunnel", 0.5, 0.7, 0.42 },
+    { false, 3, "_rvb_bumblebee", 0.37, 2.04, 0.81 },
+};
+
+namespace
+{
+bool isFinite (const float* samples, int n) noexcept
+{
+    // x * 0 is 0 for every finite x and NaN otherwise, so one sum tells.
+    float probe = 0.0f;
+    for (int i = 0; i < n; ++i)
+        probe += samples[i] * 0.0f;
+    return probe == 0.0f;
+}
+} // namespace
+
+KelReverb::KelReverb (KelParameterManager& r, bool isChanter)
+    : KelGenericEffect (r), chanter (isChanter)
+{
+    const auto name = [this] (const char* suffix) { return juce::String (chanter ? "REV_CHT_" : "REV_DRO_") + suffix; };
+    on = own<KelBoolParameter> (name ("ON").toRawUTF8());
+    quantity = own<KelDoubleParameter> (name ("QTY").toRawUTF8());
+    size = own<KelDoubleParameter> (name ("SIZE").toRawUTF8());
+    width = own<KelDoubleParameter> (name ("WIDTH").toRawUTF8());
+    list = own<KelStringEnumParameter> (name ("LIST").toRawUTF8());
+
+    list->clear();
+    for (const auto& room : rooms)
+        if (room.chanter == chanter)
+            list->addItem (room.id, room.key);
+    list->addItem (customItem, "_custom");
+    list->finalizeList();
+    list->setSelectedId (customItem, true);
+
+    modelWidth = (float) width->getValue();
+    modelSize = (float) size->getValue();
+    modelQuantity = (float) quantity->getValue();
+    model.setwidth (modelWidth);
+    model.setroomsize (modelSize);
+    model.setdry (1.0f - modelQuantity);
+    model.setwet (modelQuantity);
+}
+
+void KelReverb::updateParameters()
+{
+    const int id = list->getSelectedId();
+    const bool custom = id == customItem;
+    width->setUseless (! custom);
+    size->setUseless (! custom);
+
+    for (const auto& room : rooms)
+    {
+        if (room.chanter == chanter && room.id == id)
+        {
+            quantity->setValue (room.quantity, true);
+            width->setValue (room.width, true);
+            size->setValue (room.size, true);
+        }
+    }
+}
+
+void KelReverb::parameterChanged (KelParameter* parameter)
+{
+    // The block hands the model the new settings; only the list needs work here.
+    if (parameter == list)
+        updateParameters();
+
+    markModified();
+}
+
+void KelReverb::applySettings() noexcept
+{
+    const auto q = (float) quantity->getValue();
+    const auto z = (float) size->getValue();
+    const auto w = (float) width->getValue();
+
+    if (w != modelWidth)
+        model.setwidth (modelWidth = w);
+    if (z != modelSize)
+        model.setroomsize (modelSize = z);
+    if (q != modelQuantity)
+    {
+        modelQuantity = q;
+        model.setdry (1.0f - q);
+        model.setwet (q);
+    }
+}
+
+void KelReverb::processEffect (float* left, float* right, int numSamples)
+{
+    if (! on->getValue() || numSamples <= 0)
+        return;
+
+    applySettings();
+    model.processreplace (left, right, left, right, numSamples, 1);
+
+    // A NaN or infinity would ring in the lines for good: start again from silence.
+    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+    {
+        model.clear();
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+    }
+}
+
+void KelReverb::saveConfig (juce::XmlElement* parent) const
+{
+    if (parent == nullptr)
+        return;
+
+    auto* e = parent->createNewChildElement (getTag());
+    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
+    XmlFileWriter::setDoubleAttribute (*e, "ROOMSIZE", size->getValue());
+    XmlFileWriter::setDoubleAttribute (*e, "DRY", quantity->getValue());
+    XmlFileWriter::setDoubleAttribute (*e, "WIDTH", width->getValue());
+    e->setAttribute ("TYPE", list->getSelectedId());
+}
+
+void KelReverb::loadConfig (const juce::XmlElement* element, int presetVersion)
+{
+    if (element == nullptr || ! element->hasTagName (getTag()))
+        return;
+
+    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
+    list->setSelectedId (element->getIntAttribute ("TYPE", customItem), true);
+    updateParameters();
+
+    // Version 3 stores the wet amount; older presets stored the dry one.
+    const auto stored = (double) (float) readNumber (*element, "DRY", *quantity);
+    quantity->setValue (presetVersion >= 3 ? stored : 1.0 - stored, true);
+
+    if (list->getSelectedId() == customItem)
+    {
+        size->setValue ((double) (float) readNumber (*element, "ROOMSIZE", *size), true);
+        width->setValue ((double) (float) readNumber (*element, "WIDTH", *width), true);
+    }
+}

@@ -1,0 +1,145 @@
+#include "KelSpreader.h"
+
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelParameterManager.h"
+#include "app/XmlFileWriter.h"
+
+#include <cmath>
+
+namespace
+{
+// Eight bands evenly spaced on a log scale from 300 to 4000 Hz:
+// the spacing is log2 (4000 / 300) / 8 octaves.
+constexpr double lowestFrequency = 300.0;
+constexpr double spacing = 0.4671206992707758;
+
+bool isFinite (const float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (samples[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+KelSpreader::KelSpreader (KelParameterManager& r)
+    : KelGenericEffect (r)
+{
+    on = own<KelBoolParameter> ("SPREAD_ON");
+    volume = own<KelDoubleParameter> ("SPREAD_VOLUME");
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& band = bands[i];
+        band.frequency = lowestFrequency * std::exp2 ((i + 0.5) * spacing);
+        band.width = lowestFrequency * (std::exp2 ((i + 1) * spacing) - std::exp2 (i * spacing));
+        band.q = band.frequency / band.width * 0.5;
+    }
+}
+
+KelSpreader::~KelSpreader() = default;
+
+void KelSpreader::updateFilters (float gain) noexcept
+{
+    for (auto& channel : filters)
+        for (int i = 0; i < numBands; ++i)
+            channel[i].setHighShelf (sampleRate, bands[i].frequency, bands[i].q, gain);
+    installedGain = gain;
+}
+
+void KelSpreader::setSampleRate (double rate)
+{
+    KelGenericEffect::setSampleRate (rate);
+    updateFilters ((float) volume->getValue());
+}
+
+void KelSpreader::setNumSamplePerBloc (int n)
+{
+    KelGenericEffect::setNumSamplePerBloc (n);
+    // Room for twice the announced block; longer blocks go through in parts.
+    scratch.setSize (2 * numBands, 2 * juce::jmax (1, n));
+}
+
+void KelSpreader::resetToDefault()
+{
+    volume->setValue (volume->getDefaultValue(), false);
+    on->setValue (false, false);
+}
+
+void KelSpreader::processEffect (float* left, float* right, int numSamples)
+{
+    const int capacity = scratch.getNumSamples();
+    if (! on->getValue() || numSamples <= 0 || capacity == 0)
+        return;
+
+    const auto gain = (float) volume->getValue();
+    if (gain != installedGain)
+        updateFilters (gain);
+
+    for (int start = 0; start < numSamples; start += capacity)
+    {
+        const int n = juce::jmin (capacity, numSamples - start);
+
+        // Every band reads the input before any band is added to it.
+        for (int i = 0; i < numBands; ++i)
+        {
+            filters[0][i].processSamples (left + start, scratch.getWritePointer (i), n);
+            filters[1][i].processSamples (right + start, scratch.getWritePointer (numBands + i), n);
+        }
+
+        const float* const* bandSamples = scratch.getArrayOfReadPointers();
+        for (int j = 0; j < n; ++j)
+        {
+            float l = left[start + j], r = right[start + j];
+            for (int i = 0; i < numBands; ++i)
+            {
+                const float s = bandSamples[i][j] + bandSamples[numBands + i][j];
+                if (i % 2 == 0)
+                {
+                    l += s;
+                    r -= s;
+                }
+                else
+                {
+                    l -= s;
+                    r += s;
+                }
+            }
+            left[start + j] = l;
+            right[start + j] = r;
+        }
+    }
+
+    // A NaN or infinity would stay in the filters for good.
+    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+    {
+        for (auto& channel : filters)
+            for (auto& filter : channel)
+                filter.reset();
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+    }
+}
+
+void KelSpreader::parameterChanged (KelParameter*)
+{
+    // The block picks up a new gain itself.
+    markModified();
+}
+
+void KelSpreader::saveConfig (juce::XmlElement* parent) const
+{
+    auto* e = parent->createNewChildElement ("SPREADER");
+    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
+    XmlFileWriter::setDoubleAttribute (*e, "GAIN", volume->getValue());
+}
+
+void KelSpreader::loadConfig (const juce::XmlElement* element, int)
+{
+    if (element == nullptr || ! element->hasTagName ("SPREADER"))
+        return;
+
+    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
+    volume->setValue (readNumber (*element, "GAIN", *volume), true);
+}

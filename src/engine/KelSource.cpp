@@ -530,6 +530,8 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
                 image = picture;
     }
     presetImage->setValue (image, false);
+    // A preset's spreader must not escape a mono output's lock.
+    applyOutputMode();
     presetModified->setValue (modified, false);
     return true;
 }

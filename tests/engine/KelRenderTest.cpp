@@ -312,3 +312,20 @@ TEST_F (KelRenderTest, AProgramChangeInTheConfigurationSwitchesPresetFromTheCont
     EXPECT_TRUE (lines[1].endsWith (" PRESET_NAME " + second)) << lines[1];
     EXPECT_GE (lines[1].getIntValue(), (int) (switched * rate) - block) << "switched by the other channel";
 }
+
+TEST_F (KelRenderTest, WatchShowsWhatThePresetsEffectElementsLoadedAndSetReachesEveryEffect)
+{
+    const auto midi = writeEvents (work.getChildFile ("quiet.mid"), { { 0.2, juce::MidiMessage::controllerEvent (16, 20, 0) } });
+    const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                     work.getChildFile ("quiet.wav").getFullPathName(), "--block", juce::String (block),
+                                     "--set", "DELAY_LIST=1", "--set", "DELAY_ON=1", "--set", "FLANGER_LIST=3",
+                                     "--watch", "REV_CHT_ON", "--watch", "REV_DRO_ON", "--watch", "DELAY_ON",
+                                     "--watch", "DELAY_LIST", "--watch", "DELAY_FEEDBACK", "--watch", "FLANGER_LIST",
+                                     "--watch", "HUMANIZE_ON" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // The first preset's reverbs are on; the settings come after the preset.
+    for (const char* line : { "start REV_CHT_ON 1", "start REV_DRO_ON 1", "start DELAY_ON 1", "start DELAY_LIST 1",
+                              "start DELAY_FEEDBACK 1", "start FLANGER_LIST 3", "start HUMANIZE_ON 0" })
+        EXPECT_TRUE (run.output.contains (line)) << line << "\n" << run.output;
+}

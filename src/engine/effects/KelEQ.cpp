@@ -103,9 +103,10 @@ void KelEQ::processEffect (float* left, float* right, int numSamples)
     {
         const int n = juce::jmin (capacity, numSamples - start);
 
+        // The channels' recurrences are independent: side by side they run in the time of one.
         for (int band = 0; band < numBands; ++band)
-            for (int ch = 0; ch < 2; ++ch)
-                filters[ch][band].processSamples (io[ch] + start, scratch.getWritePointer (ch * numBands + band), n);
+            KelIIRFilter::processPair (filters[0][band], io[0] + start, scratch.getWritePointer (band),
+                                       filters[1][band], io[1] + start, scratch.getWritePointer (numBands + band), n);
 
         for (int ch = 0; ch < 2; ++ch)
         {

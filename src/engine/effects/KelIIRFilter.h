@@ -20,6 +20,11 @@ public:
         every processor. Audio thread. */
     void processSamples (const float* input, float* output, int numSamples) noexcept;
 
+    /** Two filters over their own blocks at once: the same results as two
+        processSamples calls, the two recurrences side by side in one pass. */
+    static void processPair (KelIIRFilter& a, const float* inputA, float* outputA,
+                             KelIIRFilter& b, const float* inputB, float* outputB, int numSamples) noexcept;
+
     /** Installs JUCE's high shelf (the only design the effects use). A
         corner above half the rate is held there, where JUCE's design is
         still defined; without a valid rate the filter loses its

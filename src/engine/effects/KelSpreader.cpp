@@ -81,12 +81,16 @@ void KelSpreader::processEffect (float* left, float* right, int numSamples)
     {
         const int n = juce::jmin (capacity, numSamples - start);
 
-        // Every band reads the input before any band is added to it.
-        for (int i = 0; i < numBands; ++i)
-        {
-            filters[0][i].processSamples (left + start, scratch.getWritePointer (i), n);
-            filters[1][i].processSamples (right + start, scratch.getWritePointer (numBands + i), n);
-        }
+        // A band's two filters share their coefficients and only their sum
+        // counts: filtering the channels' sum once is the same sound at half
+        // the cost. Every band reads the input before any band is added to it.
+        auto* sum = scratch.getWritePointer (numBands);
+        juce::FloatVectorOperations::add (sum, left + start, right + start, n);
+        for (int i = 0; i + 1 < numBands; i += 2)
+            KelIIRFilter::processPair (filters[0][i], sum, scratch.getWritePointer (i),
+                                       filters[0][i + 1], sum, scratch.getWritePointer (i + 1), n);
+        if (numBands % 2 != 0)
+            filters[0][numBands - 1].processSamples (sum, scratch.getWritePointer (numBands - 1), n);
 
         const float* const* bandSamples = scratch.getArrayOfReadPointers();
         for (int j = 0; j < n; ++j)
@@ -94,7 +98,7 @@ void KelSpreader::processEffect (float* left, float* right, int numSamples)
             float l = left[start + j], r = right[start + j];
             for (int i = 0; i < numBands; ++i)
             {
-                const float s = bandSamples[i][j] + bandSamples[numBands + i][j];
+                const float s = bandSamples[i][j];
                 if (i % 2 == 0)
                 {
                     l += s;

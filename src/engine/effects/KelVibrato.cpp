@@ -131,12 +131,25 @@ void KelVibrato::processChunk (float* left, float* right, int n, double rate, do
     const double period = 1.0 / f;
 
     bool finite = allFinite (left, n) && allFinite (right, n);
+    // Indexes wrap by comparison: p below stays under three ring lengths.
+    const auto wrap = [length] (juce::int64 k) noexcept {
+        while (k >= length)
+            k -= length;
+        return (size_t) k;
+    };
+
     for (int i = 0; i < n; ++i)
     {
-        const auto slot = (size_t) ((w + i) % length);
+        const auto slot = wrap (w + i);
         ringLeft[slot] = left[i];
         ringRight[slot] = right[i];
     }
+
+    // The sweep's cosine, exact at the chunk's start and stepped by rotation.
+    const double step = juce::MathConstants<double>::twoPi * f / rate;
+    const double cosStep = std::cos (step), sinStep = std::sin (step);
+    const double start = juce::MathConstants<double>::twoPi * f * (double) clock;
+    double c = std::cos (start), s = std::sin (start);
 
     for (int i = 0; i < n; ++i)
     {
@@ -149,16 +162,19 @@ void KelVibrato::processChunk (float* left, float* right, int n, double rate, do
         }
         else
         {
-            lfo = (float) (1.0 - (std::cos (juce::MathConstants<double>::twoPi * f * x) + 1.0) / 2.0);
+            lfo = (float) (1.0 - (c + 1.0) / 2.0);
+            const double nextC = c * cosStep - s * sinStep;
+            s = s * cosStep + c * sinStep;
+            c = nextC;
         }
         const double delta = lfo * depth * rate;
 
         const double p = (double) (w + length + i) - delta;
         const double k = std::floor (p);
         const auto u = (float) (p - k);
-        const auto a = (size_t) ((juce::int64) k % length);
-        const auto b = (size_t) (((juce::int64) k + 1) % length);
-        const auto slot = (size_t) ((w + i) % length);
+        const auto a = wrap ((juce::int64) k);
+        const auto b = wrap ((juce::int64) k + 1);
+        const auto slot = wrap (w + i);
 
         const auto yl = (float) ((1.0 - u) * ringLeft[a] + (double) u * ringLeft[b]);
         const auto yr = (float) ((1.0 - u) * ringRight[a] + (double) u * ringRight[b]);

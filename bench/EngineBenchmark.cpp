@@ -90,7 +90,8 @@ void engineBlock (benchmark::State& state)
     measureBlocks (state, { "REV_CHT_ON=false", "REV_DRO_ON=false" }, [] (KelSource&, juce::int64) {});
 }
 
-// Every effect on, in heavy settings.
+// Every effect on, in heavy settings, with the valve noise and the
+// metronome: over the measured blocks valve sounds and clicks come and go.
 void engineBlockAllEffects (benchmark::State& state)
 {
     measureBlocks (state,
@@ -98,7 +99,8 @@ void engineBlockAllEffects (benchmark::State& state)
                      "EQ_CHT_ON=true", "EQ_CHT_BASS=1.4", "EQ_CHT_MID=0.7", "EQ_CHT_TREB=1.6",
                      "EQ_DRO_ON=true", "EQ_DRO_BASS=0.6", "EQ_DRO_MID=1.3", "EQ_DRO_TREB=0.8",
                      "SPREAD_ON=true", "DELAY_ON=true", "DELAY_LIST=1", "FLANGER_ON=true", "FLANGER_LIST=3",
-                     "VIBRATO_ON=true", "VIBRATO_LIST=1", "HUMANIZE_ON=true", "HUMANIZE_LIST=3" },
+                     "VIBRATO_ON=true", "VIBRATO_LIST=1", "HUMANIZE_ON=true", "HUMANIZE_LIST=3",
+                     "VALVE_ON=true", "METRONOME_ON=true", "METRONOME_TEMPO=120" },
                    [] (KelSource&, juce::int64) {});
 }
 

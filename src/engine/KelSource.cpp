@@ -1147,9 +1147,11 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
         if (metronomeOn->getValue())
         {
             metronome->prepareAudioBuffer (auxBuffer, 0, n);
+            // The mono modes render the click on the left only; "same sound
+            // left and right" must not leave it in one ear.
             if (n > 0 && vol != 0)
                 for (int ch = 0; ch < buffer.getNumChannels() && ch < 2; ++ch)
-                    buffer.addFrom (ch, start, auxBuffer, ch, 0, n, vol);
+                    buffer.addFrom (ch, start, auxBuffer, mode == 3 ? 0 : ch, 0, n, vol);
         }
 
         meter (buffer, start, n, blockSeconds);

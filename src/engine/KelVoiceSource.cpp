@@ -955,3 +955,16 @@ void KelVoiceSource::renderMonoChunk (VoiceAttribute& row, juce::AudioBuffer<flo
     if (a < n)
         renderNote (row, row.currentIndex, out, s0 + a, n - a);
 }
+
+void KelVoiceSource::loadSingleSoundNote (const juce::String& instrumentName, const juce::String& sampleName)
+{
+    juce::XmlElement voice ("VOICE");
+    voice.setAttribute ("ISCHANTER", "0");
+    voice.setAttribute ("MONO", "0");
+    auto* note = voice.createNewChildElement ("NOTE");
+    note->setAttribute ("NAME", sampleName);
+    note->setAttribute ("INSTRUMENT", instrumentName);
+    note->setAttribute ("SAMPLE", sampleName);
+    note->setAttribute ("LOOP", "0");
+    loadConfig (&voice);
+}

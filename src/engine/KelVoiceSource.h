@@ -194,6 +194,11 @@ protected:
     /** Starts a note of a row and forgets its resampler's look-ahead. */
     void startNote (int row, int index, bool fromAttack);
 
+    /** One unlooped note of that instrument's sample on a poly row, so that a
+        note-on restarts it instead of switching to it: what the valve and the
+        metronome play. A voice element is the one way in that sets the row poly. */
+    void loadSingleSoundNote (const juce::String& instrumentName, const juce::String& sampleName);
+
 private:
     bool isValidNote (int note) const noexcept { return juce::isPositiveAndBelow (note, getNumNotes()); }
     void updateRatio (int note);

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <optional>
 
+using kel::test::attributeNames;
+
 namespace
 {
 struct State
@@ -38,13 +40,6 @@ State currentState()
              nullptr };
 }
 
-juce::StringArray attributeNames (const juce::XmlElement& e)
-{
-    juce::StringArray names;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-        names.add (e.getAttributeName (i));
-    return names;
-}
 } // namespace
 
 TEST (KelParameterManagerConfig, AFirstRunWritesTheConfigurationOnQuit)

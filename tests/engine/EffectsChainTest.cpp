@@ -30,24 +30,6 @@ juce::StringArray effectTagsOf (const juce::XmlElement& preset)
     return tags;
 }
 
-/** Sets parameters by name as a page would: switches, numbers and list items. */
-void set (EngineFixture& f, std::initializer_list<std::pair<const char*, double>> values)
-{
-    for (const auto& [name, value] : values)
-    {
-        auto* p = f.engine->parameterManager->findParameter (name);
-        ASSERT_NE (p, nullptr) << name;
-        if (auto* toggle = dynamic_cast<KelBoolParameter*> (p))
-            toggle->setValue (value != 0, false);
-        else if (auto* list = dynamic_cast<KelEnumParameter*> (p))
-            list->setSelectedId ((int) value, false);
-        else if (auto* number = dynamic_cast<KelDoubleParameter*> (p))
-            number->setValue (value, false);
-        else
-            ADD_FAILURE() << name << " is of no kind set here";
-    }
-}
-
 std::vector<int> presetCodes (EngineFixture& f)
 {
     std::vector<int> codes;
@@ -72,8 +54,8 @@ bool isHeard (const std::array<std::vector<float>, 2>& recording)
 std::array<std::vector<float>, 2> render (bool chanter, std::initializer_list<std::pair<const char*, double>> settings)
 {
     EngineFixture f;
-    set (f, { { "VALVE_ON", 0 }, { "REV_CHT_ON", 0 }, { "REV_DRO_ON", 0 } });
-    set (f, settings);
+    f.set ({ { "VALVE_ON", 0 }, { "REV_CHT_ON", 0 }, { "REV_DRO_ON", 0 } });
+    f.set (settings);
     f.restartRecording();
     f.block (chanter ? EngineFixture::Events { juce::MidiMessage::noteOn (16, 77, (juce::uint8) 100) } : EngineFixture::Events {});
     f.blocks (120);
@@ -97,7 +79,7 @@ TEST (EffectsChain, EveryFactoryPresetLoadsItsNineElementsAndWritesThemInListOrd
 TEST (EffectsChain, APresetSavedAndLoadedAgainGivesTheSameNineElements)
 {
     EngineFixture f;
-    set (f, { { "REV_CHT_ON", 1 }, { "REV_CHT_LIST", 5 }, { "REV_DRO_LIST", 4 }, { "EQ_CHT_ON", 1 }, { "EQ_CHT_BASS", 1.5 },
+    f.set ({ { "REV_CHT_ON", 1 }, { "REV_CHT_LIST", 5 }, { "REV_DRO_LIST", 4 }, { "EQ_CHT_ON", 1 }, { "EQ_CHT_BASS", 1.5 },
               { "EQ_DRO_TREB", 0.5 }, { "SPREAD_ON", 1 }, { "DELAY_ON", 1 }, { "DELAY_LIST", 1 }, { "FLANGER_ON", 1 },
               { "FLANGER_LIST", 2 }, { "VIBRATO_LIST", 3 }, { "HUMANIZE_ON", 1 }, { "HUMANIZE_LIST", 2 } });
     const auto built = f.engine->buildCurrentPresetContent();
@@ -163,7 +145,7 @@ TEST (EffectsChain, EachEffectChangesOnlyItsOwnBus)
 TEST (EffectsChain, EveryEffectChangedWhileBlocksRunElsewhere)
 {
     EngineFixture f;
-    set (f, { { "DRONE_ON", 1 } });
+    f.set ({ { "DRONE_ON", 1 } });
     std::atomic<bool> running { true };
     std::thread audio ([&] {
         juce::AudioBuffer<float> out (2, EngineFixture::blockSize);
@@ -183,7 +165,7 @@ TEST (EffectsChain, EveryEffectChangedWhileBlocksRunElsewhere)
     const auto until = juce::Time::getMillisecondCounter() + 1000;
     for (int i = 0; juce::Time::getMillisecondCounter() < until; ++i)
     {
-        set (f, rounds[i % 4]);
+        f.set (rounds[i % 4]);
         if (i % 8 == 7)
             f.engine->duplicateEffects (presetCodes (f).front());
         kel::test::pumpFor (5);

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+using kel::test::attributeNames;
+
 namespace
 {
 using kel::test::cents;
@@ -55,14 +57,6 @@ const std::vector<std::pair<const char*, Names>> presetChildren {
     { "HUMANIZE", { "HUMANIZEPITCH", "HUMANIZEVOLUME", "HUMANIZERATE", "HUMANIZEON", "HUMANIZETYPE" } },
     { "MIDI", { "controlerType", "PitchBend", "PitchbendEmphasizer", "Glissando", "AlterationMidi" } },
 };
-
-juce::StringArray attributeNames (const juce::XmlElement& element)
-{
-    juce::StringArray names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        names.add (element.getAttributeName (i));
-    return names;
-}
 
 juce::StringArray toStrings (const Names& names)
 {

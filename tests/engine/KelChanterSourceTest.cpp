@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+using kel::test::attributeNames;
+
 namespace
 {
 using kel::test::Entries;
@@ -31,14 +33,6 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     auto element = juce::parseXML (text);
     EXPECT_NE (element, nullptr) << text;
     return element;
-}
-
-juce::StringArray attributeNames (const juce::XmlElement& e)
-{
-    juce::StringArray names;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-        names.add (e.getAttributeName (i));
-    return names;
 }
 
 constexpr const char* fixtureChanter = "Fixture chanter";

@@ -329,3 +329,111 @@ TEST_F (KelRenderTest, WatchShowsWhatThePresetsEffectElementsLoadedAndSetReaches
                               "start DELAY_FEEDBACK 1", "start FLANGER_LIST 3", "start HUMANIZE_ON 0" })
         EXPECT_TRUE (run.output.contains (line)) << line << "\n" << run.output;
 }
+
+TEST_F (KelRenderTest, ValveNoiseSetOnTheCommandLineSoundsAfterFiveSecondsOfPlaying)
+{
+    // One long note; the chanter's reverb off, so what the valve adds ends with it.
+    constexpr double noteStart = 0.5, noteLength = 7.0, firstValveWait = 5.0, valveVolume = 0.5;
+    const auto midi = kel::test::writeLegatoMidi (work.getChildFile ("long.mid"), { 70 }, keyboardChannel, noteStart, noteLength);
+
+    const auto renderWith = [&] (const juce::String& name, const juce::StringArray& settings) {
+        const auto out = work.getChildFile (name);
+        juce::StringArray arguments { "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                      out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
+                                      "--set", "CHANTER_SECOND_ACTIVE=false", "--set", "REV_CHT_ON=0" };
+        arguments.addArray (settings);
+        const auto run = runKelRender (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+
+        juce::AudioBuffer<float> audio;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "no WAV written";
+            return std::make_pair (run, audio);
+        }
+        audio.setSize (2, (int) reader->lengthInSamples);
+        EXPECT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+        return std::make_pair (run, audio);
+    };
+
+    const auto [withRun, with] = renderWith ("valve.wav", { "--set", "VALVE_ON=1", "--set", "VALVE_VOLUME=" + juce::String (valveVolume),
+                                                            "--watch", "VALVE_ON", "--watch", "VALVE_VOLUME" });
+    const auto [withoutRun, without] = renderWith ("plain.wav", { "--set", "VALVE_ON=0" });
+    EXPECT_TRUE (withRun.output.contains ("start VALVE_ON 1")) << withRun.output;
+    EXPECT_TRUE (withRun.output.contains ("start VALVE_VOLUME " + juce::String (valveVolume))) << withRun.output;
+    ASSERT_EQ (with.getNumSamples(), without.getNumSamples());
+    ASSERT_GT (with.getNumSamples(), 0);
+
+    // What the valve added: nothing until five seconds of the note, then one sound.
+    std::vector<float> added ((size_t) with.getNumSamples());
+    for (size_t i = 0; i < added.size(); ++i)
+        added[i] = with.getSample (0, (int) i) - without.getSample (0, (int) i);
+    int onset = -1;
+    for (size_t i = 0; i < added.size() && onset < 0; ++i)
+        if (std::abs (added[i]) > 1e-4f)
+            onset = (int) i;
+    ASSERT_GE (onset, 0) << "no valve sound";
+    EXPECT_NEAR (onset / rate, noteStart + firstValveWait, 2.0 * block / rate);
+
+    float peak = 0;
+    for (int i = onset; i < onset + (int) (0.5 * rate) && i < (int) added.size(); ++i)
+        peak = juce::jmax (peak, std::abs (added[(size_t) i]));
+    EXPECT_GT (peak, 0.05f);
+    // The next one waits three seconds more.
+    const size_t quietEnd = juce::jmin (added.size(), (size_t) onset + (size_t) (2.9 * rate));
+    for (size_t i = (size_t) onset + (size_t) (0.75 * rate); i < quietEnd; ++i)
+        ASSERT_LT (std::abs (added[i]), 1e-4f) << "a second valve sound at frame " << i;
+}
+
+TEST_F (KelRenderTest, TheMetronomeClicksAndLightsTheBeatOffline)
+{
+    // No notes and no drones: the click alone, at its 60 bpm in 4:4, for 4.5 s.
+    constexpr double lastEvent = 3.5;
+    const auto midi = writeEvents (work.getChildFile ("beat.mid"), { { lastEvent, juce::MidiMessage::controllerEvent (16, 20, 0) } });
+    const auto out = work.getChildFile ("beat.wav");
+    const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                     out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
+                                     "--set", "METRONOME_ON=1", "--watch", "METRONOME_BEAT" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // Switched on before the first block: beat 0, then one line per click.
+    const int beats[] = { 1, 2, 3, 0, 1 };
+    constexpr int clicks = (int) std::size (beats);
+    const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
+    ASSERT_EQ (lines.size(), clicks + 2) << run.output; // the start, the clicks, the speed
+    EXPECT_EQ (lines[0], "start METRONOME_BEAT 0");
+    std::array<juce::int64, clicks> frames {};
+    for (int j = 0; j < clicks; ++j)
+    {
+        SCOPED_TRACE (lines[j + 1]);
+        EXPECT_TRUE (lines[j + 1].endsWith (" METRONOME_BEAT " + juce::String (beats[j])));
+        frames[(size_t) j] = lines[j + 1].getLargeIntValue();
+        EXPECT_LE (frames[(size_t) j], j * rate + 1) << "in the block that reaches the beat";
+        EXPECT_GE (frames[(size_t) j] + block, j * rate - 1);
+    }
+
+    // The WAV holds the clicks, the accent five times the other beats, and nothing between them.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+    const int clickFrames = (int) (0.1 * rate);
+    ASSERT_GT (audio.getNumSamples(), (int) frames.back() + clickFrames);
+    const float accent = audio.getMagnitude (0, (int) frames[0], block);
+    ASSERT_GT (accent, 0.01f);
+    const float levels[] = { 1, 0.2f, 0.2f, 0.2f, 1 };
+    for (int j = 0; j < clicks; ++j)
+    {
+        SCOPED_TRACE (j);
+        const int at = (int) frames[(size_t) j];
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (audio.getMagnitude (ch, at, block), accent * levels[j], accent * 1e-3f) << "channel " << ch;
+        if (at >= block)
+            EXPECT_EQ (audio.getMagnitude (0, at - block, block), 0.0f) << "silent before";
+        if (j + 1 < clicks)
+            EXPECT_EQ (audio.getMagnitude (at + clickFrames, (int) frames[(size_t) j + 1] - at - clickFrames), 0.0f) << "silent after";
+    }
+}

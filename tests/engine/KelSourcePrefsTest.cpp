@@ -22,6 +22,8 @@
 #include <optional>
 #include <thread>
 
+using kel::test::attributeNames;
+
 using kel::test::EngineFixture;
 
 namespace
@@ -57,14 +59,6 @@ std::unique_ptr<EngineFixture> startWith (const juce::String& prefs, const juce:
     });
 }
 
-juce::StringArray attributeNames (const juce::XmlElement& e)
-{
-    juce::StringArray names;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-        names.add (e.getAttributeName (i));
-    return names;
-}
-
 juce::StringArray childTags (const juce::XmlElement& e)
 {
     juce::StringArray tags;
@@ -93,7 +87,19 @@ double pitchForA3 (KelSource& engine, double a3)
 
 const juce::String deviceSetup = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"hw:9\" odd=\" x  y \">"
                                  "<INPUT name=\"in\"/>some text</DEVICESETUP>";
-const juce::String metronomeElement = "<METRONOME tempo=\"97.5\" volume=\"0.3\" sync=\"1\" future=\"kept\"/>";
+const juce::String metronomeElement = "<METRONOME tempo=\"97.5\" volume=\"0.3\" sync=\"1\" future=\"unknown\"/>";
+
+// The metronome's own element after reading metronomeElement: the tempo on its
+// step, sync 1 read as "X 1", no mesure read as "click", the unknown left out.
+void expectMetronomeWritten (const juce::XmlElement* e)
+{
+    ASSERT_NE (e, nullptr);
+    EXPECT_EQ (attributeNames (*e), juce::StringArray ({ "volume", "tempo", "sync", "mesure" }));
+    EXPECT_DOUBLE_EQ (e->getDoubleAttribute ("volume"), 0.3);
+    EXPECT_EQ (e->getStringAttribute ("tempo"), "98");
+    EXPECT_EQ (e->getStringAttribute ("sync"), "2");
+    EXPECT_EQ (e->getStringAttribute ("mesure"), "1");
+}
 const juce::StringArray rootOrder { "LastPresetName", "Volume", "OverrideA3", "La440", "Tempered", "A3", "recordAutoOnOff",
                                     "recordLastFile", "presetLastImportExport", "midiLastImportExport", "background" };
 } // namespace
@@ -122,12 +128,16 @@ TEST (KelSourcePrefs, StartUpRestoresTheSettingsOfTheFile)
     EXPECT_EQ (engine.tunePlayer->getMIDITransposition(), -2);
     EXPECT_EQ (f->param<KelStringParameter> ("PLAYER_LAST_FILE").getValue(), "/t/tune.bww");
 
-    // What is not the engine's to read comes back as it was.
+    EXPECT_DOUBLE_EQ (f->param<KelDoubleParameter> ("METRONOME_VOLUME").getValue(), 0.3);
+    EXPECT_DOUBLE_EQ (f->param<KelDoubleParameter> ("METRONOME_TEMPO").getValue(), 98);
+    EXPECT_DOUBLE_EQ (f->param<KelDoubleParameter> ("PLAYER_TEMPO").getValue(), 98);
+
+    // What is not the engine's to read comes back as it was; the metronome
+    // writes its own settings.
     const auto written = engine.buildPrefs();
     ASSERT_NE (written->getChildByName ("DEVICESETUP"), nullptr);
     EXPECT_TRUE (written->getChildByName ("DEVICESETUP")->isEquivalentTo (parse (deviceSetup).get(), false));
-    ASSERT_NE (written->getChildByName ("METRONOME"), nullptr);
-    EXPECT_TRUE (written->getChildByName ("METRONOME")->isEquivalentTo (parse (metronomeElement).get(), false));
+    expectMetronomeWritten (written->getChildByName ("METRONOME"));
 }
 
 TEST (KelSourcePrefs, StartUpRestoresTheTuningAndTheOverriddenA3)
@@ -312,7 +322,7 @@ TEST (KelSourcePrefs, TheWrittenFileKeepsItsOrderAndWhatItDoesNotRead)
 
         EXPECT_EQ (childTags (*root), juce::StringArray ({ "DEVICESETUP", "MUSICREADER", "METRONOME" }));
         EXPECT_TRUE (root->getChildByName ("DEVICESETUP")->isEquivalentTo (parse (deviceSetup).get(), false));
-        EXPECT_TRUE (root->getChildByName ("METRONOME")->isEquivalentTo (parse (metronomeElement).get(), false));
+        expectMetronomeWritten (root->getChildByName ("METRONOME"));
         const auto* reader = root->getChildByName ("MUSICREADER");
         EXPECT_EQ (attributeNames (*reader), juce::StringArray ({ "articulation", "bwwTransposition", "MIDITransposition", "LastFile" }));
         EXPECT_EQ (reader->getStringAttribute ("articulation"), "64.5");
@@ -324,7 +334,7 @@ TEST (KelSourcePrefs, TheWrittenFileKeepsItsOrderAndWhatItDoesNotRead)
     f->engine = std::make_unique<KelSource>();
     const auto again = f->engine->buildPrefs();
     EXPECT_TRUE (again->getChildByName ("DEVICESETUP")->isEquivalentTo (parse (deviceSetup).get(), false));
-    EXPECT_TRUE (again->getChildByName ("METRONOME")->isEquivalentTo (parse (metronomeElement).get(), false));
+    expectMetronomeWritten (again->getChildByName ("METRONOME"));
 }
 
 TEST (KelSourcePrefs, TuningSwitchedOnAnotherThreadIsWrittenOnceOnTheMessageThread)

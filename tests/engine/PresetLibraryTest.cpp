@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using kel::test::attributeNames;
+
 using kel::test::EngineFixture;
 using kel::test::itemsOf;
 using kel::test::presetListText;
@@ -190,13 +192,6 @@ juce::StringArray tagsOf (const juce::XmlElement& e)
     return tags;
 }
 
-juce::StringArray attributeNamesOf (const juce::XmlElement& e)
-{
-    juce::StringArray names;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-        names.add (e.getAttributeName (i));
-    return names;
-}
 } // namespace
 
 TEST (PresetContent, BuildLoadBuildGivesTheSameElement)
@@ -207,7 +202,7 @@ TEST (PresetContent, BuildLoadBuildGivesTheSameElement)
     engine.setCurrentPreset (1001);
 
     const auto built = engine.buildCurrentPresetContent();
-    EXPECT_EQ (attributeNamesOf (*built), juce::StringArray ({ "VERSION", "NAME", "GLOBALPITCH", "GLOBALTRANSPOSITION",
+    EXPECT_EQ (attributeNames (*built), juce::StringArray ({ "VERSION", "NAME", "GLOBALPITCH", "GLOBALTRANSPOSITION",
                                                               "BOURDONPRESENCE", "IMAGE", "GAIN", "VALVEON", "VALVEVOLUME", "MODE" }));
     // Every effect writes its element, in list order, whatever the preset had.
     EXPECT_EQ (tagsOf (*built), juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MORVIN", "REVERB_CHANTER", "REVERB_DRONE",

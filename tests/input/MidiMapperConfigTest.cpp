@@ -21,6 +21,8 @@
 #include <memory>
 #include <stdexcept>
 
+using kel::test::attributeNames;
+
 namespace
 {
 using kel::test::EngineFixture;
@@ -36,14 +38,6 @@ juce::String childrenText (const juce::XmlElement& e)
     for (auto* child : e.getChildIterator())
         text << oneLine (*child);
     return text;
-}
-
-juce::StringArray attributeNames (const juce::XmlElement& e)
-{
-    juce::StringArray names;
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-        names.add (e.getAttributeName (i));
-    return names;
 }
 
 const juce::StringArray writtenOrder { "transpose",      "ChanterMidiChannel", "ChanterMidiON",    "KeyboardMidiChannel",

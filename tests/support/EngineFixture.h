@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelEnumParameter.h"
 #include "app/KelNoteParameter.h"
 #include "engine/KelSource.h"
 #include "support/FactoryLibrary.h"
@@ -7,6 +10,9 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -75,6 +81,24 @@ public:
     }
 
     int currentNote() { return param<KelNoteParameter> ("CURRENT_NOTE").getValue(); }
+
+    /** Sets parameters by name as a page would, their owners told: switches,
+        list items by id, numbers. */
+    void set (std::initializer_list<std::pair<const char*, double>> values)
+    {
+        for (const auto& [name, value] : values)
+        {
+            auto* p = engine->parameterManager->findParameter (name);
+            if (auto* toggle = dynamic_cast<KelBoolParameter*> (p))
+                toggle->setValue (value != 0, false);
+            else if (auto* list = dynamic_cast<KelEnumParameter*> (p))
+                list->setSelectedId ((int) value, false);
+            else if (auto* number = dynamic_cast<KelDoubleParameter*> (p))
+                number->setValue (value, false);
+            else
+                throw std::runtime_error (std::string ("no switch, list or number named ") + name);
+        }
+    }
 
     TempDataFolder folder;
     RecordingWarningPresenter warnings;

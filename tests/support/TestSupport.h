@@ -4,16 +4,37 @@
 #include "app/QuestionConfirmer.h"
 #include "app/WarningPresenter.h"
 
+#include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <csignal>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include <sys/resource.h>
 
 namespace kel::test
 {
+/** A parameter of a registry by name and kind; throws when it has none. */
+template <typename Kind, typename Registry>
+Kind& parameterIn (const Registry& registry, const char* name)
+{
+    auto* p = registry.template findParameterAs<Kind> (name);
+    if (p == nullptr)
+        throw std::runtime_error (name);
+    return *p;
+}
+
+/** The names of an element's attributes, in order. */
+inline juce::StringArray attributeNames (const juce::XmlElement& e)
+{
+    juce::StringArray names;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        names.add (e.getAttributeName (i));
+    return names;
+}
+
 /** A String from a UTF-8 literal ("français"). */
 inline juce::String utf8 (const char* text)
 {

@@ -52,10 +52,7 @@ struct Rig
     template <typename Kind>
     Kind& param (const char* name)
     {
-        auto* p = registry.findParameterAs<Kind> (name);
-        if (p == nullptr)
-            throw std::runtime_error (name);
-        return *p;
+        return kel::test::parameterIn<Kind> (registry, name);
     }
 
     KelBoolParameter& on() { return param<KelBoolParameter> ("DELAY_ON"); }

@@ -29,14 +29,6 @@ const struct
 constexpr float secondsPerMinute = 60.0f;
 constexpr float unsyncedSeconds = 1.0f; // a sync list with no selection
 
-bool isFinite (const float* samples, int n) noexcept
-{
-    // x * 0 is 0 for every finite x and NaN otherwise, so one sum tells.
-    float probe = 0.0f;
-    for (int i = 0; i < n; ++i)
-        probe += samples[i] * 0.0f;
-    return probe == 0.0f;
-}
 } // namespace
 
 const KelDelay::Named KelDelay::solo { 1, "Solo", true, 0.395, 46.2, 1, 88.0 };
@@ -141,7 +133,7 @@ void KelDelay::processEffect (float* left, float* right, int numSamples)
     }
 
     // A NaN or infinity would circle in the rings for good: start again from silence.
-    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+    if (! areFinite (left, right, numSamples))
     {
         clearRings();
         juce::FloatVectorOperations::clear (left, numSamples);

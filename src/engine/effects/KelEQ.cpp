@@ -27,13 +27,6 @@ constexpr BandConstants bandConstants[KelEQ::numBands] = {
 // The rate the filters are designed for until the device's is known.
 constexpr double initialRate = 48000.0;
 
-bool isFinite (const float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        if (! std::isfinite (samples[i]))
-            return false;
-    return true;
-}
 } // namespace
 
 KelEQ::KelEQ (KelParameterManager& r, bool isChanter)
@@ -120,7 +113,7 @@ void KelEQ::processEffect (float* left, float* right, int numSamples)
     }
 
     // A NaN or infinity would stay in the filters for good.
-    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+    if (! areFinite (left, right, numSamples))
     {
         for (auto& channel : filters)
             for (auto& filter : channel)

@@ -25,21 +25,6 @@ constexpr std::array<NamedSetting, 3> namedSettings { {
     { 3, "_flg_dervish_piper", 1.96, 0.25, 63.3, 33.3 },
 } };
 
-const NamedSetting* findSetting (int id)
-{
-    for (const auto& s : namedSettings)
-        if (s.id == id)
-            return &s;
-    return nullptr;
-}
-
-bool allFinite (const float* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        if (! std::isfinite (x[i]))
-            return false;
-    return true;
-}
 } // namespace
 
 KelFlanger::KelFlanger (KelParameterManager& r) : KelGenericEffect (r)
@@ -51,10 +36,7 @@ KelFlanger::KelFlanger (KelParameterManager& r) : KelGenericEffect (r)
     regen = own<KelDoubleParameter> ("FLANGER_REGEN");
     list = own<KelStringEnumParameter> ("FLANGER_LIST");
 
-    fillNamedList (*list, { { namedSettings[0].id, namedSettings[0].key },
-                            { namedSettings[1].id, namedSettings[1].key },
-                            { namedSettings[2].id, namedSettings[2].key },
-                            { customItem, "_custom" } });
+    fillNamedList (*list, namedSettings);
 
     // The rings exist before any device starts.
     KelFlanger::setSampleRate (getSampleRate());
@@ -65,29 +47,14 @@ KelFlanger::~KelFlanger() = default;
 void KelFlanger::setSampleRate (double rate)
 {
     KelGenericEffect::setSampleRate (rate);
-
-    ringLength = juce::jmax<juce::int64> (1, (juce::int64) (rate + 0.5));
-    ringLeft.assign ((size_t) ringLength, 0.0f);
-    ringRight.assign ((size_t) ringLength, 0.0f);
-    writePosition = 0;
+    rings.prepare (rate, delayTime->getMaximum() / 1000.0);
     clock = 0;
     clearPending = false;
-
-    // A block copied in whole must not reach the oldest frames the sweep reads.
-    const auto longestDelay = (juce::int64) std::ceil (delayTime->getMaximum() / 1000.0 * rate);
-    chunkLimit = (int) juce::jlimit<juce::int64> (1, 1 << 30, ringLength - longestDelay - 2);
-}
-
-void KelFlanger::clearRings() noexcept
-{
-    std::fill (ringLeft.begin(), ringLeft.end(), 0.0f);
-    std::fill (ringRight.begin(), ringRight.end(), 0.0f);
 }
 
 void KelFlanger::clearMemory() noexcept
 {
-    clearRings();
-    writePosition = 0;
+    rings.reset();
     clock = 0;
 }
 
@@ -107,7 +74,7 @@ void KelFlanger::processEffect (float* left, float* right, int numSamples)
 
     for (int done = 0; done < numSamples;)
     {
-        const int n = juce::jmin (chunkLimit, numSamples - done);
+        const int n = juce::jmin (rings.getChunkLimit(), numSamples - done);
         processChunk (left + done, right + done, n, rate, m, depth, f, g);
         done += n;
     }
@@ -116,59 +83,28 @@ void KelFlanger::processEffect (float* left, float* right, int numSamples)
 void KelFlanger::processChunk (float* left, float* right, int n, double rate, double m, double depth, double f,
                                double g) noexcept
 {
-    const auto length = ringLength;
-    const auto w = writePosition;
+    const bool finite = areFinite (left, right, n);
+    rings.write (left, right, n);
 
-    bool finite = allFinite (left, n) && allFinite (right, n);
-    // Indexes wrap by comparison: p below stays under three ring lengths.
-    const auto wrap = [length] (juce::int64 k) noexcept {
-        while (k >= length)
-            k -= length;
-        return (size_t) k;
-    };
-
+    CosineSweep sweep (f, rate, clock);
     for (int i = 0; i < n; ++i)
     {
-        const auto slot = wrap (w + i);
-        ringLeft[slot] = left[i];
-        ringRight[slot] = right[i];
-    }
-
-    // The sweep's cosine, exact at the chunk's start and stepped by rotation.
-    const double step = juce::MathConstants<double>::twoPi * f / rate;
-    const double cosStep = std::cos (step), sinStep = std::sin (step);
-    double c = std::cos (juce::MathConstants<double>::twoPi * f * clock), s = std::sin (juce::MathConstants<double>::twoPi * f * clock);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double lfo = 1.0 - (c + 1.0) / 2.0;
-        const double delta = lfo * depth * rate;
-        const double nextC = c * cosStep - s * sinStep;
-        s = s * cosStep + c * sinStep;
-        c = nextC;
-
-        const double p = (double) (w + length + i) - delta;
-        const double k = std::floor (p);
-        const auto u = (float) (p - k);
-        const auto a = wrap ((juce::int64) k);
-        const auto b = wrap ((juce::int64) k + 1);
-        const auto slot = wrap (w + i);
-
-        const auto yl = (float) (((1.0 - u) * ringLeft[a] + (double) u * ringLeft[b]) * m);
-        const auto yr = (float) (((1.0 - u) * ringRight[a] + (double) u * ringRight[b]) * m);
+        const double lfo = 1.0 - (sweep.next() + 1.0) / 2.0;
+        const auto [l, r] = rings.read (i, lfo * depth * rate);
+        const auto yl = (float) (l * m);
+        const auto yr = (float) (r * m);
         left[i] += yl;
         right[i] += yr;
-        ringLeft[slot] += (float) (yl * g);
-        ringRight[slot] += (float) (yr * g);
+        rings.feedBack (i, yl, yr, g);
     }
 
-    writePosition = (w + n) % length;
+    rings.advance (n);
     clock += (double) n / rate;
 
     // What is not finite would stay in the rings for good.
-    if (! finite || ! allFinite (left, n) || ! allFinite (right, n))
+    if (! finite || ! areFinite (left, right, n))
     {
-        clearRings();
+        rings.clear();
         std::fill (left, left + n, 0.0f);
         std::fill (right, right + n, 0.0f);
     }
@@ -180,7 +116,7 @@ void KelFlanger::updateParameters()
     for (auto* p : { delayTime, frequency, regen })
         p->setUseless (id != customItem);
 
-    if (const auto* s = findSetting (id))
+    if (const auto* s = findNamed (namedSettings, id))
     {
         // Each write tells the owner, so each marks the preset modified.
         delayTime->setValue (s->delay, false);

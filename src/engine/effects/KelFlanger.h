@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelGenericEffect.h"
+#include "SweepRing.h"
 
 #include <atomic>
 #include <vector>
@@ -42,7 +43,6 @@ private:
     void updateParameters();
     void processChunk (float* left, float* right, int n, double rate, double mix, double depth, double frequency,
                        double regeneration) noexcept;
-    void clearRings() noexcept;
     void clearMemory() noexcept; // rings, write position and clock
 
     KelBoolParameter* on = nullptr;
@@ -50,10 +50,7 @@ private:
     KelStringEnumParameter* list = nullptr;
 
     // Audio thread's own once sized.
-    std::vector<float> ringLeft, ringRight;
-    juce::int64 ringLength = 0;
-    juce::int64 writePosition = 0;
-    int chunkLimit = 1;   // frames a block may copy in without overwriting what it still reads
+    SweepRing rings;
     double clock = 0;     // seconds; double, so the sweep keeps its precision over hours
 
     std::atomic<bool> clearPending { false };

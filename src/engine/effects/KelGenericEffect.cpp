@@ -28,7 +28,7 @@ void KelGenericEffect::markModified()
         presetModified->setValue (true, false);
 }
 
-void KelGenericEffect::fillNamedList (KelStringEnumParameter& list, std::initializer_list<std::pair<int, const char*>> items)
+void KelGenericEffect::fillNamedList (KelStringEnumParameter& list, const std::vector<std::pair<int, const char*>>& items)
 {
     list.clear();
     for (const auto& [id, key] : items)

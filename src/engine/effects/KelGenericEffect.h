@@ -5,7 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include <initializer_list>
+#include <cmath>
+#include <iterator>
+#include <vector>
 #include <utility>
 
 class KelBoolParameter;
@@ -67,9 +69,41 @@ protected:
 
     /** Fills a named list with its items (id, key) in that order and selects
         "_custom" (id 4) silently. */
-    static void fillNamedList (KelStringEnumParameter& list, std::initializer_list<std::pair<int, const char*>> items);
+    static void fillNamedList (KelStringEnumParameter& list, const std::vector<std::pair<int, const char*>>& items);
 
     static constexpr int customItem = 4;
+
+    /** Fills a named list from a table of settings (each with an id and a
+        key), in the table's order, then "_custom". */
+    template <typename Table>
+    static void fillNamedList (KelStringEnumParameter& list, const Table& settings)
+    {
+        std::vector<std::pair<int, const char*>> items;
+        for (const auto& s : settings)
+            items.emplace_back (s.id, s.key);
+        items.emplace_back (customItem, "_custom");
+        fillNamedList (list, items);
+    }
+
+    /** The setting of that id in a table of settings; null when none has it. */
+    template <typename Table>
+    static auto findNamed (const Table& settings, int id) noexcept -> decltype (&*std::begin (settings))
+    {
+        for (const auto& s : settings)
+            if (s.id == id)
+                return &s;
+        return nullptr;
+    }
+
+    /** True when every sample of both channels is finite: a NaN or an
+        infinity would otherwise stay in an effect's memory for good. */
+    static bool areFinite (const float* left, const float* right, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
+                return false;
+        return true;
+    }
 
     /** A number attribute, or the parameter's registered default when absent. */
     static double readNumber (const juce::XmlElement& element, const char* attribute, const KelDoubleParameter& parameter);

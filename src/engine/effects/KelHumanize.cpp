@@ -25,14 +25,6 @@ constexpr std::array<NamedSetting, 3> namedSettings { {
     { 3, "_hum_too_much_whisky", 48.7, 45.5, 42.1 },
 } };
 
-const NamedSetting* findSetting (int id)
-{
-    for (const auto& s : namedSettings)
-        if (s.id == id)
-            return &s;
-    return nullptr;
-}
-
 // At full depth: the pitch within 1 %, the level within 100 %, for a sum of sines within 3.
 constexpr double pitchScale = 30000.0;
 constexpr double volumeScale = 300.0;
@@ -46,10 +38,7 @@ KelHumanize::KelHumanize (KelParameterManager& r, KelSource& e) : KelGenericEffe
     speed = own<KelDoubleParameter> ("HUMANIZE_RATE");
     list = own<KelStringEnumParameter> ("HUMANIZE_LIST");
 
-    fillNamedList (*list, { { namedSettings[0].id, namedSettings[0].key },
-                            { namedSettings[1].id, namedSettings[1].key },
-                            { namedSettings[2].id, namedSettings[2].key },
-                            { customItem, "_custom" } });
+    fillNamedList (*list, namedSettings);
 }
 
 KelHumanize::~KelHumanize() = default;
@@ -76,7 +65,7 @@ void KelHumanize::updateParameters()
     for (auto* p : { tone, volume, speed })
         p->setUseless (id != customItem);
 
-    if (const auto* s = findSetting (id))
+    if (const auto* s = findNamed (namedSettings, id))
     {
         tone->setValue (s->tone, true);
         volume->setValue (s->volume, true);

@@ -18,18 +18,6 @@ const KelReverb::Room KelReverb::rooms[] = {
     { false, 3, "_rvb_bumblebee", 0.37, 2.04, 0.81 },
 };
 
-namespace
-{
-bool isFinite (const float* samples, int n) noexcept
-{
-    // x * 0 is 0 for every finite x and NaN otherwise, so one sum tells.
-    float probe = 0.0f;
-    for (int i = 0; i < n; ++i)
-        probe += samples[i] * 0.0f;
-    return probe == 0.0f;
-}
-} // namespace
-
 KelReverb::KelReverb (KelParameterManager& r, bool isChanter)
     : KelGenericEffect (r), chanter (isChanter)
 {
@@ -111,7 +99,7 @@ void KelReverb::processEffect (float* left, float* right, int numSamples)
     model.processreplace (left, right, left, right, numSamples, 1);
 
     // A NaN or infinity would ring in the lines for good: start again from silence.
-    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+    if (! areFinite (left, right, numSamples))
     {
         model.clear();
         juce::FloatVectorOperations::clear (left, numSamples);

@@ -14,13 +14,6 @@ namespace
 constexpr double lowestFrequency = 300.0;
 constexpr double spacing = 0.4671206992707758;
 
-bool isFinite (const float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        if (! std::isfinite (samples[i]))
-            return false;
-    return true;
-}
 } // namespace
 
 KelSpreader::KelSpreader (KelParameterManager& r)
@@ -116,7 +109,7 @@ void KelSpreader::processEffect (float* left, float* right, int numSamples)
     }
 
     // A NaN or infinity would stay in the filters for good.
-    if (! isFinite (left, numSamples) || ! isFinite (right, numSamples))
+    if (! areFinite (left, right, numSamples))
     {
         for (auto& channel : filters)
             for (auto& filter : channel)

@@ -25,25 +25,9 @@ constexpr std::array<NamedSetting, 3> namedSettings { {
     { 3, "_vb_sirius", 0.46, 0.15, 74 },
 } };
 
-const NamedSetting* findSetting (int id)
-{
-    for (const auto& s : namedSettings)
-        if (s.id == id)
-            return &s;
-    return nullptr;
-}
-
 // Below these the sweep is inaudible and the signal passes untouched.
 constexpr double slowestFrequency = 0.0001; // Hz
 constexpr double shortestDepth = 0.0001;    // s
-
-bool allFinite (const float* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        if (! std::isfinite (x[i]))
-            return false;
-    return true;
-}
 } // namespace
 
 KelVibrato::KelVibrato (KelParameterManager& r) : KelGenericEffect (r)
@@ -61,10 +45,7 @@ KelVibrato::KelVibrato (KelParameterManager& r) : KelGenericEffect (r)
     shape->finalizeList();
     shape->setSelectedId (triangleShape, true);
 
-    fillNamedList (*list, { { namedSettings[0].id, namedSettings[0].key },
-                            { namedSettings[1].id, namedSettings[1].key },
-                            { namedSettings[2].id, namedSettings[2].key },
-                            { customItem, "_custom" } });
+    fillNamedList (*list, namedSettings);
 
     // The rings exist before any device starts.
     KelVibrato::setSampleRate (getSampleRate());
@@ -75,29 +56,14 @@ KelVibrato::~KelVibrato() = default;
 void KelVibrato::setSampleRate (double rate)
 {
     KelGenericEffect::setSampleRate (rate);
-
-    ringLength = juce::jmax<juce::int64> (1, (juce::int64) (rate + 0.5));
-    ringLeft.assign ((size_t) ringLength, 0.0f);
-    ringRight.assign ((size_t) ringLength, 0.0f);
-    writePosition = 0;
+    rings.prepare (rate, delayTime->getMaximum() / 1000.0);
     clock = 0;
     clearPending = false;
-
-    // A block copied in whole must not reach the oldest frames the sweep reads.
-    const auto longestDelay = (juce::int64) std::ceil (delayTime->getMaximum() / 1000.0 * rate);
-    chunkLimit = (int) juce::jlimit<juce::int64> (1, 1 << 30, ringLength - longestDelay - 2);
-}
-
-void KelVibrato::clearRings() noexcept
-{
-    std::fill (ringLeft.begin(), ringLeft.end(), 0.0f);
-    std::fill (ringRight.begin(), ringRight.end(), 0.0f);
 }
 
 void KelVibrato::clearMemory() noexcept
 {
-    clearRings();
-    writePosition = 0;
+    rings.reset();
     clock = 0;
 }
 
@@ -117,7 +83,7 @@ void KelVibrato::processEffect (float* left, float* right, int numSamples)
 
     for (int done = 0; done < numSamples;)
     {
-        const int n = juce::jmin (chunkLimit, numSamples - done);
+        const int n = juce::jmin (rings.getChunkLimit(), numSamples - done);
         processChunk (left + done, right + done, n, rate, depth, f, g, triangle);
         done += n;
     }
@@ -126,71 +92,40 @@ void KelVibrato::processEffect (float* left, float* right, int numSamples)
 void KelVibrato::processChunk (float* left, float* right, int n, double rate, double depth, double f, double g,
                                bool triangle) noexcept
 {
-    const auto length = ringLength;
-    const auto w = writePosition;
     const double period = 1.0 / f;
+    const bool finite = areFinite (left, right, n);
+    rings.write (left, right, n);
 
-    bool finite = allFinite (left, n) && allFinite (right, n);
-    // Indexes wrap by comparison: p below stays under three ring lengths.
-    const auto wrap = [length] (juce::int64 k) noexcept {
-        while (k >= length)
-            k -= length;
-        return (size_t) k;
-    };
-
+    CosineSweep sweep (f, rate, (double) clock);
     for (int i = 0; i < n; ++i)
     {
-        const auto slot = wrap (w + i);
-        ringLeft[slot] = left[i];
-        ringRight[slot] = right[i];
-    }
-
-    // The sweep's cosine, exact at the chunk's start and stepped by rotation.
-    const double step = juce::MathConstants<double>::twoPi * f / rate;
-    const double cosStep = std::cos (step), sinStep = std::sin (step);
-    const double start = juce::MathConstants<double>::twoPi * f * (double) clock;
-    double c = std::cos (start), s = std::sin (start);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = (double) (float) i / rate + clock;
         float lfo;
         if (triangle)
         {
+            const double x = (double) (float) i / rate + clock;
             const auto ph = (float) std::fmod (x, period);
             lfo = (float) (ph < 0.5 * period ? 2.0 * f * ph : 2.0 - 2.0 * f * ph);
         }
         else
         {
-            lfo = (float) (1.0 - (c + 1.0) / 2.0);
-            const double nextC = c * cosStep - s * sinStep;
-            s = s * cosStep + c * sinStep;
-            c = nextC;
+            lfo = (float) (1.0 - (sweep.next() + 1.0) / 2.0);
         }
-        const double delta = lfo * depth * rate;
 
-        const double p = (double) (w + length + i) - delta;
-        const double k = std::floor (p);
-        const auto u = (float) (p - k);
-        const auto a = wrap ((juce::int64) k);
-        const auto b = wrap ((juce::int64) k + 1);
-        const auto slot = wrap (w + i);
-
-        const auto yl = (float) ((1.0 - u) * ringLeft[a] + (double) u * ringLeft[b]);
-        const auto yr = (float) ((1.0 - u) * ringRight[a] + (double) u * ringRight[b]);
+        const auto [l, r] = rings.read (i, lfo * depth * rate);
+        const auto yl = (float) l;
+        const auto yr = (float) r;
         left[i] = yl;
         right[i] = yr;
-        ringLeft[slot] += (float) (yl * g);
-        ringRight[slot] += (float) (yr * g);
+        rings.feedBack (i, yl, yr, g);
     }
 
-    writePosition = (w + n) % length;
+    rings.advance (n);
     clock = (float) std::fmod ((double) clock + (double) n / rate, period);
 
     // What is not finite would stay in the rings for good.
-    if (! finite || ! allFinite (left, n) || ! allFinite (right, n))
+    if (! finite || ! areFinite (left, right, n))
     {
-        clearRings();
+        rings.clear();
         std::fill (left, left + n, 0.0f);
         std::fill (right, right + n, 0.0f);
     }
@@ -202,7 +137,7 @@ void KelVibrato::updateParameters()
     for (auto* p : { frequency, regen })
         p->setUseless (id != customItem);
 
-    if (const auto* s = findSetting (id))
+    if (const auto* s = findNamed (namedSettings, id))
     {
         delayTime->setValue (s->delay, true);
         frequency->setValue (s->frequency, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelGenericEffect.h"
+#include "SweepRing.h"
 
 #include <atomic>
 #include <vector>
@@ -50,7 +51,6 @@ private:
     void updateParameters();
     void processChunk (float* left, float* right, int n, double rate, double depth, double frequency,
                        double regeneration, bool triangle) noexcept;
-    void clearRings() noexcept;
     void clearMemory() noexcept; // rings, write position and clock
 
     KelBoolParameter* on = nullptr;
@@ -58,10 +58,7 @@ private:
     KelStringEnumParameter *shape = nullptr, *list = nullptr;
 
     // Audio thread's own once sized.
-    std::vector<float> ringLeft, ringRight;
-    juce::int64 ringLength = 0;
-    juce::int64 writePosition = 0;
-    int chunkLimit = 1; // frames a block may copy in without overwriting what it still reads
+    SweepRing rings;
     float clock = 0;    // seconds within one period
 
     std::atomic<bool> clearPending { false };

@@ -1,4 +1,5 @@
 #include "engine/effects/KelEQ.h"
+#include "EffectTestSupport.h"
 
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
@@ -14,6 +15,8 @@
 #include <limits>
 #include <cstring>
 #include <vector>
+
+using kel::test::sameBits;
 
 namespace
 {
@@ -43,21 +46,6 @@ juce::AudioBuffer<float> noise (int numSamples, juce::int64 seed)
         for (int i = 0; i < numSamples; ++i)
             b.setSample (ch, i, 0.8f * (2.0f * random.nextFloat() - 1.0f));
     return b;
-}
-
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < 2; ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
-bool sameBits (const juce::IIRCoefficients& a, const juce::IIRCoefficients& b)
-{
-    return std::memcmp (a.coefficients, b.coefficients, sizeof (a.coefficients)) == 0;
 }
 
 // The cookbook high shelf at its corner, where the design is exact: the

@@ -1,9 +1,12 @@
 #include "engine/effects/KelIIRFilter.h"
+#include "EffectTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+using kel::test::sameBits;
 
 namespace
 {
@@ -14,11 +17,6 @@ std::vector<float> noise (int numSamples, juce::int64 seed, float level = 0.8f)
     for (auto& x : v)
         x = level * (2.0f * random.nextFloat() - 1.0f);
     return v;
-}
-
-bool sameBits (const juce::IIRCoefficients& a, const juce::IIRCoefficients& b)
-{
-    return std::memcmp (a.coefficients, b.coefficients, sizeof (a.coefficients)) == 0;
 }
 
 // A filter whose first state after a one-sample block is that sample:

@@ -1,4 +1,5 @@
 #include "engine/effects/KelSpreader.h"
+#include "EffectTestSupport.h"
 
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
@@ -13,6 +14,8 @@
 #include <functional>
 #include <limits>
 #include <utility>
+
+using kel::test::sameBits;
 
 namespace
 {
@@ -41,21 +44,6 @@ juce::AudioBuffer<float> monoSine (int numSamples, double rate, double frequency
         b.setSample (1, i, x);
     }
     return b;
-}
-
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < 2; ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
-bool sameBits (const juce::IIRCoefficients& a, const juce::IIRCoefficients& b)
-{
-    return std::memcmp (a.coefficients, b.coefficients, sizeof (a.coefficients)) == 0;
 }
 
 class KelSpreaderTest : public ::testing::Test

@@ -34,6 +34,11 @@ void KelLabel::setParameterName (const juce::String& name, KelParameterManager* 
     updateText();
 }
 
+void KelLabel::setVisible (bool shouldBeVisible)
+{
+    visibility.setWish (*this, shouldBeVisible);
+}
+
 void KelLabel::setDisplayParameterValue (bool show)
 {
     if (show == displayParameterValue)
@@ -45,11 +50,8 @@ void KelLabel::setDisplayParameterValue (bool show)
 void KelLabel::updateText()
 {
     auto* parameter = binding.get();
-    if (parameter != nullptr && parameter->isUseless() != lastUseless)
-    {
-        lastUseless = parameter->isUseless();
-        setVisible (! lastUseless);
-    }
+    if (parameter != nullptr)
+        visibility.followUseless (*this, *parameter);
 
     juce::String text;
     if (parameter == nullptr || ! displayParameterValue)

@@ -32,6 +32,9 @@ public:
     void setParameterName (const juce::String& name, KelParameterManager* manager);
     KelParameter* getParameter() const noexcept { return binding.get(); }
 
+    /** The page's wish; the label shows only while its parameter is of use. */
+    void setVisible (bool shouldBeVisible) override;
+
     /** Shows the parameter's value instead of its caption. */
     void setDisplayParameterValue (bool show);
 
@@ -46,7 +49,7 @@ private:
     juce::String textKey;
     int fontNumber = 0;
     bool displayParameterValue = false;
-    bool lastUseless = false;
+    BoundVisibility visibility;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelLabel)
 };

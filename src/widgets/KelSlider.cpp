@@ -67,12 +67,12 @@ void KelSlider::initFromParameter()
 
 void KelSlider::followUseless()
 {
-    const bool useless = binding.get()->isUseless();
-    if (useless == lastUseless)
-        return;
+    visibility.followUseless (*this, *binding.get());
+}
 
-    lastUseless = useless;
-    setVisible (!useless);
+void KelSlider::setVisible (bool shouldBeVisible)
+{
+    visibility.setWish (*this, shouldBeVisible);
 }
 
 void KelSlider::showParameterValue()

@@ -68,6 +68,9 @@ public:
     void paint (juce::Graphics& g) override;
     void valueChanged() override;
 
+    /** The page's wish; the knob shows only while its parameter is of use. */
+    void setVisible (bool shouldBeVisible) override;
+
 private:
     enum Sector
     {
@@ -98,7 +101,7 @@ private:
     int rangeVersion = -1;
     std::array<juce::Path, 4> sectors;
     bool lastEditable = true;
-    bool lastUseless = false;
+    BoundVisibility visibility;
     bool updatingFromParameter = true;
     int pressCount = 0;
     // The press that acts; other fingers' drags and double clicks are ignored.

@@ -7,6 +7,11 @@ KelTextEditor::KelTextEditor (const juce::String& name) : juce::TextEditor (name
     setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 17.0f, juce::Font::plain));
 }
 
+void KelTextEditor::setVisible (bool shouldBeVisible)
+{
+    visibility.setWish (*this, shouldBeVisible);
+}
+
 void KelTextEditor::setParameterName (const juce::String& name, KelParameterManager* manager)
 {
     if (binding.bind (name, manager))
@@ -24,11 +29,7 @@ void KelTextEditor::refresh()
     if (parameter == nullptr)
         return;
 
-    if (parameter->isUseless() != lastUseless)
-    {
-        lastUseless = parameter->isUseless();
-        setVisible (! lastUseless);
-    }
+    visibility.followUseless (*this, *parameter);
     clear();
     setText (parameter->getValueAsString(), false);
 }

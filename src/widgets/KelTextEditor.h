@@ -17,11 +17,14 @@ public:
     void setParameterName (const juce::String& name, KelParameterManager* manager);
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    /** The page's wish; the field shows only while its parameter is of use. */
+    void setVisible (bool shouldBeVisible) override;
+
 private:
     void refresh();
 
     ParameterBinding binding { *this, ParameterBinding::Accepts::anyKind };
-    bool lastUseless = false;
+    BoundVisibility visibility;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelTextEditor)
 };

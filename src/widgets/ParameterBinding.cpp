@@ -124,13 +124,18 @@ void BoundVisibility::takeOver (juce::Component& control, const KelParameter& pa
     show (control);
 }
 
-void BoundVisibility::follow (juce::Component& control, const KelParameter& parameter)
+void BoundVisibility::followUseless (juce::Component& control, const KelParameter& parameter)
 {
     if (parameter.isUseless() != lastUseless)
     {
         lastUseless = parameter.isUseless();
         show (control);
     }
+}
+
+void BoundVisibility::follow (juce::Component& control, const KelParameter& parameter)
+{
+    followUseless (control, parameter);
     if (parameter.isEditable() != lastEditable)
     {
         lastEditable = parameter.isEditable();

@@ -76,6 +76,10 @@ public:
     /** Applies the flags that changed since last time. */
     void follow (juce::Component& control, const KelParameter& parameter);
 
+    /** Applies the useless flag alone when it changed, for controls whose
+        editable flag is handled otherwise or not at all. */
+    void followUseless (juce::Component& control, const KelParameter& parameter);
+
 private:
     void show (juce::Component& control) const;
 

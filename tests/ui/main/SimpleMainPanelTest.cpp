@@ -7,6 +7,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelStringParameter.h"
 #include "app/NotationManager.h"
+#include "input/MidiMapper.h"
 #include "ui/main/SimpleMainPanel.h"
 #include "ui/setup/KelSavePreset.h"
 #include "widgets/KelLabel.h"
@@ -199,10 +200,12 @@ TEST (SimpleMainPanel, TheScreensFollowTheCurrentPreset)
                 EXPECT_EQ (dynamic_cast<juce::Label&> (*c).getText(), p.name);
     }
 
-    // The program change, as the parameter holds it.
-    auto& pc = f.param<KelDoubleParameter> ("PRESET_PC_VALUE");
-    pc.setValue (12, false);
+    // The program change: hidden while the preset has none, shown once bound.
+    EXPECT_FALSE (f.control ("presetLabel").isVisible());
+    EXPECT_FALSE (f.control ("presetFramed").isVisible());
+    f.engine->mapper->setCurrentPC (12);
     kel::test::pumpFor (30);
+    EXPECT_TRUE (f.control ("presetLabel").isVisible());
     EXPECT_EQ (f.text ("presetLabel"), "12");
     EXPECT_EQ (f.text ("presetFramed"), "PC");
 

@@ -1,7 +1,8 @@
 // The tune player in the engine block: a MIDI tune played through the whole
 // engine (at least 200 times faster than real time), and the one block that
 // seeks to the last beat of a long tune (under 0.5 ms, so a seek never makes
-// a block late).
+// a block late); and the load of a BWW tune of 20,000 words (under 100 ms, so
+// opening a tune never keeps the window waiting).
 
 #include "EngineSession.h"
 #include "FactoryDataFolder.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <iterator>
 
 namespace
 {
@@ -59,6 +61,33 @@ std::unique_ptr<Tune> longBWWTune()
             tune->addEntry (67 + i % 12, i % 3 == 0 ? 0.25f : 0.5f, false);
     }
     return tune;
+}
+
+/** A BWW tune of that many music words as editors write them: staves of
+    bars with key and time signatures, notes with beam marks, dots, every kind
+    of embellishment, repeats with two endings. */
+juce::File writeBWWTune (const juce::File& folder, int words)
+{
+    const char* const bar[] = { "gg", "LAr_8", "'la", "dbb", "Bl_16", "tar", "C_4", "!",
+                                "grp", "D_8", "hdbe", "E_8", "strla", "F_4", "!",
+                                "birl", "HG_8", "echoha", "HA_8", "crunl", "LG_4", "!",
+                                "^3s", "B_8", "gstd", "D_8", "C_8", "^3e", "thrd", "D_4", "!t" };
+    juce::String text ("Bagpipe Reader:1.0\r\nMIDINoteMappings,(54,56,58,59,61,63,64,66,68)\r\nTuneTempo,80\r\n"
+                       "\"A Long Tune\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n");
+    int written = 0;
+    for (int staff = 0; written < words; ++staff)
+    {
+        text << "& sharpf sharpc 4_4 I!'' ";
+        for (const char* word : bar)
+            text << word << " ";
+        text << "'1 LA_4 _' ''!I '2 B_4 _' !I\r\n";
+        written += (int) std::size (bar) + 10;
+    }
+
+    const auto target = folder.getChildFile ("long.bww");
+    if (! target.replaceWithText (text, false, false, nullptr))
+        throw kel::bench::Error ("cannot write " + target.getFullPathName());
+    return target;
 }
 
 void tunePlaysThroughTheEngine (benchmark::State& state)
@@ -143,8 +172,34 @@ void seekToTheEnd (benchmark::State& state, bool midi)
         state.SkipWithError (e.what());
     }
 }
+/** Times the load of a long BWW tune, as the PLAY/REC page asks for it. */
+void bwwTuneLoads (benchmark::State& state)
+{
+    try
+    {
+        kel::bench::FactoryDataFolder folder;
+        const auto tune = writeBWWTune (folder.get(), longTuneEntries);
+        kel::bench::EngineSession session (folder.get(), blockSize, sampleRate);
+        auto& player = *session.getEngine().tunePlayer;
+        for (auto _ : state)
+        {
+            player.loadFile (tune);
+            if (! player.hasLoadSucceeded())
+            {
+                state.SkipWithError ("the tune did not load");
+                return;
+            }
+        }
+        state.counters["entries"] = (double) player.getTune()->entries.size();
+    }
+    catch (const kel::bench::Error& e)
+    {
+        state.SkipWithError (e.what());
+    }
+}
 } // namespace
 
+BENCHMARK (bwwTuneLoads)->Name ("TunePlayer/LoadBWW/20000Words")->Unit (benchmark::kMillisecond);
 BENCHMARK (tunePlaysThroughTheEngine)->Name ("TunePlayer/MidiTune/48kHz/256")->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (seekToTheEnd, bww, false)->Name ("TunePlayer/SeekToLastBeat/BWW20000")->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (seekToTheEnd, midi, true)->Name ("TunePlayer/SeekToLastBeat/MIDI20000")->UseManualTime()->Unit (benchmark::kMicrosecond);

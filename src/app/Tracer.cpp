@@ -6,11 +6,16 @@
 
 Tracer* Tracer::instance = nullptr;
 
-void Tracer::trace (const juce::String& text)
+bool Tracer::isListening() noexcept
 {
     auto* sink = instance;
-    if (sink != nullptr && sink->enabled && sink->output)
-        sink->output (text);
+    return sink != nullptr && sink->enabled && sink->output;
+}
+
+void Tracer::trace (const juce::String& text)
+{
+    if (isListening())
+        instance->output (text);
 }
 
 juce::String Tracer::describeMIDI (const juce::MidiMessage& m)

@@ -26,6 +26,9 @@ public:
     juce::String log;
 
     static void trace (const juce::String& text);
+
+    /** True when a sink would take a trace: callers skip building texts otherwise. */
+    static bool isListening() noexcept;
     static void traceMIDI (const juce::MidiMessage& message);
 
     /** The line traceMIDI() writes for a message; empty for kinds it ignores. */

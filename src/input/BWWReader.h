@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BWWEmbellishments.h"
 #include "Tune.h"
 #include "app/KelParameterOwner.h"
 #include "app/ParameterOwnership.h"
@@ -7,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -71,9 +73,12 @@ public:
         type; false when it cannot be played. */
     bool readMIDIFile (const juce::File& file, Tune& tune);
 
-    /** Reads a BWW tune into the tune; false when it holds no entry. BWW
-        tunes are not read yet. */
+    /** Reads a BWW tune into the tune, setting the tempo, title and type;
+        false when it holds no entry or cannot be read. */
     bool readBWWFile (const juce::File& file, Tune& tune);
+
+    /** The tune that plays; message thread. */
+    const Tune* getTune() const noexcept { return tune.get(); }
 
     /** minutes:seconds.tenths, each part truncated: 75.36 gives 1:15.3. */
     static juce::String convertSecToMin (double seconds);
@@ -99,6 +104,37 @@ public:
     double getTuneLength() const noexcept { return tuneLength; }
 
 private:
+    // Reading a BWW tune, only while readBWWFile reads: the words of one music
+    // line, a quoted text line, the tempo line.
+    void addMesure (const juce::String& line);
+    void addComment (const juce::String& line);
+    void addTempo (const juce::String& line);
+
+    // The word processors of a music line, in the order they are asked: each
+    // answers whether it took the word.
+    bool processArmure (const juce::String& word);
+    bool processTempo (const juce::String& word);
+    bool processNote (const juce::String& word);
+    bool processRepriseTab (const juce::String& word, const juce::String& previousWord);
+    bool processDot (const juce::String& word);
+    bool processSingleGraceNote (const juce::String& word);
+    bool processDoubleGraceNote (const juce::String& word);
+    bool processRegularThumbHalfDoubling (const juce::String& word);
+    bool processGraceThumbHalfStrike (const juce::String& word);
+    bool processGraceThumbHalfDoubleStrike (const juce::String& word);
+    bool processGraceThumbHalfTripleStrike (const juce::String& word);
+    bool processBirl (const juce::String& word);
+    bool processGrip (const juce::String& word);
+    bool processPibroch (const juce::String& word);
+    bool processEchoNote (const juce::String& word);
+
+    // Adds an entry to the tune being read, in its key: appended, or put
+    // before the current last entry.
+    void addNote (int note, float duration, bool grace, bool beforeLast);
+
+    // Writes the repeats of the tune being read out.
+    void postProcessReprise();
+
     int getCurrentMidiNote (float seconds, int liveNote) noexcept;
     int getCurrentBWWNote (float seconds, int liveNote) noexcept;
     void restart() noexcept;
@@ -135,6 +171,21 @@ private:
     std::atomic<float> graceLength { 4.0f / defaultArticulation };
     std::atomic<float> meterFactor { 1.0f };
     std::atomic<double> tuneLength { 0 };
+
+    // While a BWW tune is read: the tune being filled and what its words
+    // have set so far. Message thread.
+    struct BWWReading
+    {
+        Tune* tune = nullptr;
+        std::array<int, 7> keyOffsets {}; // semitones for C, D, E, F, G, A, B
+        bool titlePending = true;
+        // The last three melody entries, newest first (-1: none), for dots and triplets.
+        std::array<int, 3> lastMelody { -1, -1, -1 };
+    };
+    BWWReading reading;
+
+    bool addMovement (const BWWEmbellishments::Family& family, const juce::String& word);
+    void markRepeat (int kind);
 
     // The schedulers' place in the tune: the audio thread's, reset under the lock.
     int eventIndex = 0;

@@ -189,7 +189,7 @@ TEST (BWWReader, ABadTuneFailsItsLoadAndSaysSo)
     const auto text = f.file ("text.mid");
     text.replaceWithText ("MThd, but not really");
     const auto bww = f.file ("tune.bww");
-    bww.replaceWithText ("Bagpipe Reader:1.0\n& sharpf sharpc 4_4 LA_4 !t");
+    bww.replaceWithText ("Bagpipe Reader:1.0\n\"A title and no music\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)");
 
     for (const auto& [file, title] : { std::pair { truncated, "MIDI file corrupted" }, { noTime, "MIDI file corrupted" },
                                        { text, "MIDI file corrupted" }, { bww, "BWW file corrupted" } })

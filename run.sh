@@ -32,4 +32,11 @@ for picture in build/factory/bagpipe_img/*.png; do
   [ -e "$data/bagpipe_img/$(basename "$picture")" ] || cp -n "$picture" "$data/bagpipe_img/"
 done
 
+# The factory tunes, in the same way: a tune of the same name stays.
+mkdir -p "$data/Tunes"
+for tune in build/factory/Tunes/*; do
+  [ -f "$tune" ] || continue
+  [ -e "$data/Tunes/$(basename "$tune")" ] || cp -n "$tune" "$data/Tunes/"
+done
+
 exec ./build/kelmara "$@"

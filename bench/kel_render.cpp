@@ -1,11 +1,12 @@
 // kel_render: plays a MIDI file through the real engine, offline, into a
 // 24-bit stereo WAV file, and prints how many times faster than real time the
-// engine rendered; or lists the library's presets.
+// engine rendered; or lists the library's presets, or a tune as loaded.
 //
 //   kel_render --data DIR (--midi FILE.mid | --tune TUNE) --out OUT.wav [--rate R] [--block N]
 //              [--channel C|file] [--preset NAME] [--set NAME=VALUE ...]
 //              [--watch NAME ...]
 //   kel_render --data DIR --list-presets
+//   kel_render --data DIR --tune TUNE --list
 
 #include "EngineSession.h"
 
@@ -13,6 +14,7 @@
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
+#include "app/KelStringParameter.h"
 #include "engine/KelSource.h"
 #include "input/BWWReader.h"
 
@@ -41,6 +43,7 @@ const char* const usage =
     "                  [--channel C|file] [--preset NAME] [--set NAME=VALUE ...]\n"
     "                  [--watch NAME ...]\n"
     "       kel_render --data DIR --list-presets\n"
+    "       kel_render --data DIR --tune TUNE --list\n"
     "\n"
     "Renders FILE.mid through the engine built on the data folder DIR (its library,\n"
     "first preset) into a 24-bit stereo WAV, then prints \"<n>x real time\".\n"
@@ -70,6 +73,12 @@ const char* const usage =
     "                   --set takes them, numbers in their shortest exact form\n"
     "  --list-presets   prints the preset list, \"<id><TAB><name>\" a line, folders\n"
     "                   included (id a multiple of 1000), and renders nothing\n"
+    "  --list           with --tune: prints the tune as loaded and renders nothing:\n"
+    "                   \"title: \", \"type: \", \"tempo: \", \"duration: \" lines, a\n"
+    "                   \"comment: \" line per comment and, for a BWW tune, an\n"
+    "                   \"entry: NOTE DURATION\" line per entry in play order (the\n"
+    "                   note before transposition, -1 a rest; the duration in\n"
+    "                   beats, or minus the grace units of a grace note)\n"
     "The data folder's configuration and preferences are left as they were found.\n";
 
 struct Options
@@ -81,6 +90,7 @@ struct Options
     juce::String preset;
     juce::StringArray settings, watches;
     bool listPresets = false;
+    bool listTune = false;
 };
 
 juce::File fileOf (const juce::String& path)
@@ -106,6 +116,11 @@ Options parseArguments (const juce::StringArray& args)
         if (option == "--list-presets")
         {
             options.listPresets = true;
+            continue;
+        }
+        if (option == "--list")
+        {
+            options.listTune = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -156,7 +171,9 @@ Options parseArguments (const juce::StringArray& args)
 
     if (data.isEmpty())
         throw kel::bench::Error ("--data is required", true);
-    if (! options.listPresets && ((midi.isEmpty() && tune.isEmpty()) || out.isEmpty()))
+    if (options.listTune && tune.isEmpty())
+        throw kel::bench::Error ("--list wants a --tune", true);
+    if (! options.listPresets && ! options.listTune && ((midi.isEmpty() && tune.isEmpty()) || out.isEmpty()))
         throw kel::bench::Error ("--midi or --tune, and --out, are required", true);
 
     options.data = fileOf (data);
@@ -332,6 +349,38 @@ void loadTune (KelSource& engine, const juce::File& tune)
         throw kel::bench::Error ("the tune cannot be played: " + tune.getFullPathName());
 }
 
+/** Prints the tune as the player loaded it: its texts, then a BWW tune's
+    entries as stored. */
+void listTune (const Options& options)
+{
+    kel::bench::EngineSession session (options.data, options.block, options.rate);
+    auto& engine = session.getEngine();
+    loadTune (engine, options.tune);
+    session.settle();
+
+    const auto& registry = *engine.parameterManager;
+    const auto textOf = [&] (const char* name) {
+        return registry.findParameterAs<KelStringParameter> (name)->getValue();
+    };
+    const auto tempo = registry.findParameterAs<KelDoubleParameter> ("PLAYER_TEMPO")->getValue();
+    std::cout << "title: " << textOf ("PLAYER_TITLE") << '\n';
+    std::cout << "type: " << textOf ("PLAYER_TYPE") << '\n';
+    std::cout << "tempo: " << std::lround (tempo) << '\n';
+    std::cout << "duration: " << textOf ("PLAYER_DURATION_MIN") << '\n';
+    for (const auto& comment : engine.tunePlayer->getComments())
+        std::cout << "comment: " << comment << '\n';
+
+    const auto* tune = engine.tunePlayer->getTune();
+    if (tune == nullptr || tune->isMidi())
+        return;
+    for (const auto& entry : tune->entries)
+    {
+        char duration[32];
+        std::snprintf (duration, sizeof (duration), "%g", (double) entry.duration);
+        std::cout << "entry: " << entry.note << ' ' << duration << '\n';
+    }
+}
+
 double render (const Options& options)
 {
     double lastEventSeconds = 0;
@@ -416,6 +465,11 @@ int main (int argc, char** argv)
         if (options.listPresets)
         {
             listPresets (options);
+            return 0;
+        }
+        if (options.listTune)
+        {
+            listTune (options);
             return 0;
         }
         const double speed = render (options);

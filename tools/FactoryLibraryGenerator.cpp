@@ -1,8 +1,10 @@
 // Synthesises the factory library (a Great Highland bagpipe chanter, its three
 // drones and the factory presets) and the two archives compiled into the
-// program (the bag valve and the metronome click).
+// program (the bag valve and the metronome click); and writes the two MIDI
+// tunes of the factory Tunes folder (the pipe scale and a march).
 //
 //   kel_factory_gen --library <file.KML> --valve <valve.zip> --metronome <metronome.zip>
+//                   [--scale <scale.mid>] [--march <march.mid>]
 //
 // Every sound is made here, from fixed seeds, and every archive entry carries
 // a fixed date, so one build always writes the same bytes.
@@ -1003,6 +1005,109 @@ void writeMetronome (const juce::File& target)
                         synthesiseClick(), clickRate, clickBits);
 }
 
+//==============================================================================
+// The MIDI tunes. The tune player adds its MIDI transposition, 12 at first, so
+// the files hold the chanter's notes an octave down: Low A is 58.
+
+constexpr int tuneLowA = lowANote - 12;
+// The pipes' scale, C and F sharp.
+constexpr int lowG = tuneLowA - 2, lowA = tuneLowA, noteB = tuneLowA + 2, noteC = tuneLowA + 4, noteD = tuneLowA + 5,
+              noteE = tuneLowA + 7, noteF = tuneLowA + 9, highG = tuneLowA + 10, highA = tuneLowA + 12;
+
+constexpr int tuneTicksPerQuarter = 480;
+constexpr int tuneChannel = 1;
+constexpr juce::uint8 tuneVelocity = 100;
+
+struct TuneNote
+{
+    int note;
+    int sixteenths;
+};
+
+using TunePhrase = std::vector<TuneNote>;
+
+struct MidiTune
+{
+    int numerator, denominator;
+    double quartersPerMinute;
+    std::vector<TunePhrase> phrases; // played in this order, repeats written out
+};
+
+// Low G to High A and back, in quarters, four to the bar.
+const TunePhrase scale {
+    { lowG, 4 }, { lowA, 4 }, { noteB, 4 }, { noteC, 4 },
+    { noteD, 4 }, { noteE, 4 }, { noteF, 4 }, { highG, 4 },
+    { highA, 4 }, { highG, 4 }, { noteF, 4 }, { noteE, 4 },
+    { noteD, 4 }, { noteC, 4 }, { noteB, 4 }, { lowA, 4 },
+    { lowG, 4 }, { lowA, 12 },
+};
+const MidiTune scaleTune { 4, 4, 80.0, { scale } };
+
+// "Highland Laddie" as the factory BWW tune plays it, without its gracenotes;
+// a bar a line.
+const TunePhrase laddiePickup { { noteE, 2 } };
+const TunePhrase laddieFirstPart {
+    { lowA, 3 }, { noteB, 1 }, { noteC, 2 }, { lowA, 2 },
+    { noteE, 3 }, { lowA, 1 }, { noteC, 2 }, { lowA, 2 },
+    { noteF, 3 }, { lowA, 1 }, { noteE, 2 }, { lowA, 2 },
+    { noteC, 3 }, { noteB, 1 }, { noteB, 2 }, { noteE, 2 },
+    { lowA, 3 }, { noteB, 1 }, { noteC, 2 }, { lowA, 2 },
+    { noteE, 3 }, { lowA, 1 }, { noteC, 2 }, { lowA, 2 },
+    { noteF, 3 }, { noteE, 1 }, { noteF, 2 }, { highA, 2 },
+};
+const TunePhrase laddieFirstEnding { { noteC, 1 }, { lowA, 3 }, { lowA, 2 }, { noteE, 2 } };
+const TunePhrase laddieSecondEnding { { noteC, 1 }, { lowA, 3 }, { lowA, 2 }, { highG, 2 } };
+const TunePhrase laddieSecondPart {
+    { highA, 3 }, { highG, 1 }, { highA, 2 }, { noteE, 2 },
+    { noteF, 3 }, { noteE, 1 }, { noteF, 2 }, { highA, 2 },
+    { noteE, 3 }, { noteC, 1 }, { lowA, 2 }, { noteC, 2 },
+    { noteB, 3 }, { lowA, 1 }, { noteB, 2 }, { highG, 2 },
+    { highA, 3 }, { highG, 1 }, { highA, 2 }, { noteE, 2 },
+    { noteF, 3 }, { noteE, 1 }, { noteF, 2 }, { highA, 2 },
+    { noteE, 3 }, { noteC, 1 }, { noteB, 3 }, { noteC, 1 },
+};
+const TunePhrase laddieThirdEnding { { lowA, 4 }, { lowA, 2 }, { highG, 2 } };
+const TunePhrase laddieLastEnding { { lowA, 4 }, { lowA, 4 } };
+
+const MidiTune marchTune { 2, 4, 90.0,
+                           { laddiePickup, laddieFirstPart, laddieFirstEnding, laddieFirstPart, laddieSecondEnding,
+                             laddieSecondPart, laddieThirdEnding, laddieSecondPart, laddieLastEnding } };
+
+// A standard MIDI file of format 0: time signature and tempo, then the notes
+// legato, each note-off on the next note-on's tick, as a piper plays.
+void writeMidiTune (const juce::File& target, const MidiTune& tune)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (tune.numerator, tune.denominator), 0);
+    const double microsecondsPerQuarter = 60.0e6 / tune.quartersPerMinute;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::lround (microsecondsPerQuarter)), 0);
+
+    int tick = 0;
+    for (const auto& phrase : tune.phrases)
+        for (const auto& note : phrase)
+        {
+            const int end = tick + note.sixteenths * tuneTicksPerQuarter / 4;
+            track.addEvent (juce::MidiMessage::noteOn (tuneChannel, note.note, tuneVelocity), tick);
+            track.addEvent (juce::MidiMessage::noteOff (tuneChannel, note.note), end);
+            tick = end;
+        }
+    track.addEvent (juce::MidiMessage::endOfTrack(), tick);
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (tuneTicksPerQuarter);
+    file.addTrack (track);
+    juce::MemoryOutputStream bytes;
+    if (! file.writeTo (bytes, 0))
+        fail ("cannot build the MIDI file " + target.getFullPathName());
+
+    const auto folder = target.getParentDirectory().createDirectory();
+    if (folder.failed())
+        fail ("cannot create the folder " + target.getParentDirectory().getFullPathName() + ": "
+              + folder.getErrorMessage());
+    if (! target.replaceWithData (bytes.getData(), bytes.getDataSize()))
+        fail ("cannot write " + target.getFullPathName());
+}
+
 } // namespace
 
 //==============================================================================
@@ -1010,11 +1115,17 @@ void writeMetronome (const juce::File& target)
 int main (int argc, char* argv[])
 {
     return kel::tools::runGenerator ("kel_factory_gen", [&] {
-        auto options = kel::tools::parseFileOptions (argc, argv, { "--library", "--valve", "--metronome" },
-                                                     { "--library", "--valve", "--metronome" },
-                                                     "kel_factory_gen --library <file.KML> --valve <valve.zip> --metronome <metronome.zip>");
+        auto options = kel::tools::parseFileOptions (
+            argc, argv, { "--library", "--valve", "--metronome", "--scale", "--march" },
+            { "--library", "--valve", "--metronome" },
+            "kel_factory_gen --library <file.KML> --valve <valve.zip> --metronome <metronome.zip> "
+            "[--scale <scale.mid>] [--march <march.mid>]");
         writeValve (options["--valve"]);
         writeMetronome (options["--metronome"]);
         writeLibrary (options["--library"]);
+        if (options.count ("--scale") != 0)
+            writeMidiTune (options["--scale"], scaleTune);
+        if (options.count ("--march") != 0)
+            writeMidiTune (options["--march"], marchTune);
     });
 }

@@ -526,10 +526,7 @@ void BWWReader::addComment (const juce::String& line)
 
 void BWWReader::addTempo (const juce::String& line)
 {
-    const auto text = line.fromFirstOccurrenceOf ("TuneTempo,", false, true).trimStart();
-    // A tempo that is not a number leaves the tune at its default.
-    if (const int value = leadingCount (text); value > 0)
-        tempo->setValue (value, false);
+    tempo->setValue (line.fromFirstOccurrenceOf ("TuneTempo,", false, true).getIntValue(), false); // clamped by the parameter
 
     if (Tracer::isListening())
     {

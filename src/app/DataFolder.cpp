@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace
 {
 std::mutex overrideLock;
@@ -37,6 +39,14 @@ juce::File DataFolder::get()
 juce::File DataFolder::getLocal()
 {
     return get().getChildFile ("local");
+}
+
+juce::File DataFolder::getTemporary()
+{
+    const auto folder = getLocal().getChildFile ("tmp");
+    ::mkdir (folder.getFullPathName().toRawUTF8(), 0700);
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700); // also one made before, or under another umask
+    return folder;
 }
 
 void DataFolder::setOverride (const juce::File& folder)

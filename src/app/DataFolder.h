@@ -17,6 +17,10 @@ public:
     /** The "local" sub-folder of the data folder. */
     static juce::File getLocal();
 
+    /** The "local/tmp" sub-folder for temporary files (the MIDI take),
+        created when missing; only its owner may enter it. */
+    static juce::File getTemporary();
+
     /** Replaces the data folder for the whole process; an empty File restores
         the default. */
     static void setOverride (const juce::File& folder);

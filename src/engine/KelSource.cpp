@@ -7,6 +7,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
+#include "app/MessageThreadPoller.h"
 #include "app/Tracer.h"
 #include "effects/EffectSource.h"
 #include "effects/KelDelay.h"
@@ -29,6 +30,7 @@ namespace
 {
 constexpr int initialScratch = 1024;
 constexpr int presetTimerMs = 100;
+constexpr int recorderThreadStopMs = 2000;
 constexpr double idleAfterSeconds = 10.0;
 constexpr double meterPeriodSeconds = 0.1;
 constexpr double silentRmsSum = 2e-6;
@@ -124,7 +126,12 @@ KelSource::KelSource()
     droneAutoOnOff = dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("DRONE_AUTO_ON_OFF"));
     midiHoldTime = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("MIDI_HOLDTIME"));
 
+    metronomeTempo = find<KelDoubleParameter> ("METRONOME_TEMPO");
+    playerDetune = find<KelDoubleParameter> ("PLAYER_DETUNE");
+    playerLastFile = find<KelStringParameter> ("PLAYER_LAST_FILE");
+
     recorderIsRecording->setEditable (false);
+    recorderIsRecording->setLabel (recorderLabels[0]);
     recorderLastFile->setUseless (true);
 
     presetName->setValue (defaultPresetName, false);
@@ -171,12 +178,24 @@ KelSource::KelSource()
 
     // The preset that a block queues is applied here, on the message thread.
     startTimer (presetTimerMs);
+
+    writtenCounter = std::make_unique<WrittenCounter>();
+    recorderPollerTask = MessageThreadPoller::addTask ([this] { pollRecorders(); });
+    MessageThreadPoller::ensureRunning();
+    recorderThread.startThread();
 }
 
 KelSource::~KelSource()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     stopTimer();
+
+    // A recording still running ends as a whole file; an unfinished take is dropped.
+    stopRecording (true);
+    midiTakeRecording = false;
+    MessageThreadPoller::removeTask (recorderPollerTask);
+    closeStoppedRecording();
+    recorderThread.stopThread (recorderThreadStopMs);
 
     if (audioOutputType != nullptr)
         audioOutputType->removeChangeListener (this);
@@ -566,16 +585,6 @@ void KelSource::setGlobalPitch (double pitch, bool fromUser)
         presetModified->setValue (true, false);
 }
 
-void KelSource::startRecorderIfArmed()
-{
-    if (recorderArmed && ! recording && recorderAutoStop->getValue())
-    {
-        recording = true;
-        recorderArmed = false;
-        recorderIsRecording->setLabel ("_recorder_recording");
-    }
-}
-
 void KelSource::setBourdonIsPlaying (bool on, bool shortStart)
 {
     const juce::ScopedLock lock (engineLock);
@@ -681,6 +690,19 @@ void KelSource::parameterChanged (KelParameter* p)
         setBourdonIsPlaying (droneOnShort->getValue(), true);
         droneOn->setValue (droneOnShort->getValue(), true);
     }
+    else if (p == recorderIsRecording)
+        toggleRecordAudioFile();
+    else if (p == playerIsRecording)
+    {
+        if (midiTakeRecording)
+            stopRecordingMidi (false);
+        else if (! playerIsRecording->getValue())
+            return; // switched off with no take: nothing to start
+        else if (startRecordingMidi (false))
+            metronomeOn->setValue (true, false);
+        else
+            playerIsRecording->setValue (false, true);
+    }
     else if (p == recorderLastFile)
     {
         if (recorderLastFile->getValue().isNotEmpty())
@@ -730,8 +752,12 @@ void KelSource::sizeScratch (int n)
 void KelSource::prepareToPlay (int samplesPerBlockExpected, double rate)
 {
     const int n = juce::jlimit (1, largestBlock, samplesPerBlockExpected);
-    const juce::ScopedLock lock (engineLock);
 
+    // A WAV file holds one rate: another ends the recording, the file whole.
+    if ((recording || recorderArmed) && rate != recorderRate)
+        stopRecording (true);
+
+    const juce::ScopedLock lock (engineLock);
     sampleRate = rate;
     reset (rate);
     blockMidi.ensureSize (midiBytesPerBlock);
@@ -800,6 +826,9 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         return;
     }
 
+    if (takeClockReset.exchange (false))
+        takeClock = 0;
+
     // A panic asked for by a page stops the chanter here, between two blocks.
     mapper->notifyStartMidiBufferProcess();
 
@@ -820,10 +849,11 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         mapper->notifyEndMidiBufferProcess (true);
     }
 
-    // Idle: nothing plays, nothing is pending, and the output has long been silent.
+    // Idle: nothing plays, nothing is pending, and the output has long been
+    // silent. Not while recording: the file and the take's clock keep time.
     if (events->isEmpty() && ! playerIsPlaying->getValue() && ! chanter->isPlaying() && ! drones->isPlaying()
         && nextPresetCode == -1 && nextNote->getValue() == -1 && ! metronomeOn->getValue()
-        && silenceSeconds > idleAfterSeconds)
+        && ! recording && ! midiTakeRecording && silenceSeconds > idleAfterSeconds)
     {
         buffer.clear (start, n);
         levelLeft->setValue (0, false);
@@ -1001,29 +1031,6 @@ void KelSource::finishRelease()
     stopRecording (false);
 }
 
-void KelSource::addTakeNote (int note, bool on)
-{
-    if (! midiTakeRecording || secondsPerTick <= 0)
-        return;
-
-    const double tick = takeClock / secondsPerTick;
-    auto message = on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 127)
-                      : juce::MidiMessage::noteOff (1, note, (juce::uint8) 127);
-    midiTake.addEvent (message.withTimeStamp (tick));
-    DiagnosticLog::printf (on ? "Add message ON %d %lf\n" : "Add message OFF %d %lf\n", note, tick);
-}
-
-void KelSource::addTakePitchWheel()
-{
-    if (! midiTakeRecording || secondsPerTick <= 0)
-        return;
-
-    const double tick = takeClock / secondsPerTick;
-    const int wheel = mapper->getLastChanterPitchWheel();
-    midiTake.addEvent (juce::MidiMessage::pitchWheel (1, wheel).withTimeStamp (tick));
-    DiagnosticLog::printf ("Add pitchbend %d %lf\n", wheel, tick);
-}
-
 float KelSource::computePitchFactor()
 {
     const float e = (float) (pitchBendEmphasizer->getValue() / 100.0 + 1.0);
@@ -1140,23 +1147,21 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
             effect->processEffect (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), n);
     }
 
+    // The WAV file takes the output here; the click below never reaches it.
+    writeRecorder (buffer, start, n);
+
+    if (metronomeOn->getValue())
     {
-        const juce::ScopedLock lock (recorderLock);
-        // The WAV writer joins here; the click below never reaches it.
-
-        if (metronomeOn->getValue())
-        {
-            metronome->prepareAudioBuffer (auxBuffer, 0, n);
-            // The mono modes render the click on the left only; "same sound
-            // left and right" must not leave it in one ear.
-            if (n > 0 && vol != 0)
-                for (int ch = 0; ch < buffer.getNumChannels() && ch < 2; ++ch)
-                    buffer.addFrom (ch, start, auxBuffer, mode == 3 ? 0 : ch, 0, n, vol);
-        }
-
-        meter (buffer, start, n, blockSeconds);
-        takeClock += blockSeconds;
+        metronome->prepareAudioBuffer (auxBuffer, 0, n);
+        // The mono modes render the click on the left only; "same sound
+        // left and right" must not leave it in one ear.
+        if (n > 0 && vol != 0)
+            for (int ch = 0; ch < buffer.getNumChannels() && ch < 2; ++ch)
+                buffer.addFrom (ch, start, auxBuffer, mode == 3 ? 0 : ch, 0, n, vol);
     }
+
+    meter (buffer, start, n, blockSeconds);
+    takeClock += blockSeconds;
 }
 
 void KelSource::meter (const juce::AudioBuffer<float>& buffer, int start, int n, double blockSeconds)

@@ -2,6 +2,7 @@
 
 #include "KelChanterSource.h"
 #include "KelDroneSource.h"
+#include "MidiTakeQueue.h"
 #include "PresetList.h"
 #include "SamplePins.h"
 #include "app/DirectoryManagerGroup.h"
@@ -12,6 +13,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -198,8 +200,50 @@ public:
     /** The preferences file's saver; null while the engine is being built. */
     const SettingsSaver* getPrefsSaver() const noexcept { return prefsSaver.get(); }
 
-    // Recorders: none yet; the automatic stop has nothing to stop.
-    void stopRecording (bool /*force*/) {}
+    //==========================================================================
+    // Recorders. The WAV recorder writes what the block outputs before the
+    // metronome's click; the MIDI take records the chanter's notes and pitch
+    // against the metronome into the temporary "tempo.MID".
+
+    /** The WAV file holds this many samples a channel in memory at most. */
+    static constexpr int recorderQueueSamples = 32768;
+
+    /** The record button (every change of RECORDER_ISRECORDING): stops, or
+        opens RECORDER_LAST_FILE and records or arms. Message thread. */
+    void toggleRecordAudioFile();
+
+    /** force: stops whatever the mode (message thread). Otherwise the
+        automatic stop: only in auto-stop mode with drones and chanter silent;
+        any thread (the block's only takes the file away, the message thread
+        closes it at its next tick). */
+    void stopRecording (bool force);
+
+    /** The take, started and stopped by PLAYER_ISRECORDING. Start answers
+        false when the user keeps the take the player holds. Message thread. */
+    bool startRecordingMidi (bool);
+    void stopRecordingMidi (bool);
+
+    /** True when the tune player holds the temporary take. */
+    bool isTemporaryMidiRecording() const;
+
+    /** Copies the temporary take to target and loads the copy. Message thread. */
+    void storeTmpMidiFileTo (const juce::File& target);
+
+    /** The take's file: data folder + "/local/tmp/tempo.MID", in a folder only
+        its owner may enter. */
+    static juce::File getTemporaryMidiFile();
+
+    bool isRecording() const noexcept { return recording; }
+    bool isRecorderArmed() const noexcept { return recorderArmed; }
+    bool isTakeRecording() const noexcept { return midiTakeRecording; }
+    /** A WAV file is open (recording, armed, or stopped and not yet closed). */
+    bool hasRecorderFile() const noexcept;
+    /** Samples a channel the block could not queue (the queue was full). */
+    juce::int64 getLostRecorderSamples() const noexcept { return lostRecorderSamples; }
+    /** Samples a channel queued and not yet written to the file. */
+    juce::int64 getRecorderSamplesWaiting() const noexcept;
+    /** Held by the message thread while it installs or removes the writer. */
+    const juce::CriticalSection& getRecorderLock() const noexcept { return recorderLock; }
 
     //==========================================================================
     // Observed by tests and the pages.
@@ -232,6 +276,12 @@ private:
                        float balance, double blockSeconds);
     void meter (const juce::AudioBuffer<float>& buffer, int start, int n, double blockSeconds);
     void startRecorderIfArmed();
+    void setRecorderIdle();
+    void closeStoppedRecording();
+    void pollRecorders();
+    void writeRecorder (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
+    bool openRecorderFile (const juce::File& file);
+    void drainTake();
     int codeOf (int folderIndex, int presetIndex) const noexcept { return (folderIndex + 1) * 1000 + presetIndex + 1; }
     juce::XmlElement* presetAt (int code) const;
     bool removeUnreadableUserFile() const;
@@ -271,6 +321,26 @@ private:
     juce::CriticalSection engineLock;
     juce::CriticalSection recorderLock;
 
+    // The WAV writer: the active one is what the block writes to, changed only
+    // under the recorder lock, and whoever exchanges it for null owns it. The
+    // block hands the one it took away to the message thread, which deletes it.
+    struct WrittenCounter : juce::AudioFormatWriter::ThreadedWriter::IncomingDataReceiver
+    {
+        std::atomic<juce::int64> written { 0 }; // samples the recorder thread wrote to the file
+
+        void reset (int, double, juce::int64) override { written = 0; }
+        void addBlock (juce::int64, const juce::AudioBuffer<float>&, int, int numSamples) override { written += numSamples; }
+    };
+    juce::TimeSliceThread recorderThread { "Audio Recorder Thread" };
+    juce::AudioFormatWriter::ThreadedWriter* activeWriter = nullptr; // owned; under recorderLock
+    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> retiredWriter { nullptr };
+    std::unique_ptr<WrittenCounter> writtenCounter;
+    std::atomic<double> recorderRate { 0 };
+    int recorderPollerTask = 0;
+    // RECORDER_ISRECORDING's labels, idle, armed, recording: made once, so the
+    // block sets them without allocating.
+    const juce::String recorderLabels[3] { "_recorder_isrecording", "_recorder_ready", "_recorder_recording" };
+
     PresetList hiddenPresets { "UNUSED_FACTORY_PRESET", false, 0 };
     std::unique_ptr<juce::XmlElement> temporaryPreset;
     int presetEdits = 0; // saves and deletes under way: the timer waits
@@ -289,10 +359,16 @@ private:
     double lastPitchFactor = 1.0;
     std::atomic<double> humanizePitch { 1.0 }, humanizeVolume { 1.0 }; // see setHumanizeFactors
     double meterTime = 0, peakLeft = 0, peakRight = 0;
-    bool recording = false, recorderArmed = false;
-    bool midiTakeRecording = false;
-    double takeClock = 0, secondsPerTick = 0;
-    juce::MidiMessageSequence midiTake;
+    // Recorders: the flags the block reads and the message thread sets.
+    std::atomic<bool> recording { false }, recorderArmed { false };
+    std::atomic<bool> midiTakeRecording { false };
+    std::atomic<bool> takeClockReset { false }; // carried out by the next block
+    double takeClock = 0;                        // the block's
+    std::atomic<double> secondsPerTick { 0 };
+    juce::MidiMessageSequence midiTake; // message thread
+    MidiTakeQueue takeQueue;            // from the block to the message thread
+    std::atomic<juce::int64> lostRecorderSamples { 0 }, queuedRecorderSamples { 0 };
+    std::atomic<juce::int64> lostTakeEvents { 0 };
     std::atomic<int> nextPresetCode { -1 };
     std::atomic<bool> presetMarked { false };
     std::atomic<bool> presetLoading { false };
@@ -335,6 +411,8 @@ private:
     KelEnumParameter* audioOutputType = nullptr;
     KelBoolParameter* droneAutoOnOff = nullptr;
     KelDoubleParameter* midiHoldTime = nullptr;
+    KelDoubleParameter *metronomeTempo = nullptr, *playerDetune = nullptr;
+    KelStringParameter* playerLastFile = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSource)
 };

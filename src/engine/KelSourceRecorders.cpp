@@ -1,0 +1,327 @@
+// The engine's recorders: the WAV recorder and the MIDI take.
+
+#include "KelSource.h"
+
+#include "app/DataFolder.h"
+#include "app/DiagnosticLog.h"
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
+#include "app/KelStringParameter.h"
+#include "app/QuestionConfirmer.h"
+#include "app/Translation.h"
+#include "app/WarningPresenter.h"
+#include "input/BWWReader.h"
+#include "input/MidiMapper.h"
+
+#include <utility>
+
+namespace
+{
+constexpr int recorderStreamBuffer = 32768;
+constexpr int takeStreamBuffer = 16384;
+constexpr int takeTicksPerQuarter = 96;
+constexpr int takeChannel = 1;
+constexpr int takeProgram = 71;
+constexpr int shortestTake = 5; // the three events at its start, and more than one played
+constexpr double defaultRecorderRate = 44100.0;
+
+const char* const fileNotWritten = "File not written";
+} // namespace
+
+//==============================================================================
+// WAV recorder
+
+void KelSource::toggleRecordAudioFile()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (recording || recorderArmed)
+    {
+        stopRecording (true);
+        return;
+    }
+
+    closeStoppedRecording();
+
+    const auto path = recorderLastFile->getValue();
+    if (! juce::File::isAbsolutePath (path) || ! openRecorderFile (juce::File (path)))
+    {
+        WarningPresenter::show (fileNotWritten, path);
+        setRecorderIdle();
+        return;
+    }
+
+    if (recorderAutoStop->getValue())
+    {
+        recorderArmed = true;
+        recorderIsRecording->setLabel (recorderLabels[1]);
+    }
+    else
+    {
+        recording = true;
+        recorderIsRecording->setLabel (recorderLabels[2]);
+    }
+}
+
+bool KelSource::openRecorderFile (const juce::File& file)
+{
+    if (file.isDirectory())
+        return false;
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file, recorderStreamBuffer);
+    // A file that could not be deleted would be appended to.
+    if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
+        return false;
+
+    recorderRate = sampleRate > 0 ? sampleRate : defaultRecorderRate;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), recorderRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer's now
+
+    queuedRecorderSamples = 0;
+    auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recorderThread,
+                                                                              recorderQueueSamples);
+    threaded->setDataReceiver (writtenCounter.get());
+
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> old;
+    {
+        const juce::ScopedLock lock (recorderLock);
+        old.reset (std::exchange (activeWriter, threaded.release()));
+    }
+    return true;
+}
+
+void KelSource::stopRecording (bool force)
+{
+    if (! (recording || (force && recorderArmed)))
+        return;
+    if (! force && ! (recorderAutoStop->getValue() && ! droneOn->getValue() && ! chanter->isPlaying()))
+        return;
+
+    setRecorderIdle();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        closeStoppedRecording();
+        return;
+    }
+
+    // Elsewhere (the block) the writer is only taken away; the message
+    // thread's poller deletes it, which closes the file. A writer left in
+    // place is closed by the poller all the same.
+    const juce::ScopedTryLock lock (recorderLock);
+    if (! lock.isLocked() || activeWriter == nullptr)
+        return;
+    juce::AudioFormatWriter::ThreadedWriter* expected = nullptr;
+    if (retiredWriter.compare_exchange_strong (expected, activeWriter))
+        activeWriter = nullptr;
+}
+
+void KelSource::setRecorderIdle()
+{
+    recording = false;
+    recorderArmed = false;
+    recorderIsRecording->setValue (false, true);
+    recorderIsRecording->setLabel (recorderLabels[0]);
+}
+
+void KelSource::startRecorderIfArmed()
+{
+    if (recorderArmed && ! recording && recorderAutoStop->getValue())
+    {
+        recording = true;
+        recorderArmed = false;
+        recorderIsRecording->setLabel (recorderLabels[2]);
+    }
+}
+
+void KelSource::closeStoppedRecording()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // Deleting a writer writes out what it still holds and closes its file.
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> retired (retiredWriter.exchange (nullptr)), stopped;
+    const juce::ScopedLock lock (recorderLock);
+    if (! recording && ! recorderArmed)
+        stopped.reset (std::exchange (activeWriter, nullptr));
+}
+
+bool KelSource::hasRecorderFile() const noexcept
+{
+    const juce::ScopedLock lock (recorderLock);
+    return activeWriter != nullptr || retiredWriter.load() != nullptr;
+}
+
+juce::int64 KelSource::getRecorderSamplesWaiting() const noexcept
+{
+    return juce::jmax ((juce::int64) 0, queuedRecorderSamples.load() - writtenCounter->written.load());
+}
+
+void KelSource::writeRecorder (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    if (! recording || n <= 0)
+        return;
+
+    // Held only while a start or a stop is under way: the block never waits.
+    const juce::ScopedTryLock lock (recorderLock);
+    if (! lock.isLocked())
+    {
+        lostRecorderSamples += n;
+        return;
+    }
+    if (activeWriter == nullptr)
+        return;
+
+    const float* channels[2] = { buffer.getReadPointer (0, start),
+                                 buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0, start) };
+    if (activeWriter->write (channels, n))
+        queuedRecorderSamples += n;
+    else
+        lostRecorderSamples += n; // the queue was full: the block is lost
+}
+
+void KelSource::pollRecorders()
+{
+    closeStoppedRecording();
+    drainTake();
+}
+
+//==============================================================================
+// MIDI take
+
+juce::File KelSource::getTemporaryMidiFile()
+{
+    return DataFolder::getTemporary().getChildFile ("tempo.MID");
+}
+
+bool KelSource::isTemporaryMidiRecording() const
+{
+    return tunePlayer->isTuneLoaded()
+        && playerLastFile->getValue() == getTemporaryMidiFile().getFullPathName();
+}
+
+bool KelSource::startRecordingMidi (bool)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (isTemporaryMidiRecording()
+        && ! QuestionConfirmer::ask (QuestionConfirmer::Icon::question, Translation::translate ("_overwrite_tempo_confirmation"),
+                                     Translation::translate ("_do_you_want_to_overwrite_your_temporory_recording"),
+                                     Translation::translate ("_yes"), Translation::translate ("_no")))
+        return false;
+
+    const double tempo = metronomeTempo->getValue();
+    takeQueue.popAll ([] (const MidiTakeQueue::Event&) {});
+    midiTake.clear();
+    midiTake.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0);
+    midiTake.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / tempo)), 0);
+    midiTake.addEvent (juce::MidiMessage::programChange (takeChannel, takeProgram), 0);
+    secondsPerTick = 60.0 / tempo / takeTicksPerQuarter;
+
+    // The clock starts again with the first block that records.
+    takeClockReset = true;
+    midiTakeRecording = true;
+    return true;
+}
+
+void KelSource::stopRecordingMidi (bool)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! midiTakeRecording)
+        return;
+
+    midiTakeRecording = false;
+    metronomeOn->setValue (false, false);
+
+    // The block under way may still add to the queue: wait for its end.
+    {
+        const juce::ScopedLock lock (engineLock);
+    }
+    drainTake();
+
+    if (midiTake.getNumEvents() < shortestTake)
+        return;
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (takeTicksPerQuarter);
+    file.addTrack (midiTake);
+
+    const auto target = getTemporaryMidiFile();
+    target.deleteFile();
+    bool written;
+    {
+        juce::FileOutputStream out (target, takeStreamBuffer);
+        written = out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && file.writeTo (out, 1);
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+    if (! written)
+    {
+        WarningPresenter::show (fileNotWritten, target.getFullPathName());
+        return;
+    }
+
+    tunePlayer->loadFile (target);
+    playerDetune->setValue (0, false);
+}
+
+void KelSource::storeTmpMidiFileTo (const juce::File& target)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! isTemporaryMidiRecording())
+        return;
+
+    // The copy replaces the target only once it is whole.
+    const juce::File source (playerLastFile->getValue());
+    juce::TemporaryFile copy (target);
+    if (! source.copyFileTo (copy.getFile()) || ! copy.overwriteTargetFileWithTemporary())
+    {
+        WarningPresenter::show (fileNotWritten, target.getFullPathName());
+        return;
+    }
+
+    tunePlayer->loadFile (target);
+}
+
+void KelSource::addTakeNote (int note, bool on)
+{
+    const double perTick = secondsPerTick;
+    if (! midiTakeRecording || perTick <= 0)
+        return;
+
+    const double tick = takeClock / perTick;
+    if (! takeQueue.push ({ on ? MidiTakeQueue::Kind::noteOn : MidiTakeQueue::Kind::noteOff, note, tick }))
+        ++lostTakeEvents;
+    DiagnosticLog::printf (on ? "Add message ON %d %lf\n" : "Add message OFF %d %lf\n", note, tick);
+}
+
+void KelSource::addTakePitchWheel()
+{
+    const double perTick = secondsPerTick;
+    if (! midiTakeRecording || perTick <= 0)
+        return;
+
+    const double tick = takeClock / perTick;
+    const int wheel = mapper->getLastChanterPitchWheel();
+    if (! takeQueue.push ({ MidiTakeQueue::Kind::pitchWheel, wheel, tick }))
+        ++lostTakeEvents;
+    DiagnosticLog::printf ("Add pitchbend %d %lf\n", wheel, tick);
+}
+
+void KelSource::drainTake()
+{
+    takeQueue.popAll ([this] (const MidiTakeQueue::Event& e) {
+        switch (e.kind)
+        {
+            case MidiTakeQueue::Kind::noteOn:
+                midiTake.addEvent (juce::MidiMessage::noteOn (takeChannel, e.value, (juce::uint8) 127), e.tick);
+                break;
+            case MidiTakeQueue::Kind::noteOff:
+                midiTake.addEvent (juce::MidiMessage::noteOff (takeChannel, e.value, (juce::uint8) 127), e.tick);
+                break;
+            case MidiTakeQueue::Kind::pitchWheel:
+                midiTake.addEvent (juce::MidiMessage::pitchWheel (takeChannel, e.value), e.tick);
+                break;
+        }
+    });
+}

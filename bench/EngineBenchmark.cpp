@@ -1,9 +1,13 @@
 // One audio block of the real engine with the factory library: the chanter
-// sounding a note with its harmony row on, and the three drones.
+// sounding a note with its harmony row on, and the three drones; also with a
+// WAV recording running.
 
 #include "EngineSession.h"
 #include "FactoryDataFolder.h"
 
+#include "app/KelBoolParameter.h"
+#include "app/KelParameterManager.h"
+#include "app/KelStringParameter.h"
 #include "app/MessageThreadPoller.h"
 #include "engine/KelSource.h"
 
@@ -25,11 +29,13 @@ bool isSilent (const juce::AudioBuffer<float>& buffer)
     return buffer.getMagnitude (0, 0, buffer.getNumSamples()) <= 0.0f;
 }
 
-/** One block after another, each preceded by what prepareBlock queues, the
+/** One block after another, each preceded by what prepareBlock does, the
     message thread given its turn every so often as the poller's timer would;
-    only the blocks are timed. */
+    only the blocks are timed. start runs after the settings, on the engine and
+    its data folder. */
 void measureBlocks (benchmark::State& state, const std::vector<const char*>& settings,
-                    const std::function<void (KelSource&, juce::int64)>& prepareBlock)
+                    const std::function<void (KelSource&, juce::int64)>& prepareBlock,
+                    const std::function<void (KelSource&, const juce::File&)>& start = {})
 {
     try
     {
@@ -42,6 +48,8 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
             kel::bench::applySetting (*engine.parameterManager, setting);
         for (const char* setting : settings)
             kel::bench::applySetting (*engine.parameterManager, setting);
+        if (start)
+            start (engine, folder.get());
         session.settle();
 
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -65,14 +73,20 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
         for (auto _ : state)
         {
             prepareBlock (engine, index);
-            const auto start = std::chrono::steady_clock::now();
+            const auto before = std::chrono::steady_clock::now();
             engine.getNextAudioBlock (block);
             benchmark::DoNotOptimize (buffer.getWritePointer (0));
             benchmark::ClobberMemory();
-            elapsed += std::chrono::steady_clock::now() - start;
+            elapsed += std::chrono::steady_clock::now() - before;
 
             if (++index % pollEveryBlocks == 0)
                 MessageThreadPoller::pollNow();
+        }
+
+        if (engine.getLostRecorderSamples() > 0)
+        {
+            state.SkipWithError ("the recording lost samples");
+            return;
         }
 
         const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
@@ -88,6 +102,27 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
 void engineBlock (benchmark::State& state)
 {
     measureBlocks (state, { "REV_CHT_ON=false", "REV_DRO_ON=false" }, [] (KelSource&, juce::int64) {});
+}
+
+// The voices alone with a WAV recording running into the data folder: each
+// block queues its output for the recorder thread. When the disk falls
+// behind, the next block waits outside the timed part, as kel_render does.
+void engineBlockRecordingWav (benchmark::State& state)
+{
+    measureBlocks (
+        state, { "REV_CHT_ON=false", "REV_DRO_ON=false" },
+        [] (KelSource& engine, juce::int64) {
+            while (engine.getRecorderSamplesWaiting() > KelSource::recorderQueueSamples / 2)
+                juce::Thread::sleep (1);
+        },
+        [] (KelSource& engine, const juce::File& dataFolder) {
+            const auto& registry = *engine.parameterManager;
+            registry.findParameterAs<KelStringParameter> ("RECORDER_LAST_FILE")
+                ->setValue (dataFolder.getChildFile ("bench.wav").getFullPathName(), false);
+            registry.findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")->setValue (true, false);
+            if (! engine.isRecording() || ! engine.hasRecorderFile())
+                throw kel::bench::Error ("the recording cannot start");
+        });
 }
 
 // Every effect on, in heavy settings, with the valve noise and the
@@ -118,5 +153,6 @@ void engineBlockBusyMidiChanter (benchmark::State& state)
 } // namespace
 
 BENCHMARK (engineBlock)->Name ("EngineBlock/48kHz/256")->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineBlockRecordingWav)->Name ("EngineBlock/48kHz/256/RecordingWav")->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineBlockAllEffects)->Name ("EngineBlock/AllEffects/48kHz/256")->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineBlockBusyMidiChanter)->Name ("EngineBlock/48kHz/256/BusyMidiChanter")->Unit (benchmark::kMicrosecond);

@@ -1,10 +1,11 @@
 // kel_render: plays a MIDI file through the real engine, offline, into a
 // 24-bit stereo WAV file, and prints how many times faster than real time the
-// engine rendered; or lists the library's presets, or a tune as loaded.
+// engine rendered; or lists the library's presets, or a tune as loaded. It
+// can also run the engine's own recorders: a WAV recording and a MIDI take.
 //
 //   kel_render --data DIR (--midi FILE.mid | --tune TUNE) --out OUT.wav [--rate R] [--block N]
 //              [--channel C|file] [--preset NAME] [--set NAME=VALUE ...]
-//              [--watch NAME ...]
+//              [--watch NAME ...] [--record-wav FILE] [--take]
 //   kel_render --data DIR --list-presets
 //   kel_render --data DIR --tune TUNE --list
 
@@ -15,6 +16,8 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
+#include "app/MessageThreadPoller.h"
+#include "app/QuestionConfirmer.h"
 #include "engine/KelSource.h"
 #include "input/BWWReader.h"
 
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace
@@ -37,11 +41,14 @@ constexpr double pumpEverySeconds = 0.05; // of rendered audio: keeps the engine
 constexpr double lowestRate = 8000.0, highestRate = 384000.0;
 constexpr int largestBlockAsked = 65536;
 constexpr int wavBits = 24;
+// A block always fits the recorder's queue once it is no more than half full.
+constexpr int largestRecordedBlock = KelSource::recorderQueueSamples / 2 - 1;
+constexpr int recorderCloseWaitMs = 10000; // a file that takes longer to close is stuck
 
 const char* const usage =
     "usage: kel_render --data DIR (--midi FILE.mid | --tune TUNE) --out OUT.wav [--rate R] [--block N]\n"
     "                  [--channel C|file] [--preset NAME] [--set NAME=VALUE ...]\n"
-    "                  [--watch NAME ...]\n"
+    "                  [--watch NAME ...] [--record-wav FILE] [--take]\n"
     "       kel_render --data DIR --list-presets\n"
     "       kel_render --data DIR --tune TUNE --list\n"
     "\n"
@@ -71,6 +78,16 @@ const char* const usage =
     "                   are applied, then \"FRAME NAME VALUE\" after each block that\n"
     "                   changed it (FRAME: the block's first frame); values as\n"
     "                   --set takes them, numbers in their shortest exact form\n"
+    "  --record-wav FILE records into FILE as the record button does, switched on\n"
+    "                   after the settings (so --set RECORDER_AUTO_STOP=1 arms it\n"
+    "                   for the first note) and off after the last block unless\n"
+    "                   it stopped by itself; fails when the recording cannot\n"
+    "                   start or loses samples. Blocks of at most 16383 frames\n"
+    "  --take           records a MIDI take from the first block to the last, as\n"
+    "                   PLAYER_ISRECORDING does (--set METRONOME_TEMPO=... sets its\n"
+    "                   tempo; the metronome clicks in OUT.wav meanwhile), then\n"
+    "                   prints \"take: <file>\" of the take the tune player now\n"
+    "                   holds, or \"take: none\" when it was too short to keep\n"
     "  --list-presets   prints the preset list, \"<id><TAB><name>\" a line, folders\n"
     "                   included (id a multiple of 1000), and renders nothing\n"
     "  --list           with --tune: prints the tune as loaded and renders nothing:\n"
@@ -83,7 +100,7 @@ const char* const usage =
 
 struct Options
 {
-    juce::File data, midi, out, tune;
+    juce::File data, midi, out, tune, recordWav;
     double rate = defaultRate;
     int block = defaultBlock;
     int channel = keyboardChannel;
@@ -91,6 +108,7 @@ struct Options
     juce::StringArray settings, watches;
     bool listPresets = false;
     bool listTune = false;
+    bool take = false;
 };
 
 juce::File fileOf (const juce::String& path)
@@ -101,7 +119,7 @@ juce::File fileOf (const juce::String& path)
 Options parseArguments (const juce::StringArray& args)
 {
     Options options;
-    juce::String data, midi, out, tune;
+    juce::String data, midi, out, tune, recordWav;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -123,6 +141,11 @@ Options parseArguments (const juce::StringArray& args)
             options.listTune = true;
             continue;
         }
+        if (option == "--take")
+        {
+            options.take = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw kel::bench::Error (option + " wants a value", true);
 
@@ -135,6 +158,8 @@ Options parseArguments (const juce::StringArray& args)
             tune = value;
         else if (option == "--out")
             out = value;
+        else if (option == "--record-wav")
+            recordWav = value;
         else if (option == "--set")
             options.settings.add (value);
         else if (option == "--preset")
@@ -181,7 +206,13 @@ Options parseArguments (const juce::StringArray& args)
         options.midi = fileOf (midi);
     if (tune.isNotEmpty())
         options.tune = fileOf (tune);
+    if (recordWav.isNotEmpty() && options.block > largestRecordedBlock)
+        throw kel::bench::Error ("--record-wav wants a --block of at most " + juce::String (largestRecordedBlock)
+                                 + " frames, not " + juce::String (options.block), true);
+
     options.out = fileOf (out);
+    if (recordWav.isNotEmpty())
+        options.recordWav = fileOf (recordWav);
     return options;
 }
 
@@ -381,6 +412,82 @@ void listTune (const Options& options)
     }
 }
 
+/** Starts the WAV recording as the record button does: the file first, its
+    owner told, then the button. The engine shows its own warning when the
+    file cannot be made. */
+void startWavRecording (KelSource& engine, const juce::File& target)
+{
+    const auto& registry = *engine.parameterManager;
+    registry.findParameterAs<KelStringParameter> ("RECORDER_LAST_FILE")->setValue (target.getFullPathName(), false);
+    registry.findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")->setValue (true, false);
+    if (! engine.hasRecorderFile() || ! (engine.isRecording() || engine.isRecorderArmed()))
+        throw kel::bench::Error ("the recording cannot start: " + target.getFullPathName());
+}
+
+/** Lets the recorder thread catch up, so that the next block finds room in
+    its queue: offline, nothing else would keep the engine from outrunning
+    the disk. */
+void waitForRecorder (const KelSource& engine)
+{
+    while (engine.getRecorderSamplesWaiting() > KelSource::recorderQueueSamples / 2)
+        juce::Thread::sleep (1);
+}
+
+/** Stops the recording unless it stopped by itself, and returns once its file
+    is whole; throws Error when samples were lost. */
+void finishWavRecording (KelSource& engine, const juce::File& target)
+{
+    if (engine.isRecording() || engine.isRecorderArmed())
+        engine.parameterManager->findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")->setValue (false, false);
+
+    // An automatic stop leaves closing the file to the message thread's poller.
+    for (int waited = 0; engine.hasRecorderFile(); ++waited)
+    {
+        if (waited > recorderCloseWaitMs)
+            throw kel::bench::Error ("the recording was not closed: " + target.getFullPathName());
+        MessageThreadPoller::pollNow();
+        if (engine.hasRecorderFile())
+            juce::Thread::sleep (1);
+    }
+
+    if (const auto lost = engine.getLostRecorderSamples(); lost > 0)
+        throw kel::bench::Error ("the recording lost " + juce::String (lost) + " samples a channel: "
+                                 + target.getFullPathName());
+}
+
+/** Answers yes while it lives: a take replaces the one the tune player holds,
+    which a fresh engine does not hold anyway. */
+struct OverwriteTakes : QuestionConfirmer
+{
+    OverwriteTakes() { QuestionConfirmer::setCurrent (this); }
+    ~OverwriteTakes() override { QuestionConfirmer::setCurrent (nullptr); }
+
+    bool confirm (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&) override
+    {
+        return true;
+    }
+};
+
+void startTake (KelSource& engine)
+{
+    engine.parameterManager->findParameterAs<KelBoolParameter> ("PLAYER_ISRECORDING")->setValue (true, false);
+    if (! engine.isTakeRecording())
+        throw kel::bench::Error ("the take cannot start");
+}
+
+/** Stops the take and prints the file the tune player now holds, if any. */
+void finishTake (KelSource& engine)
+{
+    // The poller moves the blocks' events into the take, and may write its file.
+    MessageThreadPoller::pollNow();
+    engine.parameterManager->findParameterAs<KelBoolParameter> ("PLAYER_ISRECORDING")->setValue (false, false);
+    MessageThreadPoller::pollNow();
+    std::cout << "take: "
+              << (engine.isTemporaryMidiRecording() ? KelSource::getTemporaryMidiFile().getFullPathName()
+                                                      : juce::String ("none"))
+              << '\n';
+}
+
 double render (const Options& options)
 {
     double lastEventSeconds = 0;
@@ -402,6 +509,15 @@ double render (const Options& options)
     auto* playing = engine.parameterManager->findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
     if (withTune)
         playing->setValue (true, false);
+    const bool recordingWav = options.recordWav != juce::File();
+    if (recordingWav)
+        startWavRecording (engine, options.recordWav);
+    std::optional<OverwriteTakes> overwrite;
+    if (options.take)
+    {
+        overwrite.emplace();
+        startTake (engine);
+    }
     session.settle();
     watches.start();
 
@@ -419,6 +535,9 @@ double render (const Options& options)
 
     for (juce::int64 start = 0; start < endFrame; start += options.block)
     {
+        if (recordingWav)
+            waitForRecorder (engine);
+
         // Only this block's events: the collector places them by wall clock.
         const double blockEnd = (double) (start + options.block) / options.rate;
         for (; next < events.getNumEvents() && events.getEventTime (next) < blockEnd; ++next)
@@ -444,9 +563,18 @@ double render (const Options& options)
         if (start + options.block >= nextPump)
         {
             session.pump();
+            // The take's queue holds seconds of events; offline, the poller's
+            // timer falls behind the rendered audio.
+            if (options.take)
+                MessageThreadPoller::pollNow();
             nextPump += pumpEveryFrames;
         }
     }
+
+    if (recordingWav)
+        finishWavRecording (engine, options.recordWav);
+    if (options.take)
+        finishTake (engine);
 
     output.finish();
     const double seconds = juce::Time::highResolutionTicksToSeconds (juce::jmax ((juce::int64) 1, pullTicks));

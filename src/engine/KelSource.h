@@ -240,6 +240,8 @@ public:
     bool hasRecorderFile() const noexcept;
     /** Samples a channel the block could not queue (the queue was full). */
     juce::int64 getLostRecorderSamples() const noexcept { return lostRecorderSamples; }
+    /** Take events the block could not queue. */
+    juce::int64 getLostTakeEvents() const noexcept { return lostTakeEvents; }
     /** Samples a channel queued and not yet written to the file. */
     juce::int64 getRecorderSamplesWaiting() const noexcept;
     /** Held by the message thread while it installs or removes the writer. */
@@ -280,6 +282,8 @@ private:
     void closeStoppedRecording();
     void pollRecorders();
     void writeRecorder (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
+    bool flushRecorderStage (juce::AudioFormatWriter::ThreadedWriter& writer) noexcept;
+    void closeWriter (std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer);
     bool openRecorderFile (const juce::File& file);
     void drainTake();
     int codeOf (int folderIndex, int presetIndex) const noexcept { return (folderIndex + 1) * 1000 + presetIndex + 1; }
@@ -335,6 +339,12 @@ private:
     juce::AudioFormatWriter::ThreadedWriter* activeWriter = nullptr; // owned; under recorderLock
     std::atomic<juce::AudioFormatWriter::ThreadedWriter*> retiredWriter { nullptr };
     std::unique_ptr<WrittenCounter> writtenCounter;
+    // Handing samples to the writer wakes its thread: the block's output
+    // waits here until a few blocks can go at once. Touched by whoever holds
+    // the recorder lock, the block through its try-lock.
+    static constexpr int recorderStageFrames = largestBlock, recorderFlushFrames = 2048;
+    juce::AudioBuffer<float> recorderStage { 2, recorderStageFrames };
+    std::atomic<int> stagedFrames { 0 };
     std::atomic<double> recorderRate { 0 };
     int recorderPollerTask = 0;
     // RECORDER_ISRECORDING's labels, idle, armed, recording: made once, so the

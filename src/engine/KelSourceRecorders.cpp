@@ -24,6 +24,7 @@ constexpr int takeChannel = 1;
 constexpr int takeProgram = 71;
 constexpr int shortestTake = 5; // the three events at its start, and more than one played
 constexpr double defaultRecorderRate = 44100.0;
+constexpr int stageWaitAttempts = 2000; // ms for the queue to make room for the last blocks
 
 const char* const fileNotWritten = "File not written";
 } // namespace
@@ -81,6 +82,7 @@ bool KelSource::openRecorderFile (const juce::File& file)
     stream.release(); // the writer's now
 
     queuedRecorderSamples = 0;
+    stagedFrames = 0;
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recorderThread,
                                                                               recorderQueueSamples);
     threaded->setDataReceiver (writtenCounter.get());
@@ -140,11 +142,46 @@ void KelSource::startRecorderIfArmed()
 void KelSource::closeStoppedRecording()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    // Deleting a writer writes out what it still holds and closes its file.
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> retired (retiredWriter.exchange (nullptr)), stopped;
+    {
+        const juce::ScopedLock lock (recorderLock);
+        if (! recording && ! recorderArmed)
+            stopped.reset (std::exchange (activeWriter, nullptr));
+    }
+    // What the block staged belongs to the one writer that was taken away.
+    closeWriter (std::move (retired));
+    closeWriter (std::move (stopped));
+}
+
+void KelSource::closeWriter (std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer)
+{
+    if (writer == nullptr)
+        return;
+
+    // The last blocks go in as soon as the queue has room; deleting the
+    // writer then writes out the queue and closes the file.
     const juce::ScopedLock lock (recorderLock);
-    if (! recording && ! recorderArmed)
-        stopped.reset (std::exchange (activeWriter, nullptr));
+    for (int attempt = 0; attempt < stageWaitAttempts && ! flushRecorderStage (*writer); ++attempt)
+        juce::Thread::sleep (1);
+    if (stagedFrames > 0)
+    {
+        lostRecorderSamples += stagedFrames.load();
+        stagedFrames = 0;
+    }
+}
+
+bool KelSource::flushRecorderStage (juce::AudioFormatWriter::ThreadedWriter& writer) noexcept
+{
+    const int frames = stagedFrames;
+    if (frames == 0)
+        return true;
+
+    const float* channels[2] = { recorderStage.getReadPointer (0), recorderStage.getReadPointer (1) };
+    if (! writer.write (channels, frames))
+        return false;
+    queuedRecorderSamples += frames;
+    stagedFrames = 0;
+    return true;
 }
 
 bool KelSource::hasRecorderFile() const noexcept
@@ -155,7 +192,7 @@ bool KelSource::hasRecorderFile() const noexcept
 
 juce::int64 KelSource::getRecorderSamplesWaiting() const noexcept
 {
-    return juce::jmax ((juce::int64) 0, queuedRecorderSamples.load() - writtenCounter->written.load());
+    return stagedFrames.load() + juce::jmax ((juce::int64) 0, queuedRecorderSamples.load() - writtenCounter->written.load());
 }
 
 void KelSource::writeRecorder (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept
@@ -173,12 +210,24 @@ void KelSource::writeRecorder (const juce::AudioBuffer<float>& buffer, int start
     if (activeWriter == nullptr)
         return;
 
-    const float* channels[2] = { buffer.getReadPointer (0, start),
-                                 buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0, start) };
-    if (activeWriter->write (channels, n))
-        queuedRecorderSamples += n;
-    else
-        lostRecorderSamples += n; // the queue was full: the block is lost
+    // A block that finds no room in the writer's queue is lost.
+    const auto flush = [this] {
+        const int frames = stagedFrames;
+        if (! flushRecorderStage (*activeWriter))
+        {
+            lostRecorderSamples += frames;
+            stagedFrames = 0;
+        }
+    };
+
+    if (stagedFrames + n > recorderStageFrames)
+        flush();
+    const int at = stagedFrames;
+    recorderStage.copyFrom (0, at, buffer, 0, start, n);
+    recorderStage.copyFrom (1, at, buffer, buffer.getNumChannels() > 1 ? 1 : 0, start, n);
+    stagedFrames = at + n;
+    if (stagedFrames >= recorderFlushFrames)
+        flush();
 }
 
 void KelSource::pollRecorders()

@@ -13,6 +13,8 @@ class MidiMapper;
 class MorvinControl
 {
 public:
+    class Mapping; // one fingering rule: MorvinMapping.h
+
     MorvinControl (KelParameterManager&, MidiMapper&) {}
 
     /** The block's events after the control's pass; the same events here. Audio thread. */

@@ -766,6 +766,7 @@ void KelSource::prepareToPlay (int samplesPerBlockExpected, double rate)
     drones->prepareToPlay (n, rate);
     valve->prepareToPlay (n, rate);
     metronome->prepareToPlay (n, rate);
+    sensorControl->prepareToPlay (rate);
     for (auto* effect : effects)
     {
         effect->setSampleRate (rate);
@@ -826,6 +827,9 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         return;
     }
 
+    // The take as this block sees it: read before the clock's reset, which
+    // a take's start asks for first.
+    takeInBlock = midiTakeRecording;
     if (takeClockReset.exchange (false))
         takeClock = 0;
 

@@ -374,6 +374,7 @@ private:
     std::atomic<bool> midiTakeRecording { false };
     std::atomic<bool> takeClockReset { false }; // carried out by the next block
     double takeClock = 0;                        // the block's
+    bool takeInBlock = false;                    // the block's
     std::atomic<double> secondsPerTick { 0 };
     juce::MidiMessageSequence midiTake; // message thread
     MidiTakeQueue takeQueue;            // from the block to the message thread

@@ -102,22 +102,23 @@ void KelSource::stopRecording (bool force)
     if (! force && ! (recorderAutoStop->getValue() && ! droneOn->getValue() && ! chanter->isPlaying()))
         return;
 
-    setRecorderIdle();
-
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        setRecorderIdle();
         closeStoppedRecording();
         return;
     }
 
-    // Elsewhere (the block) the writer is only taken away; the message
-    // thread's poller deletes it, which closes the file. A writer left in
-    // place is closed by the poller all the same.
+    // Elsewhere (the block) the state changes and the writer is taken away
+    // together, under the lock, so a recording started meanwhile keeps its
+    // own; the message thread's poller deletes the writer, which closes the
+    // file. Held elsewhere, the lock means the message thread is stopping.
     const juce::ScopedTryLock lock (recorderLock);
-    if (! lock.isLocked() || activeWriter == nullptr)
+    if (! lock.isLocked() || ! recording)
         return;
+    setRecorderIdle();
     juce::AudioFormatWriter::ThreadedWriter* expected = nullptr;
-    if (retiredWriter.compare_exchange_strong (expected, activeWriter))
+    if (activeWriter != nullptr && retiredWriter.compare_exchange_strong (expected, activeWriter))
         activeWriter = nullptr;
 }
 
@@ -143,6 +144,9 @@ void KelSource::closeStoppedRecording()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> retired (retiredWriter.exchange (nullptr)), stopped;
+    // While a recording runs the lock is the block's: the poller keeps away.
+    if (retired == nullptr && (recording || recorderArmed))
+        return;
     {
         const juce::ScopedLock lock (recorderLock);
         if (! recording && ! recorderArmed)
@@ -335,7 +339,7 @@ void KelSource::storeTmpMidiFileTo (const juce::File& target)
 void KelSource::addTakeNote (int note, bool on)
 {
     const double perTick = secondsPerTick;
-    if (! midiTakeRecording || perTick <= 0)
+    if (! takeInBlock || perTick <= 0)
         return;
 
     const double tick = takeClock / perTick;
@@ -347,7 +351,7 @@ void KelSource::addTakeNote (int note, bool on)
 void KelSource::addTakePitchWheel()
 {
     const double perTick = secondsPerTick;
-    if (! midiTakeRecording || perTick <= 0)
+    if (! takeInBlock || perTick <= 0)
         return;
 
     const double tick = takeClock / perTick;

@@ -226,10 +226,10 @@ TEST (PresetContent, BuildLoadBuildGivesTheSameElement)
         EXPECT_TRUE (kel::test::sameElement (*again->getChildElement (i), *built->getChildElement (i)))
             << again->getChildElement (i)->toString() << built->getChildElement (i)->toString();
 
-    // A preset without them writes the effects' and the MIDI settings all the same.
+    // A preset without them writes the sensor chanter's, the effects' and the MIDI settings all the same.
     engine.setCurrentPreset (1002);
     EXPECT_EQ (tagsOf (*engine.buildCurrentPresetContent()),
-               juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "REVERB_CHANTER", "REVERB_DRONE", "EQ_CHANTER", "EQ_DRONE",
+               juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MORVIN", "REVERB_CHANTER", "REVERB_DRONE", "EQ_CHANTER", "EQ_DRONE",
                                     "SPREADER", "DELAY", "FLANGER", "VIBRATO", "HUMANIZE", "MIDI" }));
 }
 

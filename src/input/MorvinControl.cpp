@@ -326,7 +326,7 @@ void MorvinControl::handleFingering (int fingering, const juce::MidiMessage& mes
         {
             currentNote = best.note;
             out.addEvent (juce::MidiMessage::noteOn (channel, juce::jlimit (0, 127, currentNote + referenceNote), (juce::uint8) 127), position);
-            out.addEvent (juce::MidiMessage::controllerEvent (channel, glissandoController (false), 0), position);
+            out.addEvent (juce::MidiMessage::controllerEvent (channel, glissandoController (true), 0), position); // no target
         }
         else
         {
@@ -460,6 +460,15 @@ void MorvinControl::poll()
 {
     checkWatchdog();
 
+    drainHistory();
+
+    if (const int id = mappingToShow.exchange (0); id > 0)
+        if (const auto* shown = mappings->getMapping (mapping->getSelectedId() - 1); shown != nullptr && shown->id == id)
+            loadCurrentMapping (true);
+}
+
+void MorvinControl::drainHistory()
+{
     // The levels the block received, newest first, at most historySize.
     historyFifo.read (historyFifo.getNumReady()).forEach ([this] (int index) {
         const auto [isLevel, value] = historyRing[(size_t) index];
@@ -475,10 +484,6 @@ void MorvinControl::poll()
         if ((int) history.size() > historySize)
             history.pop_back();
     });
-
-    if (const int id = mappingToShow.exchange (0); id > 0)
-        if (const auto* shown = mappings->getMapping (mapping->getSelectedId() - 1); shown != nullptr && shown->id == id)
-            loadCurrentMapping (true);
 }
 
 void MorvinControl::checkWatchdog()
@@ -626,14 +631,17 @@ void MorvinControl::updateMappingList()
 void MorvinControl::loadFingering (const juce::String& fileName)
 {
     // Only a listed file of exactly that name, at its own place: never a path.
-    juce::File file;
     for (const auto& f : mappingFiles)
         if (f.getFileName() == fileName)
         {
-            file = f;
-            break;
+            loadFingeringFile (f);
+            return;
         }
-    if (file == juce::File() || ! mappings->load (file))
+}
+
+void MorvinControl::loadFingeringFile (const juce::File& file)
+{
+    if (! mappings->load (file))
         return;
 
     currentId = previousId = -1;
@@ -722,7 +730,11 @@ void MorvinControl::loadConfig (const juce::XmlElement* element)
     if (element == nullptr)
         return;
 
+    // The device hears the delay even when the preset keeps the value.
+    const double before = glissandoThreshold->getValue();
     glissandoThreshold->setValue (element->getDoubleAttribute ("glissando_threshold", defaultGlissandoThreshold), false);
+    if (glissandoThreshold->getValue() == before)
+        sendGlissandoDelay();
     if (glissandoRate != nullptr)
         glissandoRate->setValue (element->getDoubleAttribute ("glissando_rate", 0.0), false);
 
@@ -733,7 +745,7 @@ void MorvinControl::loadConfig (const juce::XmlElement* element)
         if (mappingFiles[i].getFileName() == name)
         {
             mappingList->setSelectedId (firstFileItem + i, true);
-            loadFingering (name);
+            loadFingeringFile (mappingFiles[i]);
             return;
         }
 }
@@ -818,13 +830,15 @@ void MorvinControl::parameterChanged (KelParameter* p)
         sender->post (controller (sensorSelect, s));
         onThreshold->setValue (getOnThreshold (s), true);
         offThreshold->setValue (getOffThreshold (s), true);
+        drainHistory(); // the old sensor's levels still on their way go too
         levelHistory.clear();
     }
     else if (p == calibrationOn)
         sender->post (controller (sensorSelect, calibrationOn->getValue() ? selection->getSelectedId() : 0));
     else if (p == mappingList)
     {
-        loadFingering (mappingList->getValueAsString());
+        if (const int index = mappingList->getSelectedId() - firstFileItem; juce::isPositiveAndBelow (index, mappingFiles.size()))
+            loadFingeringFile (mappingFiles[index]);
         if (mvmMode->getValue())
             presetModified->setValue (true, false);
     }

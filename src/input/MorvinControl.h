@@ -108,6 +108,8 @@ private:
     void sendProgram (int program) noexcept;
     int glissandoController (bool target) const noexcept;
     void poll();
+    void drainHistory();
+    void loadFingeringFile (const juce::File& file);
 
     KelParameterManager& registry;
     MidiMapper& midiMapper;

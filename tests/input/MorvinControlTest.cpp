@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using kel::test::EngineFixture;
 using kel::test::MorvinSimulator;
 
@@ -90,4 +93,47 @@ TEST (MorvinControl, TalksToTheDeviceAndReadsItsMappings)
     f.control().setClock ([&] { return now; });
     f.control().checkWatchdog();
     EXPECT_FALSE (e.param<KelBoolParameter> ("SENSOR_IS_MORVIN").getValue());
+}
+
+TEST (MorvinControl, PlaysOnWhileThePagesEditLoadAndCalibrate)
+{
+    // The device streams on the audio thread while the message thread edits
+    // the mappings, loads their file again and changes thresholds: run under
+    // ThreadSanitizer, this is where a shared structure would show.
+    SensorFixture f;
+    auto& e = *f.fixture;
+    e.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT").setSelectedId (131015, false);
+    e.param<KelStringEnumParameter> ("SENSOR_MAPPING_LIST").setSelectedId (2, false);
+    MessageThreadPoller::pollNow();
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        constexpr int fingerings[] = { 0xff, 0x7f, 0x3f };
+        juce::AudioBuffer<float> buffer (2, EngineFixture::blockSize);
+        for (int i = 0; ! done; ++i)
+        {
+            f.device.sendFingering (fingerings[i % 3]);
+            f.device.sendCoverage (i % 9, (i * 13) % 128);
+            buffer.clear();
+            e.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, buffer.getNumSamples()));
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 40 || blocks < 200; ++round)
+    {
+        e.param<KelDoubleParameter> ("SENSOR_PITCH").setValue ((round % 9) * 50 - 200, false);
+        f.control().loadFingering ("scale.MVM");
+        e.param<KelStringEnumParameter> ("SENSOR_SELECTION").setSelectedId (1 + round % 10, false);
+        e.param<KelDoubleParameter> ("SENSOR_ON_THRESHOLD").setValue (round, false);
+        MessageThreadPoller::pollNow();
+        juce::Thread::sleep (1);
+    }
+    done = true;
+    audio.join();
+    f.control().getSender().flush (1000);
+
+    EXPECT_EQ (f.control().getMappings().size(), 3);
+    EXPECT_GE (blocks.load(), 200);
 }

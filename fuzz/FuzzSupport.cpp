@@ -1,11 +1,14 @@
 #include "FuzzSupport.h"
 
 #include "app/DataFolder.h"
+#include "app/KelBoolParameter.h"
+#include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/NewProjectApplication.h"
 #include "app/QuestionConfirmer.h"
 #include "app/WarningPresenter.h"
 #include "engine/KelSource.h"
+#include "input/BWWReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -267,5 +270,28 @@ void requireSameXmlContent (const juce::MemoryBlock& first, const juce::MemoryBl
     std::fprintf (stderr, "the %s changed on its second reading:\n%.*s\n---\n%.*s\n", what, (int) first.getSize(),
                   static_cast<const char*> (first.getData()), (int) second.getSize(), static_cast<const char*> (second.getData()));
     std::abort();
+}
+void playTune (const char* fileName, const uint8_t* data, size_t size)
+{
+    const auto tune = freshDataFolder().getChildFile (fileName);
+    writeFile (tune, data, size);
+
+    auto engine = std::make_unique<KelSource>();
+    engine->prepareToPlay (blockSize, sampleRate);
+    engine->tunePlayer->loadFile (tune);
+
+    auto& registry = *engine->parameterManager;
+    auto* playing = registry.findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
+    playing->setValue (true, false);
+    playEngine (*engine, { -1, -1, -1, -1 });
+
+    // The far end of the tune, then the middle.
+    auto* position = registry.findParameterAs<KelDoubleParameter> ("PLAYER_POSITION");
+    for (const double share : { 1.0, 0.5 })
+    {
+        position->setValue (position->getMaximum() * share, false);
+        playing->setValue (true, false);
+        playEngine (*engine, { -1, -1 });
+    }
 }
 } // namespace kel::fuzz

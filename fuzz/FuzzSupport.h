@@ -40,6 +40,11 @@ void requireFinite (const juce::AudioBuffer<float>& buffer, int numSamples, cons
     -1 for none), and requires finite output. Prepare the engine first. */
 void playEngine (KelSource& engine, std::initializer_list<int> notePerBlock);
 
+/** Writes the bytes as a tune file of that name in a fresh data folder,
+    loads it into a new engine's tune player, plays it, then seeks to its
+    end and to its middle and plays again. */
+void playTune (const char* fileName, const uint8_t* data, size_t size);
+
 /** Applies the engine's presets in list order (the user's folders come
     first), at most maxPresets of them, and plays each for a few blocks. */
 void playPresets (KelSource& engine, int maxPresets);

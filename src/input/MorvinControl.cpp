@@ -49,7 +49,7 @@ void MorvinControl::setTestOutput (MorvinSender::Output* o)
 }
 
 MorvinControl::MorvinControl (KelParameterManager& r, MidiMapper& m)
-    : registry (r), midiMapper (m), mappings (std::make_unique<MorvinMappingList>())
+    : midiMapper (m), mappings (std::make_unique<MorvinMappingList>())
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto own = [&] (auto* p) { return owned.take (p); };

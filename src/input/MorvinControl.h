@@ -111,7 +111,6 @@ private:
     void drainHistory();
     void loadFingeringFile (const juce::File& file);
 
-    KelParameterManager& registry;
     MidiMapper& midiMapper;
     ParameterOwnership owned { *this };
     std::unique_ptr<MorvinMappingList> mappings;

@@ -23,7 +23,7 @@ public:
     static constexpr int numHoles = 8;
     /** The MIDI note a mapping plays is note + referenceNote, the chanter
         definitions' reference (Bb3). */
-    static constexpr int referenceNote = 70;
+    static constexpr int referenceNote = MorvinControl::referenceNote;
     /** Notes a file may give: note + referenceNote stays a MIDI note. */
     static constexpr int lowestNote = -referenceNote;
     static constexpr int highestNote = 127 - referenceNote;

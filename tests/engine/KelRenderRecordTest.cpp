@@ -96,20 +96,7 @@ protected:
     /** A MIDI file of these events at these times in seconds. */
     juce::File writeEvents (const juce::String& name, const std::vector<std::pair<double, juce::MidiMessage>>& events) const
     {
-        constexpr int ticksPerQuarter = 960;
-        constexpr double quarterSeconds = 0.5; // no tempo event: 120 beats a minute
-        juce::MidiMessageSequence track;
-        for (const auto& [seconds, message] : events)
-            track.addEvent (message, seconds / quarterSeconds * ticksPerQuarter);
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (ticksPerQuarter);
-        file.addTrack (track);
-
-        const auto target = work.getChildFile (name);
-        target.deleteFile(); // an output stream would append
-        juce::FileOutputStream stream (target);
-        EXPECT_TRUE (stream.openedOk() && file.writeTo (stream));
-        return target;
+        return kel::test::writeMidiEvents (work.getChildFile (name), events);
     }
 
     /** kel_render's arguments for this MIDI file into out.wav, then more. */

@@ -20,6 +20,7 @@ namespace
 using kel::test::cents;
 using kel::test::measureFrequency;
 using kel::test::runKelRender;
+using kel::test::writeMidiEvents;
 
 constexpr double rate = 48000.0;
 constexpr int block = 480; // 10 ms: notes start on block boundaries, so a late block shows
@@ -59,26 +60,6 @@ double selfMatch (const float* x, int length, double lag)
         yy += y * y;
     }
     return xy / std::sqrt (xx * yy + 1e-30);
-}
-
-// A MIDI file of these events, at these times in seconds, whatever their kind.
-juce::File writeEvents (const juce::File& target, const std::vector<std::pair<double, juce::MidiMessage>>& events)
-{
-    constexpr int ticksPerQuarter = 960;
-    constexpr double quarterSeconds = 0.5; // no tempo event: 120 beats a minute
-
-    juce::MidiMessageSequence track;
-    for (const auto& [seconds, message] : events)
-        track.addEvent (message, seconds / quarterSeconds * ticksPerQuarter);
-    track.sort();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerQuarter);
-    file.addTrack (track);
-    target.deleteFile(); // an output stream would append
-    juce::FileOutputStream out (target);
-    EXPECT_TRUE (out.openedOk() && file.writeTo (out));
-    return target;
 }
 
 // A data folder's configuration whose MIDI element holds these children,
@@ -260,7 +241,7 @@ TEST_F (KelRenderTest, AControllerBoundInTheConfigurationActsFromTheControlChann
     // another channel changes nothing.
     writeMidiConfig (data.get(), "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"0\" toggle=\"0\"/>");
     constexpr double noteStart = 0.5, elsewhere = 1.0, muted = 2.0, noteEnd = 3.0;
-    const auto midi = writeEvents (work.getChildFile ("mute.mid"),
+    const auto midi = writeMidiEvents (work.getChildFile ("mute.mid"),
                                    { { noteStart, juce::MidiMessage::noteOn (keyboardChannel, 70, (juce::uint8) 100) },
                                      { elsewhere, juce::MidiMessage::controllerEvent (controlChannel + 1, 7, 0) },
                                      { muted, juce::MidiMessage::controllerEvent (controlChannel, 7, 0) },
@@ -296,7 +277,7 @@ TEST_F (KelRenderTest, AProgramChangeInTheConfigurationSwitchesPresetFromTheCont
     // The switch waits for the engine's timers; the render runs on long
     // enough for them, whatever the machine's speed.
     constexpr double elsewhere = 0.5, switched = 2.0, end = 12.0;
-    const auto midi = writeEvents (work.getChildFile ("switch.mid"),
+    const auto midi = writeMidiEvents (work.getChildFile ("switch.mid"),
                                    { { elsewhere, juce::MidiMessage::programChange (controlChannel + 1, number - 1) },
                                      { switched, juce::MidiMessage::programChange (controlChannel, number - 1) },
                                      { end, juce::MidiMessage::controllerEvent (controlChannel, 20, 0) } });
@@ -315,7 +296,7 @@ TEST_F (KelRenderTest, AProgramChangeInTheConfigurationSwitchesPresetFromTheCont
 
 TEST_F (KelRenderTest, WatchShowsWhatThePresetsEffectElementsLoadedAndSetReachesEveryEffect)
 {
-    const auto midi = writeEvents (work.getChildFile ("quiet.mid"), { { 0.2, juce::MidiMessage::controllerEvent (16, 20, 0) } });
+    const auto midi = writeMidiEvents (work.getChildFile ("quiet.mid"), { { 0.2, juce::MidiMessage::controllerEvent (16, 20, 0) } });
     const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
                                      work.getChildFile ("quiet.wav").getFullPathName(), "--block", juce::String (block),
                                      "--set", "DELAY_LIST=1", "--set", "DELAY_ON=1", "--set", "FLANGER_LIST=3",
@@ -391,7 +372,7 @@ TEST_F (KelRenderTest, TheMetronomeClicksAndLightsTheBeatOffline)
 {
     // No notes and no drones: the click alone, at its 60 bpm in 4:4, for 4.5 s.
     constexpr double lastEvent = 3.5;
-    const auto midi = writeEvents (work.getChildFile ("beat.mid"), { { lastEvent, juce::MidiMessage::controllerEvent (16, 20, 0) } });
+    const auto midi = writeMidiEvents (work.getChildFile ("beat.mid"), { { lastEvent, juce::MidiMessage::controllerEvent (16, 20, 0) } });
     const auto out = work.getChildFile ("beat.wav");
     const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
                                      out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <utility>
 #include <vector>
 
 namespace kel::test
@@ -59,6 +60,28 @@ inline juce::File writeLegatoMidi (const juce::File& target, const std::vector<i
         track.addEvent (juce::MidiMessage::noteOn (channel, notes[i], (juce::uint8) 100), tickOf (start));
         track.addEvent (juce::MidiMessage::noteOff (channel, notes[i]), tickOf (start + noteSeconds));
     }
+    track.sort();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    file.addTrack (track);
+
+    target.deleteFile(); // an output stream would append
+    juce::FileOutputStream out (target);
+    EXPECT_TRUE (out.openedOk() && file.writeTo (out));
+    return target;
+}
+
+/** Writes a MIDI file of these events at these times in seconds, whatever
+    their kind (120 beats a minute, no tempo event). */
+inline juce::File writeMidiEvents (const juce::File& target, const std::vector<std::pair<double, juce::MidiMessage>>& events)
+{
+    static constexpr int ticksPerQuarter = 960;
+    static constexpr double quarterSeconds = 0.5;
+
+    juce::MidiMessageSequence track;
+    for (const auto& [seconds, message] : events)
+        track.addEvent (message, seconds / quarterSeconds * ticksPerQuarter);
     track.sort();
 
     juce::MidiFile file;

@@ -14,7 +14,6 @@
 #include "support/PitchMeasure.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <utility>
@@ -168,11 +167,8 @@ TEST_F (MorvinSoundTest, FingeringsAndCoveringSoundTheMappedPitchesLiveAndRender
           "MIDI_GLISSANDO=1", "--set", "DRONE_ON=off", "--set", "CHANTER_SECOND_ACTIVE=false" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
-    ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+    const auto audio = kel::test::readRenderedWav (out);
+    ASSERT_GT (audio.getNumSamples(), 0);
     const std::vector<float> left (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
     check (left, renderRate, "rendered");
 }

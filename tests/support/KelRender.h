@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,37 @@ inline RenderRun runKelRender (const juce::StringArray& arguments)
     return run;
 }
 
+/** Writes one sorted track as a MIDI file. */
+inline juce::File writeMidiTrack (const juce::File& target, juce::MidiMessageSequence track, int ticksPerQuarter)
+{
+    track.sort();
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    file.addTrack (track);
+
+    target.deleteFile(); // an output stream would append
+    juce::FileOutputStream out (target);
+    EXPECT_TRUE (out.openedOk() && file.writeTo (out));
+    return target;
+}
+
+/** The audio of a WAV file kel_render wrote; empty, with a failure, when it cannot be read. */
+inline juce::AudioBuffer<float> readRenderedWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> audio;
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return audio;
+    }
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+        ADD_FAILURE() << "cannot read the samples of " << file.getFullPathName();
+    return audio;
+}
+
 /** Writes a MIDI file of the notes played legato, as a piper plays: each
     note-off shares its tick with the next note-on. Each note lasts a quarter. */
 inline juce::File writeLegatoMidi (const juce::File& target, const std::vector<int>& notes, int channel,
@@ -60,16 +93,7 @@ inline juce::File writeLegatoMidi (const juce::File& target, const std::vector<i
         track.addEvent (juce::MidiMessage::noteOn (channel, notes[i], (juce::uint8) 100), tickOf (start));
         track.addEvent (juce::MidiMessage::noteOff (channel, notes[i]), tickOf (start + noteSeconds));
     }
-    track.sort();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerQuarter);
-    file.addTrack (track);
-
-    target.deleteFile(); // an output stream would append
-    juce::FileOutputStream out (target);
-    EXPECT_TRUE (out.openedOk() && file.writeTo (out));
-    return target;
+    return writeMidiTrack (target, track, ticksPerQuarter);
 }
 
 /** Writes a MIDI file of these events at these times in seconds, whatever
@@ -82,16 +106,7 @@ inline juce::File writeMidiEvents (const juce::File& target, const std::vector<s
     juce::MidiMessageSequence track;
     for (const auto& [seconds, message] : events)
         track.addEvent (message, seconds / quarterSeconds * ticksPerQuarter);
-    track.sort();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerQuarter);
-    file.addTrack (track);
-
-    target.deleteFile(); // an output stream would append
-    juce::FileOutputStream out (target);
-    EXPECT_TRUE (out.openedOk() && file.writeTo (out));
-    return target;
+    return writeMidiTrack (target, track, ticksPerQuarter);
 }
 
 /** The frequency of the library's chanter sample for a MIDI note, as the

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using kel::test::writeScript;
 
 namespace
@@ -156,6 +159,12 @@ TEST (ConvertToAbc, PassesOverALocalTypesetterOthersCanWrite)
     EXPECT_EQ (AbcTypesetter::find(), local);
     ::chmod (local.getFullPathName().toRawUTF8(), 0644); // not executable
     EXPECT_EQ (AbcTypesetter::find(), onPath);
+
+    // Another user's program, even one only they may write.
+    ::chmod (local.getFullPathName().toRawUTF8(), 0755);
+    constexpr uid_t someoneElse = 65534;
+    if (::getuid() == 0 && ::chown (local.getFullPathName().toRawUTF8(), someoneElse, (gid_t) -1) == 0)
+        EXPECT_EQ (AbcTypesetter::find(), onPath);
 }
 
 TEST (ConvertToAbc, AnAbcFileThatCannotBeWrittenRunsNoTypesetter)

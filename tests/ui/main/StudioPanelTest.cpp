@@ -865,3 +865,34 @@ TEST (StudioPanel, InTouchModeTheListsKeepTheirDropDown)
     touch.setValue (false, false);
     f.deliver();
 }
+
+TEST (StudioPanel, WordsWithoutAnEntryStayAsWrittenInEveryLanguage)
+{
+    BoardFixture f;
+    f.choose (76, 4);
+    auto& language = FrameFixture::common<KelEnumParameter> ("LANGUAGE");
+    const auto itemText = [&] (int list, int id) {
+        auto& box = f.as<juce::ComboBox> (list);
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemId (i) == id)
+                return box.getItemText (i);
+        return juce::String ("(missing)");
+    };
+    for (const auto& [id, importText, noText] : { std::tuple (1, "IMPORT EFFECTS", "NO"), std::tuple (2, "IMPORTER LES EFFETS", "NON"),
+                                                  std::tuple (3, "IMPORTAR EFECTOS", "NO") })
+    {
+        SCOPED_TRACE (id);
+        language.setSelectedId (id, false);
+        f.deliver();
+        EXPECT_EQ (f.page().getTapButton().getButtonText(), "TAP");
+        EXPECT_EQ (f.page().getImportButton().getButtonText(), importText);
+        EXPECT_EQ (itemText (76, 1), "Solo");
+        EXPECT_EQ (itemText (82, 1), noText);
+        EXPECT_EQ (itemText (82, 2) + " " + itemText (82, 3) + " " + itemText (82, 4) + " " + itemText (82, 5), "1/1 1/2 1/4 1/8");
+        for (const auto& e : board)
+            if (e.kind == Kind::list)
+                EXPECT_EQ (f.as<juce::ComboBox> (e.number).getTextWhenNoChoicesAvailable(), "(no choices)");
+    }
+    language.setSelectedId (1, false);
+    f.deliver();
+}

@@ -252,7 +252,13 @@ StudioPanel::StudioPanel (KelParameterManager* manager, KelSource* e, KMMainFram
         else if (auto* knob = dynamic_cast<juce::Slider*> (created.get()))
             knob->addListener (this);
         if (row.kind == Control::textButton)
-            (juce::String (row.name) == "tapButton" ? tapButton : importButton) = dynamic_cast<juce::Button*> (created.get());
+        {
+            auto* button = dynamic_cast<juce::Button*> (created.get());
+            if (juce::String (row.name) == "tapButton")
+                tapButton = button;
+            else
+                importButton = button;
+        }
         addAndMakeVisible (*created);
         controls.push_back (std::move (created));
     }

@@ -9,6 +9,7 @@
 #include "app/KelStringEnumParameter.h"
 #include "app/Translation.h"
 #include "engine/KelAudioDeviceManager.h"
+#include "support/FactoryLibrary.h"
 #include "support/TestAudioDeviceType.h"
 #include "ui/main/StudioPanel.h"
 #include "widgets/CompiledImage.h"
@@ -895,4 +896,31 @@ TEST (StudioPanel, WordsWithoutAnEntryStayAsWrittenInEveryLanguage)
     }
     language.setSelectedId (1, false);
     f.deliver();
+}
+
+// The board on the factory library as kel_snapshot draws it, kept in the
+// build tree (build/snapshots/effects-english.png) to be looked at.
+TEST (StudioPanel, KelSnapshotDrawsTheBoardIntoTheBuildTree)
+{
+    kel::test::TempDataFolder data;
+    ASSERT_TRUE (kel::test::FactoryLibrary::copyTo (data.get()));
+    const auto out = juce::File (KEL_SNAPSHOT_PATH).getParentDirectory().getParentDirectory().getChildFile ("snapshots");
+    const auto file = out.getChildFile ("effects-english.png");
+    file.deleteFile();
+
+    juce::ChildProcess snapshot;
+    ASSERT_TRUE (snapshot.start (juce::StringArray { KEL_SNAPSHOT_PATH, "--data", data.get().getFullPathName(), "--out",
+                                                     out.getFullPathName(), "--page", "effects" },
+                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = snapshot.readAllProcessOutput();
+    ASSERT_TRUE (snapshot.waitForProcessToFinish (60000));
+    ASSERT_EQ (snapshot.getExitCode(), 0u) << output;
+
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (1024, 612));
+    // Pedals in their own colours where the board puts them (page at y 114).
+    const auto red = image.getPixelAt (612, 114 + 300), blue = image.getPixelAt (282, 114 + 60);
+    EXPECT_GT (red.getRed(), red.getBlue() + 60);
+    EXPECT_GT (blue.getBlue(), blue.getRed() + 60);
 }

@@ -53,7 +53,33 @@ constexpr PictureSize pictureSizes[] {
     { "resource_KMMainFrame_boutonSauver_enfonce", 54, 48 },
     { "resource_KMMainFrame_boutonReglageInitial", 47, 41 },
     { "resource_KMMainFrame_boutonRafraichir_enfonce", 54, 48 },
+    { "resource_StudioPanel_light_off", 142, 142 },
+    { "resource_StudioPanel_loupiotte_rouge", 142, 142 },
+    { "resource_StudioPanel_switch_off", 170, 170 },
+    { "resource_StudioPanel_switch_on", 170, 170 },
+    { "resource_StudioPanel_pedale_eq", 243, 339 },
+    { "resource_StudioPanel_pedale_reverb", 243, 339 },
+    { "resource_StudioPanel_pedaleDelay", 243, 339 },
+    { "resource_StudioPanel_pedaleVibrato", 243, 339 },
+    { "resource_StudioPanel_pedaleHumaniser", 243, 339 },
+    { "resource_StudioPanel_pedaleSoupape", 243, 339 },
+    { "resource_StudioPanel_pedaleGain", 243, 339 },
+    { "resource_StudioPanel_pedaleSpread", 243, 339 },
+    { "resource_StudioPanel_pedale_flanger", 243, 339 },
+    { "resource_StudioPanel_sole.jpg", 145, 282 }, // PNG data under a JPEG's name
+    { "resource_StudioPanel_demi_bourdon", 68, 180 },
 };
+
+// The file a picture is written to, and the name it is compiled in under.
+juce::String fileOf (const juce::String& name)
+{
+    return name.containsChar ('.') ? name : name + ".png";
+}
+
+juce::String resourceOf (const juce::String& name)
+{
+    return fileOf (name).replaceCharacter ('.', '_');
+}
 
 juce::Image decode (const void* data, size_t size)
 {
@@ -63,7 +89,7 @@ juce::Image decode (const void* data, size_t size)
 juce::Image compiledIn (const juce::String& name)
 {
     int size = 0;
-    const auto* data = KelResources::getNamedResource ((name + "_png").toRawUTF8(), size);
+    const auto* data = KelResources::getNamedResource (resourceOf (name).toRawUTF8(), size);
     return data != nullptr ? decode (data, (size_t) size) : juce::Image();
 }
 
@@ -156,7 +182,8 @@ TEST (ImageResources, EveryPictureIsCompiledInAtItsSize)
 {
     int compiledPictures = 0;
     for (int i = 0; i < KelResources::namedResourceListSize; ++i)
-        compiledPictures += juce::String (KelResources::namedResourceList[i]).endsWith ("_png") ? 1 : 0;
+        compiledPictures += juce::String (KelResources::namedResourceList[i]).startsWith ("resource_StudioPanel_sole")
+                                    || juce::String (KelResources::namedResourceList[i]).endsWith ("_png") ? 1 : 0;
     EXPECT_EQ (compiledPictures, (int) std::size (pictureSizes));
 
     for (const auto& p : pictureSizes)
@@ -276,7 +303,8 @@ TEST (ImageResources, HomeWoodContinuesTheFrameStripWithoutASeam)
 TEST (ImageResources, PressedButtonsAreDarkerThanTheirNormalOnes)
 {
     for (const auto& [normal, pressed] : { std::pair { "resource_KMMainFrame_boutonSauver", "resource_KMMainFrame_boutonSauver_enfonce" },
-                                           std::pair { "resource_KMMainFrame_boutonReglageInitial", "resource_KMMainFrame_boutonRafraichir_enfonce" } })
+                                           std::pair { "resource_KMMainFrame_boutonReglageInitial", "resource_KMMainFrame_boutonRafraichir_enfonce" },
+                                           std::pair { "resource_StudioPanel_switch_off", "resource_StudioPanel_switch_on" } })
     {
         SCOPED_TRACE (pressed);
         const auto up = compiledIn (normal), down = compiledIn (pressed);
@@ -371,6 +399,29 @@ TEST (ImageResources, ShapesAreClearOutsideAndDrawnInTheirColour)
     }
 }
 
+// The board's pictures stand on a clear ground, so the panels show between
+// them, and the lamp reads lit at a glance: a red glass, brighter than dark.
+TEST (ImageResources, EffectsPicturesStandClearAndTheLampLightsRed)
+{
+    for (const auto& p : pictureSizes)
+        if (juce::String (p.name).startsWith ("resource_StudioPanel_"))
+        {
+            SCOPED_TRACE (p.name);
+            const auto image = compiledIn (p.name);
+            ASSERT_TRUE (image.isValid());
+            expectClearCorners (image);
+        }
+
+    const auto dark = compiledIn ("resource_StudioPanel_light_off"), lit = compiledIn ("resource_StudioPanel_loupiotte_rouge");
+    const auto glassOf = [] (const juce::Image& lamp) { return lamp.getPixelAt (lamp.getWidth() / 2 + 14, lamp.getHeight() / 2 + 14); };
+    EXPECT_GT (glassOf (lit).getPerceivedBrightness(), glassOf (dark).getPerceivedBrightness() + 0.25f);
+    EXPECT_GT (glassOf (lit).getRed(), 2 * glassOf (lit).getGreen());
+    EXPECT_GT (glassOf (lit).getRed(), 2 * glassOf (lit).getBlue());
+    // The glow round the lit lamp only.
+    EXPECT_GT (alphaAt (lit, 71, 3), 0);
+    EXPECT_EQ (alphaAt (dark, 71, 3), 0);
+}
+
 TEST (ImageResources, PointerIsALightBarFromItsPivotToTheRight)
 {
     const auto pointer = compiledIn ("CURSEUROMBRE");
@@ -406,7 +457,7 @@ TEST (PictureGenerator, RedrawsTheCommittedPicturesByteForByteEveryRun)
     for (const auto& p : pictureSizes)
     {
         SCOPED_TRACE (p.name);
-        const juce::String file = juce::String (p.name) + ".png";
+        const juce::String file = fileOf (p.name);
         juce::MemoryBlock first, second;
         ASSERT_TRUE (folder.get().getChildFile ("a").getChildFile (file).loadFileAsData (first));
         ASSERT_TRUE (folder.get().getChildFile ("b").getChildFile (file).loadFileAsData (second));

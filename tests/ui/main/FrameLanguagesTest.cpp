@@ -1,4 +1,4 @@
-// Every caption of the frame, HOME, the chooser and the save dialog follows
+// Every caption of the frame, HOME, EFFECTS, the chooser and the save dialog follows
 // the language, and fits its box in each.
 
 #include "FrameFixture.h"
@@ -6,6 +6,7 @@
 #include "app/KelEnumParameter.h"
 #include "app/Translation.h"
 #include "ui/main/SimpleMainPanel.h"
+#include "ui/main/StudioPanel.h"
 #include "ui/setup/KelSavePreset.h"
 #include "widgets/KelLabel.h"
 #include "widgets/KelTextButton.h"
@@ -56,6 +57,7 @@ void collectCaptions (juce::Component& root, std::vector<juce::Component*>& into
         if (dynamic_cast<KelLabel*> (child) != nullptr || dynamic_cast<KelTextButton*> (child) != nullptr)
             into.push_back (child);
         else if (dynamic_cast<SimpleMainPanel*> (child) != nullptr || dynamic_cast<KelSavePreset*> (child) != nullptr
+                 || dynamic_cast<StudioPanel*> (child) != nullptr
                  || dynamic_cast<PresetChooserPanel*> (child) != nullptr)
             collectCaptions (*child, into);
     }

@@ -42,6 +42,9 @@ KelMIDIParameterTab::KelMIDIParameterTab (KelParameterManager* registry) : manag
     for (auto* p : watched())
         if (p != nullptr)
             p->addChangeListener (this);
+    notation = KelParameterManager::getCommonParameter ("NOTATION");
+    if (notation != nullptr)
+        notation->addChangeListener (this);
 
     addAndMakeVisible (table);
     table.setModel (this);
@@ -63,6 +66,8 @@ KelMIDIParameterTab::~KelMIDIParameterTab()
     for (auto* p : watched())
         if (p != nullptr)
             p->removeChangeListener (this);
+    if (notation != nullptr)
+        notation->removeChangeListener (this);
     table.setModel (nullptr);
 }
 
@@ -135,8 +140,16 @@ void KelMIDIParameterTab::sortOrderChanged (int, bool)
     // The rows keep the order of the MIDI-learn list.
 }
 
-void KelMIDIParameterTab::changeListenerCallback (juce::ChangeBroadcaster*)
+void KelMIDIParameterTab::translateHeaders()
 {
+    for (const auto& c : columns)
+        table.getHeader().setColumnName (c.id, Translation::translate (c.headerKey));
+}
+
+void KelMIDIParameterTab::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (language.isSource (source))
+        translateHeaders();
     repaint();
     table.repaint();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterBinding.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -15,8 +17,9 @@ class KelParameterManager;
     binding into the editing parameters); the table itself only displays,
     and repaints whenever an editing parameter changes.
 
-    Rows never reorder; a header click only moves the sort arrow. Owned by
-    its page. Message thread.
+    Rows never reorder; a header click only moves the sort arrow. Headers and
+    cells follow a change of language, and note names a change of notation.
+    Owned by its page. Message thread.
 */
 class KelMIDIParameterTab : public juce::Component,
                             public juce::TableListBoxModel,
@@ -57,12 +60,15 @@ public:
 
 private:
     std::array<KelParameter*, 5> watched() const noexcept;
+    void translateHeaders();
 
     juce::TableListBox table;
     juce::Font font { 20.0f, juce::Font::plain };
     KelEnumParameter* selection = nullptr;
     KelParameterManager* manager = nullptr;
     KelParameter *switchType = nullptr, *inversed = nullptr, *ccNote = nullptr, *value = nullptr;
+    KelParameter* notation = nullptr;
+    LanguageListening language { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelMIDIParameterTab)
 };

@@ -254,6 +254,13 @@ TEST (KelMIDIParameterTab, HeadersSpeakThePipersLanguage)
         auto tab = f.make();
         for (int id = 1; id <= 6; ++id)
             EXPECT_EQ (tab->getTable().getHeader().getColumnName (id), utf8 (c.headers[(size_t) id - 1]));
+
+        // A table already built follows the next language.
+        const auto& next = cases[(&c - cases + 1) % 3];
+        Translation::setCurrentLanguage (utf8 (next.language));
+        pumpFor (50);
+        for (int id = 1; id <= 6; ++id)
+            EXPECT_EQ (tab->getTable().getHeader().getColumnName (id), utf8 (next.headers[(size_t) id - 1]));
     }
     Translation::setCurrentLanguage ("english");
 }

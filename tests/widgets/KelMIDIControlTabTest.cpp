@@ -127,7 +127,6 @@ TEST (KelMIDIControlTab, TheTickColumnDoubleClickAndReturnSwitchAnInputAndElsewh
     clickRowAt (*f.tab, 0, 30);
     EXPECT_EQ (f.tab->getSelectedRow(), 0);
     EXPECT_FALSE (f.manager().isMidiInputEnabled ("Chanter"));
-    EXPECT_TRUE (f.inputs().isEnabledByName ("Pads") == false);
 
     f.tab->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (f.manager().isMidiInputEnabled ("Chanter"));

@@ -2,6 +2,7 @@
 
 #include "ui/main/KMMainFrame.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/KelKeyboard.h"
 
 namespace
 {
@@ -101,10 +102,16 @@ FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMa
 {
     for (const auto& row : getControlTable())
     {
-        auto created = row.extra == S::noteKeyboard ? createNoteKeyboard (manager) : createSetupControl (row, manager);
-        created->setName (row.control.name);
+        std::unique_ptr<juce::Component> created;
         if (row.extra == S::noteKeyboard)
-            noteKeyboard = created.get();
+        {
+            auto keys = std::make_unique<KelKeyboard> (manager, row.control.parameter, juce::String());
+            noteKeyboard = keys.get();
+            created = std::move (keys);
+        }
+        else
+            created = createSetupControl (row, manager);
+        created->setName (row.control.name);
         if (juce::String (row.control.name) == "duplicateTuningButton")
         {
             importButton = dynamic_cast<juce::Button*> (created.get());
@@ -153,11 +160,6 @@ FineTuningPanel::~FineTuningPanel()
         c.reset();
     controls.clear();
     pictures.clear();
-}
-
-std::unique_ptr<juce::Component> FineTuningPanel::createNoteKeyboard (KelParameterManager*)
-{
-    return std::make_unique<juce::Component>();
 }
 
 void FineTuningPanel::paint (juce::Graphics& g)

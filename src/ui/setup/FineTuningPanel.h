@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class KelKeyboard;
 class KelParameterManager;
 class KelSource;
 class KMMainFrame;
@@ -39,14 +40,12 @@ public:
     /** The layout, in creation order (bottom to top). */
     static const std::vector<SetupControlRow>& getControlTable();
     const std::vector<std::unique_ptr<juce::Component>>& getControls() const noexcept { return controls; }
-    juce::Component* getNoteKeyboard() const noexcept { return noteKeyboard; }
+    KelKeyboard* getNoteKeyboard() const noexcept { return noteKeyboard; }
 
 private:
-    std::unique_ptr<juce::Component> createNoteKeyboard (KelParameterManager* manager);
-
     KMMainFrame* const frame;
     std::vector<std::unique_ptr<juce::Component>> controls;
-    juce::Component* noteKeyboard = nullptr;
+    KelKeyboard* noteKeyboard = nullptr;
     juce::Button* importButton = nullptr;
 
     struct Picture

@@ -1,6 +1,7 @@
 #include "HarmonyPanel.h"
 
 #include "widgets/CompiledImage.h"
+#include "widgets/KelChanterKeyboard.h"
 
 namespace
 {
@@ -151,12 +152,19 @@ HarmonyPanel::HarmonyPanel (KelParameterManager* manager, KelSource* engine, KMM
     for (const auto& row : getControlTable())
     {
         const auto& c = row.control;
-        auto created = c.extra == S::chanterKeyboard ? createChanterKeyboard (manager, engine) : createSetupControl (c, manager);
+        std::unique_ptr<juce::Component> created;
+        if (c.extra == S::chanterKeyboard)
+        {
+            auto keys = std::make_unique<KelChanterKeyboard> (manager, "MIDI_CHANTER_IN_NOTE", "MIDI_CHANTER_OUT_NOTE",
+                                                              "CHANTER_SECOND_NOTE", engine);
+            keyboard = keys.get();
+            created = std::move (keys);
+        }
+        else
+            created = createSetupControl (c, manager);
         created->setName (c.control.name);
         const juce::String name (c.control.name);
-        if (c.extra == S::chanterKeyboard)
-            keyboard = created.get();
-        else if (name == "groupHarmony_st2")
+        if (name == "groupHarmony_st2")
             secondVoiceFrame = created.get();
         else if (name == "groupChanter_st2")
             chanterFrame = created.get();
@@ -186,7 +194,7 @@ HarmonyPanel::HarmonyPanel (KelParameterManager* manager, KelSource* engine, KMM
     displaySecondVoiceVibrato (mainVoice);
     chanterKeyTab->setToggleState (false, juce::dontSendNotification);
     instrumentKeyTab->setToggleState (true, juce::dontSendNotification);
-    nameKeysInChanterKey (false);
+    keyboard->displayChanterTona (false);
     buildOutlines();
     renderBackground();
 }
@@ -203,20 +211,9 @@ HarmonyPanel::~HarmonyPanel()
     controls.clear();
 }
 
-std::unique_ptr<juce::Component> HarmonyPanel::createChanterKeyboard (KelParameterManager*, KelSource*)
-{
-    auto placeholder = std::make_unique<juce::Component>();
-    placeholder->setInterceptsMouseClicks (false, false);
-    return placeholder;
-}
-
-void HarmonyPanel::showSecondVoiceOnKeys (bool) {}
-
-void HarmonyPanel::nameKeysInChanterKey (bool) {}
-
 void HarmonyPanel::displaySecondVoiceVibrato (int view)
 {
-    showSecondVoiceOnKeys (view == secondVoice);
+    keyboard->showSecondVoice (view == secondVoice);
     for (int i = 0; i < (int) viewTabs.size(); ++i)
         viewTabs[(size_t) i]->setToggleState (i == view, juce::dontSendNotification);
     const auto& table = getControlTable();
@@ -297,6 +294,6 @@ void HarmonyPanel::buttonClicked (juce::Button* button)
         const bool chanterKey = button == chanterKeyTab;
         chanterKeyTab->setToggleState (chanterKey, juce::dontSendNotification);
         instrumentKeyTab->setToggleState (! chanterKey, juce::dontSendNotification);
-        nameKeysInChanterKey (chanterKey);
+        keyboard->displayChanterTona (chanterKey);
     }
 }

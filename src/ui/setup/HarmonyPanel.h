@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class KelChanterKeyboard;
 class KelParameterManager;
 class KelSource;
 class KMMainFrame;
@@ -60,18 +61,15 @@ public:
     /** The layout, in creation order (bottom to top). */
     static const std::vector<Row>& getControlTable();
     const std::vector<std::unique_ptr<juce::Component>>& getControls() const noexcept { return controls; }
-    juce::Component* getChanterKeyboard() const noexcept { return keyboard; }
+    KelChanterKeyboard* getChanterKeyboard() const noexcept { return keyboard; }
     const juce::Image& getBackground() const noexcept { return background; }
 
 private:
-    std::unique_ptr<juce::Component> createChanterKeyboard (KelParameterManager* manager, KelSource* engine);
-    void showSecondVoiceOnKeys (bool show);
-    void nameKeysInChanterKey (bool chanterKey);
     void buildOutlines();
     void renderBackground();
 
     std::vector<std::unique_ptr<juce::Component>> controls;
-    juce::Component* keyboard = nullptr;
+    KelChanterKeyboard* keyboard = nullptr;
     std::array<juce::Button*, 3> viewTabs {};
     juce::Button* instrumentKeyTab = nullptr;
     juce::Button* chanterKeyTab = nullptr;

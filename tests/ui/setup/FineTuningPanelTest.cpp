@@ -7,10 +7,13 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelNoteEnumParameter.h"
 #include "app/KelStringEnumParameter.h"
+#include "app/KelStringParameter.h"
 #include "app/NotationManager.h"
 #include "widgets/KelGroupComponent.h"
 #include "widgets/KelImageButton.h"
+#include "widgets/KelKeyboard.h"
 #include "widgets/ParameterBinding.h"
+#include "widgets/ListBoxClicks.h"
 #include "widgets/ParameterChooserPanel.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +68,7 @@ struct FineTuningFixture : TuningFixture
     {
         for (int d = 1; d <= 3; ++d)
             param<KelBoolParameter> (("DRONE_ON_" + juce::String (d)).toRawUTF8()).setValue (d == n, false);
-        param<KelBoolParameter> ("DRONE_ON").setValue (true, false);
+        param<KelBoolParameter> ("DRONE_ON").setValue (n != 0, false);
         kel::test::pumpFor (20);
     }
 };
@@ -336,4 +339,70 @@ TEST (FineTuningPanel, GainPanSampleAndFrequencyEditsReachTheSound)
     kel::test::pumpFor (30);
     EXPECT_EQ (samples.getSelectedId(), other);
     EXPECT_GT (level(), 0.01);
+}
+
+TEST (FineTuningPanel, PressingAKeySelectsAndSoundsItsNoteAndPressingItAgainReleasesIt)
+{
+    FineTuningFixture f;
+    f.soloDrone (0);
+    auto& keys = *f.fineTuning().getNoteKeyboard();
+    ASSERT_EQ (keys.getNumKeys(), 2);
+    auto& notes = f.chanterNotes();
+
+    for (int index : { 1, 0 })
+    {
+        SCOPED_TRACE (index);
+        f.click (*keys.getKey (index));
+        EXPECT_EQ (notes.getSelectedId(), notes.getItemId (index));
+        EXPECT_TRUE (keys.getKey (index)->getToggleState());
+        EXPECT_FALSE (keys.getKey (1 - index)->getToggleState());
+        f.blocks (2);
+        EXPECT_EQ (f.currentNote(), notes.getItemNote (index));
+        EXPECT_GT (kel::test::rms (f.listen (0.2)), 0.01);
+    }
+    // The sounding key again: silence.
+    f.click (*keys.getKey (0));
+    f.blocks (2);
+    EXPECT_EQ (f.currentNote(), -1);
+    f.blocks (20);
+    EXPECT_LT (kel::test::rms (f.listen (0.2)), 1e-4);
+}
+
+TEST (FineTuningPanel, ImportTuningOpensTheChooserToCopyATuningAndThePageShowsTheCopiedTuningOnly)
+{
+    FineTuningFixture f;
+    f.selectNote (1);
+    const double alphaDrone = f.number ("DRONE_TUNING_1").getValue(), alphaGain = f.number ("DRONE_GAIN_1").getValue();
+    const double alphaChanterGain = f.number ("CHANTER_GAIN").getValue();
+    const auto alphaName = f.param<KelStringParameter> ("PRESET_NAME").getValue();
+
+    auto& chooser = f.frame().getPresetChooser();
+    EXPECT_FALSE (chooser.isVisible());
+    f.click (kel::test::TuningFixture::find<juce::Button> (f.fineTuning().getControls(), "duplicateTuningButton"));
+    ASSERT_TRUE (chooser.isVisible());
+    EXPECT_EQ (chooser.getAction(), PresetChooserPanel::copyTuning);
+    EXPECT_EQ (f.number ("DRONE_TUNING_1").getValue(), alphaDrone) << "the page itself changed nothing";
+
+    // Beta, the second preset of the list, confirmed: its drones, tuned
+    // apart from its chanter, carry their interval over.
+    ASSERT_TRUE (kel::test::clickRow (chooser.getPresetList().getListBox(), 1));
+    chooser.getOkButton().triggerClick();
+    kel::test::pumpFor (40);
+    EXPECT_FALSE (chooser.isVisible());
+
+    f.selectNote (1);
+    const double copied = f.number ("DRONE_TUNING_1").getValue();
+    EXPECT_GT (copied, alphaDrone * 1.001);
+    for (int n = 1; n <= 3; ++n)
+    {
+        const auto name = "DRONE_TUNING_" + juce::String (n);
+        SCOPED_TRACE (name);
+        EXPECT_NEAR (f.bound<KelSlider> (name.toRawUTF8()).getValue(), f.number (name.toRawUTF8()).getValue(), 1e-6);
+        EXPECT_EQ (f.bound<KelLabel> (name.toRawUTF8()).getText(), f.number (name.toRawUTF8()).getValueAsString());
+    }
+    EXPECT_NEAR (f.bound<KelSlider> ("CHANTER_TUNING").getValue(), f.number ("CHANTER_TUNING").getValue(), 1e-6);
+    // Nothing but the tuning: Alpha's gains and name stay.
+    EXPECT_EQ (f.number ("DRONE_GAIN_1").getValue(), alphaGain);
+    EXPECT_EQ (f.number ("CHANTER_GAIN").getValue(), alphaChanterGain);
+    EXPECT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), alphaName);
 }

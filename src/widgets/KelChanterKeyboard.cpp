@@ -192,11 +192,8 @@ void KelChanterKeyboard::updateNoteButtons()
     if (chanterNotes != nullptr)
         chanterNotesVersion = chanterNotes->getListVersion();
 
-    // The old boxes go only after the new ones exist: a box may hold focus.
-    auto newScaleBox = makeBox ("scaleNoteSlider", "MIDI_CHANTER_DETUNE");
-    auto newSecondVoiceBox = makeBox ("secondVoiceNoteSlider", "CHANTER_SECOND_DETUNE");
-    scaleBox = std::move (newScaleBox);
-    secondVoiceBox = std::move (newSecondVoiceBox);
+    scaleBox = makeBox ("scaleNoteSlider", "MIDI_CHANTER_DETUNE");
+    secondVoiceBox = makeBox ("secondVoiceNoteSlider", "CHANTER_SECOND_DETUNE");
     showNoteIncDecBox (chosenIndex, boxesShown);
 }
 

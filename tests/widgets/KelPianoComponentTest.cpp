@@ -198,4 +198,10 @@ TEST (KelPianoComponent, AClickPlaysExactlyThatNoteOnChannelSixteenWhateverTheKe
 
     f.piano.mouseUp (f.mouseAt (at));
     EXPECT_FALSE (f.engine->keyboardState.isNoteOn (16, note));
+    f.blocks (2);
+
+    // The same setting moves a MIDI keyboard's notes: 5 below on channel 2 plays it.
+    f.param<KelStringEnumParameter> ("MIDI_KEYBOARD_CHANNEL").setSelectedId (1, false); // any channel
+    f.block ({ juce::MidiMessage::noteOn (2, note - 5, (juce::uint8) 100) });
+    EXPECT_TRUE (f.playsUntil (note));
 }

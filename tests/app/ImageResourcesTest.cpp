@@ -68,6 +68,15 @@ constexpr PictureSize pictureSizes[] {
     { "resource_StudioPanel_pedale_flanger", 243, 339 },
     { "resource_StudioPanel_sole.jpg", 145, 282 }, // PNG data under a JPEG's name
     { "resource_StudioPanel_demi_bourdon", 68, 180 },
+    { "PICTO_SON_ETEIND", 75, 70 },
+    { "PICTO_SON_ALLUME", 75, 70 },
+    { "resource_FineTuningPanel_chanter_stylise", 814, 94 },
+    { "resource_FineTuningPanel_bourdon_basse_stylise_horizontal", 2407, 166 },
+    { "resource_FineTuningPanel_bourdon_tenor_stylise_horizontal", 470, 54 },
+    { "resource_HarmonyPanel_chanter_stylise_penche", 972, 388 },
+    { "resource_HarmonyPanel_bourdon_basse_stylise", 691, 343 },
+    { "resource_HarmonyPanel_bourdon_tenor_stylise", 251, 987 },
+    { "resource_HarmonyPanel_bourdon_milieu_stylise", 620, 838 },
 };
 
 // The file a picture is written to, and the name it is compiled in under.
@@ -335,6 +344,47 @@ TEST (ImageResources, InstrumentPicturesAreDrawnOnATransparentGround)
                 drawn += alphaAt (image, x, y) == 255 ? 1 : 0;
         EXPECT_GT (drawn, image.getWidth() * image.getHeight() / 4 / 10); // a tenth of the picture at least
     }
+}
+
+TEST (ImageResources, TheTuningPagesEngravingsAreLightAndTranslucentOnATransparentGround)
+{
+    for (auto name : { "resource_FineTuningPanel_chanter_stylise", "resource_FineTuningPanel_bourdon_basse_stylise_horizontal",
+                       "resource_FineTuningPanel_bourdon_tenor_stylise_horizontal", "resource_HarmonyPanel_chanter_stylise_penche",
+                       "resource_HarmonyPanel_bourdon_basse_stylise", "resource_HarmonyPanel_bourdon_tenor_stylise",
+                       "resource_HarmonyPanel_bourdon_milieu_stylise" })
+    {
+        SCOPED_TRACE (name);
+        const auto image = compiledIn (name);
+        expectClearCorners (image);
+        // Hardly anywhere opaque (only where lines cross), so what lies in
+        // front stays readable; light where drawn.
+        int drawn = 0, opaque = 0, dark = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                drawn += c.getAlpha() > 0 ? 1 : 0;
+                opaque += c.getAlpha() > 200 ? 1 : 0;
+                dark += c.getAlpha() > 40 && c.getPerceivedBrightness() < 0.5f ? 1 : 0;
+            }
+        EXPECT_GT (drawn, image.getWidth() * image.getHeight() / 50);
+        EXPECT_LT (opaque, drawn / 50);
+        EXPECT_LT (dark, drawn / 20);
+    }
+
+    // The speaker: silent without waves, sounding with teal waves right of it.
+    const auto silent = compiledIn ("PICTO_SON_ETEIND"), sounding = compiledIn ("PICTO_SON_ALLUME");
+    int silentWaves = 0, tealWaves = 0;
+    for (int y = 10; y < 60; ++y)
+        for (int x = 50; x < 70; ++x)
+        {
+            silentWaves += alphaAt (silent, x, y) > 0 ? 1 : 0;
+            const auto c = sounding.getPixelAt (x, y);
+            tealWaves += c.getAlpha() > 128 && c.getGreen() > c.getRed() + 30 && c.getBlue() > c.getRed() + 30 ? 1 : 0;
+        }
+    EXPECT_EQ (silentWaves, 0);
+    EXPECT_GT (tealWaves, 40);
+    EXPECT_GT (alphaAt (silent, 20, 35), 200) << "a solid shape, for the grey silhouette under the mouse";
 }
 
 TEST (ImageResources, CaptionsStandOutFromTheirPictures)

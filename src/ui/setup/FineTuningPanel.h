@@ -1,19 +1,59 @@
 #pragma once
 
-#include "ui/main/StandInPage.h"
+#include "SetupControlTable.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class KelKeyboard;
 class KelParameterManager;
 class KelSource;
 class KMMainFrame;
 
-/** The FINE TUNING page, for now its caption alone. Message thread. */
-class FineTuningPanel : public StandInPage
+/** FINE TUNING: the current instrument note by note. The chanter type, the
+    chanter's note keys, the selected note's gain, sample and frequency, the
+    left-hand/right-hand colour; for each drone its switch, sample, gain, pan,
+    frequency and transposition; and IMPORT TUNING, which opens the preset
+    chooser to copy another preset's tuning.
+
+    Every control works through its parameter; the voices that own them apply
+    the edits. The page draws four engravings behind the controls and fills
+    no background of its own. Message thread.
+*/
+class FineTuningPanel : public juce::Component,
+                        public juce::Slider::Listener,
+                        public juce::Button::Listener
 {
 public:
-    FineTuningPanel (KelParameterManager* manager, KelSource* engine, KMMainFrame* frame);
-
     static constexpr int width = 1024, height = 504;
 
+    FineTuningPanel (KelParameterManager* manager, KelSource* engine, KMMainFrame* frame);
+    ~FineTuningPanel() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider*) override {}
+
+    /** The layout, in creation order (bottom to top). */
+    static const std::vector<SetupControlRow>& getControlTable();
+    const std::vector<std::unique_ptr<juce::Component>>& getControls() const noexcept { return controls; }
+    KelKeyboard* getNoteKeyboard() const noexcept { return noteKeyboard; }
+
 private:
+    KMMainFrame* const frame;
+    std::vector<std::unique_ptr<juce::Component>> controls;
+    KelKeyboard* noteKeyboard = nullptr;
+    juce::Button* importButton = nullptr;
+
+    struct Picture
+    {
+        juce::Image image;
+        juce::Rectangle<float> box;
+    };
+    std::vector<Picture> pictures;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FineTuningPanel)
 };

@@ -27,6 +27,15 @@ void KelNoteParameter::setValue (int note, bool silent)
     valueChanged (silent);
 }
 
+int KelNoteParameter::takeValue (int replacement, bool silent)
+{
+    replacement = juce::jlimit (lowest, highest, replacement);
+    const int old = value.exchange (replacement);
+    if (old != replacement)
+        valueChanged (silent);
+    return old;
+}
+
 void KelNoteParameter::setMmiValue (double x, bool silent)
 {
     if (std::isnan (x))

@@ -20,6 +20,10 @@ public:
     /** Clamps to -2..127 and stores. */
     void setValue (int note, bool silent);
 
+    /** Stores the replacement and answers the note it replaced, in one step:
+        a request made by another thread meanwhile is never lost. */
+    int takeValue (int replacement, bool silent);
+
     /** True: shown as a note name; false: as a controller number. */
     void setIsNote (bool shouldShowNote, bool silent);
 

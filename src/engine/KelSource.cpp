@@ -931,17 +931,12 @@ void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrik
         restrike = ! tunePlayer->isTuneLoaded();
     }
 
-    const int request = nextNote->getValue();
+    // Taken in one step: a key pressed while this block reads stays for the next.
+    const int request = nextNote->getValue() == -1 ? -1 : nextNote->takeValue (-1, true);
     if (request >= 0)
-    {
-        nextNote->setValue (-1, true);
         note = request;
-    }
     else if (request == -2)
-    {
-        nextNote->setValue (-1, true);
         note = -1;
-    }
 
     const int newNote = (note >= 0 && chanter->checkNoteExist (note)) ? note : -1;
 

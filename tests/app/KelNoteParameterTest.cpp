@@ -41,3 +41,21 @@ TEST (KelNoteParameter, ClampsTruncatesAndNamesItsNote)
     EXPECT_EQ (p.getMicroFactor(), 10);
     EXPECT_EQ (p.getRangeVersion(), 1);
 }
+
+TEST (KelNoteParameter, TakeValueHandsOverTheRequestInOneStep)
+{
+    // The engine takes a key's request this way; a request made between a
+    // read and a separate reset would be lost.
+    kel::test::TempDataFolder folder;
+    kel::test::ScopedServices services;
+    KelNoteParameter p ("NEXT_NOTE", "_next_note", "_chanter", -1);
+    kel::test::CountingOwner owner;
+    p.setParameterOwner (&owner);
+
+    p.setValue (72, true);
+    EXPECT_EQ (p.takeValue (-1, false), 72);
+    EXPECT_EQ (p.getValue(), -1);
+    EXPECT_EQ (owner.calls, 1);
+    EXPECT_EQ (p.takeValue (-1, false), -1) << "nothing waiting";
+    EXPECT_EQ (owner.calls, 1) << "no change, no call";
+}

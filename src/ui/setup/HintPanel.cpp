@@ -41,6 +41,7 @@ HintPanel::~HintPanel()
     cancelPendingUpdate();
     continueButton.removeListener (this);
     view.reset();
+    retiredView.reset();
 }
 
 bool HintPanel::getNeedToDisplayHint() const
@@ -111,9 +112,25 @@ void HintPanel::buttonClicked (juce::Button* button)
         return;
     setVisible (false);
     cancelPendingUpdate();
-    view.reset(); // ends the browser's processes
+    retireView();
     if (hintNumber != nullptr)
         hintNumber->setValue (seenHint, false);
+}
+
+void HintPanel::retireView()
+{
+    if (view == nullptr)
+        return;
+    // JUCE's browser blocks its reader thread until the message thread has
+    // handled what the page last sent, and its destructor waits for that
+    // thread: destroying it with such a message still queued would wait
+    // forever. So it goes after the messages already queued.
+    view->setVisible (false);
+    retiredView = std::move (view);
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<HintPanel> (this)] {
+        if (safe != nullptr)
+            safe->retiredView.reset(); // ends the browser's processes
+    });
 }
 
 void HintPanel::changeListenerCallback (juce::ChangeBroadcaster*)

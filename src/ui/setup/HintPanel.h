@@ -44,8 +44,10 @@ public:
     /** The address the view is given: that file as a file URL. */
     static juce::String getPageAddress();
 
-    /** The view, while it exists. */
+    /** The view, while the overlay shows it. */
     HintView* getView() const noexcept { return view.get(); }
+    /** True while a view, shown or retired, still exists. */
+    bool hasAnyView() const noexcept { return view != nullptr || retiredView != nullptr; }
     juce::Button& getContinueButton() noexcept { return continueButton; }
     const KelLabel& getTitle() const noexcept { return title; }
 
@@ -59,6 +61,7 @@ public:
 private:
     void handleAsyncUpdate() override;
     bool wantsView() const;
+    void retireView();
 
     KelDoubleParameter* hintNumber = nullptr;
     juce::ChangeBroadcaster* language = nullptr;
@@ -66,6 +69,7 @@ private:
     KelLabel title { "new KelLabel", "_whats_new" };
     KelTextButton continueButton { "continueButton", "_continue" };
     std::unique_ptr<HintView> view;
+    std::unique_ptr<HintView> retiredView; // until the messages it already sent are handled
     int hintContentUpdates = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HintPanel)

@@ -279,6 +279,7 @@ TEST (HintPanel, ShowsBelowFiveAndContinueStoresFive)
         kel::test::pumpFor (20);
         EXPECT_FALSE (hint.isVisible());
         EXPECT_EQ (hint.getView(), nullptr);
+        EXPECT_FALSE (hint.hasAnyView());
         EXPECT_EQ (RecordingHintView::alive(), 0);
         const auto config = configurationNow();
         ASSERT_NE (config, nullptr);
@@ -411,6 +412,7 @@ TEST (HintPanel, TheRealViewLoadsThePageEvenUnderAnAwkwardPath)
     EXPECT_TRUE (HintView::loadsInPlace (view->getFinishedAddress(), address)) << view->getFinishedAddress();
     EXPECT_GT (childProcesses(), before);
     window.removeChildComponent (view.get());
+    kel::test::pumpFor (100); // what the page last sent, handled first, as the overlay does
     view.reset();
 }
 
@@ -531,4 +533,83 @@ TEST (FirstRun, TheScreensAreWrittenBesideTheTestsToBeLookedAt)
     kel::test::pumpFor (50);
     write (f.snapshot(), besideTheTests ("quick-start.png"));
     EXPECT_TRUE (besideTheTests ("quick-start.png").existsAsFile());
+}
+
+//==============================================================================
+// Last in this file: Xlib's macros (None, Bool, Status) must meet nothing after them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <dlfcn.h>
+
+namespace
+{
+/** An area of the test X server's screen, read with XGetImage: the web view
+    draws in a window of its own, which JUCE's snapshots cannot see. Xlib is
+    loaded at run time, as JUCE loads it. */
+juce::Image readScreen (juce::Rectangle<int> area)
+{
+    void* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (xlib == nullptr)
+        return {};
+    const auto openDisplay = (Display * (*) (const char*)) dlsym (xlib, "XOpenDisplay");
+    const auto closeDisplay = (int (*) (Display*)) dlsym (xlib, "XCloseDisplay");
+    const auto getImage = (XImage * (*) (Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)) dlsym (xlib, "XGetImage");
+    const auto destroyImage = (int (*) (XImage*)) dlsym (xlib, "XDestroyImage");
+    const auto flush = (int (*) (Display*)) dlsym (xlib, "XFlush");
+    juce::Image picture;
+    if (openDisplay != nullptr && closeDisplay != nullptr && getImage != nullptr && destroyImage != nullptr)
+        if (auto* display = openDisplay (nullptr))
+        {
+            if (flush != nullptr)
+                flush (display);
+            const auto root = RootWindow (display, DefaultScreen (display));
+            if (auto* shot = getImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+            {
+                if (shot->bits_per_pixel == 32)
+                {
+                    picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+                    for (int y = 0; y < area.getHeight(); ++y)
+                        for (int x = 0; x < area.getWidth(); ++x)
+                        {
+                            const auto pixel = *reinterpret_cast<const juce::uint32*> (shot->data + y * shot->bytes_per_line + x * 4);
+                            picture.setPixelAt (x, y, juce::Colour (0xff000000 | pixel));
+                        }
+                }
+                destroyImage (shot);
+            }
+            closeDisplay (display);
+        }
+    dlclose (xlib);
+    return picture;
+}
+} // namespace
+
+TEST (FirstRun, TheWhatsNewPageIsPhotographedFromTheScreenOnceLoaded)
+{
+    const auto source = juce::File::getCurrentWorkingDirectory().getChildFile ("data/local/evolutions_en.html");
+    if (! source.existsAsFile())
+        GTEST_SKIP() << "run from the source tree for its what's-new page";
+
+    const ScopedRealBrowser realBrowser;
+    FrameFixture f (kel::test::writeFrameLibrary, { false, 1 });
+    source.copyFileTo (DataFolder::getLocal().getChildFile ("evolutions_en.html"));
+    auto& hint = f.frame().getHintPanel();
+    ASSERT_TRUE (hint.isVisible());
+    kel::test::pumpUntil ([&] { return hint.getView() != nullptr && hint.getView()->getFinishedAddress().isNotEmpty(); }, 30000);
+    ASSERT_NE (hint.getView(), nullptr);
+    EXPECT_TRUE (HintView::loadsInPlace (hint.getView()->getFinishedAddress(), HintPanel::getPageAddress()));
+    kel::test::pumpFor (1500); // the page's first paint in the browser's own window
+
+    const auto screen = readScreen (f.frame().getScreenBounds());
+    if (! screen.isValid())
+        GTEST_SKIP() << "no Xlib to read the screen with";
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("whats-new.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (screen, out));
+
+    hint.getContinueButton().triggerClick();
+    kel::test::pumpFor (100);
+    EXPECT_FALSE (hint.hasAnyView());
 }

@@ -53,6 +53,9 @@ constexpr PictureSize pictureSizes[] {
     { "resource_KMMainFrame_boutonSauver_enfonce", 54, 48 },
     { "resource_KMMainFrame_boutonReglageInitial", 47, 41 },
     { "resource_KMMainFrame_boutonRafraichir_enfonce", 54, 48 },
+    { "logo_transparent", 1024, 1024 },
+    { "controllerMidiChanter", 489, 529 },
+    { "controllerMidiClavier", 414, 145 },
 };
 
 juce::Image decode (const void* data, size_t size)
@@ -414,5 +417,21 @@ TEST (PictureGenerator, RedrawsTheCommittedPicturesByteForByteEveryRun)
         // Pixels rather than bytes: another libpng may pack the same picture differently.
         EXPECT_TRUE (samePixels (decode (first.getData(), first.getSize()), compiledIn (p.name)))
             << "resources/images is out of date: build kel_pictures";
+    }
+}
+
+TEST (ImageResources, TheEmblemAndDevicePicturesAreTransparentAroundTheirObject)
+{
+    // Hover and chosen tints must fall on the object only.
+    for (const char* name : { "logo_transparent", "controllerMidiChanter", "controllerMidiClavier" })
+    {
+        SCOPED_TRACE (name);
+        const auto image = compiledIn (name);
+        ASSERT_TRUE (image.isValid());
+        const int w = image.getWidth() - 1, h = image.getHeight() - 1;
+        for (const auto& corner : { juce::Point<int> (0, 0), { w, 0 }, { 0, h }, { w, h } })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0);
+        if (juce::String (name).startsWith ("controller"))
+            EXPECT_EQ (image.getPixelAt (w / 2, h / 2).getAlpha(), 255); // the object itself
     }
 }

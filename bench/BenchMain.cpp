@@ -40,6 +40,9 @@ public:
             if (const auto counter = run.counters.find ("frame_ms"); counter != run.counters.end())
                 std::printf ("%s: %.1f ms to build the frame and draw it (budget: under 250 ms on one core)\n",
                              run.benchmark_name().c_str(), (double) counter->second);
+            if (const auto counter = run.counters.find ("first_paint_ms"); counter != run.counters.end())
+                std::printf ("%s: %.1f ms from start to the window's first paint\n", run.benchmark_name().c_str(),
+                             (double) counter->second);
             if (const auto counter = run.counters.find ("peak_mb"); counter != run.counters.end())
                 std::printf ("%s: %.0f MB peak memory of the process (budget: under 120 MB)\n",
                              run.benchmark_name().c_str(), (double) counter->second);
@@ -54,8 +57,21 @@ static juce::JUCEApplicationBase* noApplication()
     return nullptr;
 }
 
+#if JUCE_WEB_BROWSER
+namespace juce
+{
+extern int juce_gtkWebkitMain (int argc, const char* argv[]);
+}
+#endif
+
 int main (int argc, char** argv)
 {
+#if JUCE_WEB_BROWSER
+    // JUCE starts the what's-new page's browser by running this executable again.
+    if (argc >= 2 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child")
+        return juce::juce_gtkWebkitMain (argc, (const char**) argv);
+#endif
+
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

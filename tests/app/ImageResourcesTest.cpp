@@ -77,6 +77,9 @@ constexpr PictureSize pictureSizes[] {
     { "resource_HarmonyPanel_bourdon_basse_stylise", 691, 343 },
     { "resource_HarmonyPanel_bourdon_tenor_stylise", 251, 987 },
     { "resource_HarmonyPanel_bourdon_milieu_stylise", 620, 838 },
+    { "logo_transparent", 1024, 1024 },
+    { "controllerMidiChanter", 489, 529 },
+    { "controllerMidiClavier", 414, 145 },
 };
 
 // The file a picture is written to, and the name it is compiled in under.
@@ -515,5 +518,21 @@ TEST (PictureGenerator, RedrawsTheCommittedPicturesByteForByteEveryRun)
         // Pixels rather than bytes: another libpng may pack the same picture differently.
         EXPECT_TRUE (samePixels (decode (first.getData(), first.getSize()), compiledIn (p.name)))
             << "resources/images is out of date: build kel_pictures";
+    }
+}
+
+TEST (ImageResources, TheEmblemAndDevicePicturesAreTransparentAroundTheirObject)
+{
+    // Hover and chosen tints must fall on the object only.
+    for (const char* name : { "logo_transparent", "controllerMidiChanter", "controllerMidiClavier" })
+    {
+        SCOPED_TRACE (name);
+        const auto image = compiledIn (name);
+        ASSERT_TRUE (image.isValid());
+        const int w = image.getWidth() - 1, h = image.getHeight() - 1;
+        for (const auto& corner : { juce::Point<int> (0, 0), { w, 0 }, { 0, h }, { w, h } })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0);
+        if (juce::String (name).startsWith ("controller"))
+            EXPECT_EQ (image.getPixelAt (w / 2, h / 2).getAlpha(), 255); // the object itself
     }
 }

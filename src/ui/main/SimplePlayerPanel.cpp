@@ -289,8 +289,8 @@ SimplePlayerPanel::SimplePlayerPanel (KelParameterManager* manager, KelSource* e
         lastFile = registry.findParameterAs<KelStringParameter> ("PLAYER_LAST_FILE");
         recorderLastFile = registry.findParameterAs<KelStringParameter> ("RECORDER_LAST_FILE");
     }
-    for (juce::ChangeBroadcaster* p : { (juce::ChangeBroadcaster*) commentVersion, (juce::ChangeBroadcaster*) isPlaying,
-                                        (juce::ChangeBroadcaster*) lastFile })
+    touchScreen = dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"));
+    for (auto* p : listened())
         if (p != nullptr)
             p->addChangeListener (this);
 
@@ -304,8 +304,7 @@ SimplePlayerPanel::SimplePlayerPanel (KelParameterManager* manager, KelSource* e
 
 SimplePlayerPanel::~SimplePlayerPanel()
 {
-    for (juce::ChangeBroadcaster* p : { (juce::ChangeBroadcaster*) commentVersion, (juce::ChangeBroadcaster*) isPlaying,
-                                        (juce::ChangeBroadcaster*) lastFile })
+    for (auto* p : listened())
         if (p != nullptr)
             p->removeChangeListener (this);
     for (auto& c : controls)
@@ -332,9 +331,16 @@ void SimplePlayerPanel::resized()
     abcDialog->setBounds (0, 0, AabcConverterPanel::width, AabcConverterPanel::height);
 }
 
+std::array<juce::ChangeBroadcaster*, 4> SimplePlayerPanel::listened() const
+{
+    return { commentVersion, isPlaying, lastFile, touchScreen };
+}
+
 void SimplePlayerPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == commentVersion)
+    if (source == touchScreen)
+        commentEditor->sendLookAndFeelChange(); // its scroll bar takes the touch width
+    else if (source == commentVersion)
         reloadComments();
     else if (source == isPlaying)
         showPlayState();

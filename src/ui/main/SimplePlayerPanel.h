@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,7 @@ private:
     void chooseWavFile();
     void reloadComments();
     void showPlayState();
+    std::array<juce::ChangeBroadcaster*, 4> listened() const;
 
     /** Runs the in-window dialog over the page; the chosen file, or none when
         cancelled. */
@@ -101,6 +103,7 @@ private:
     KelBoolParameter* isPlaying = nullptr;
     KelStringParameter* lastFile = nullptr;
     KelStringParameter* recorderLastFile = nullptr;
+    KelBoolParameter* touchScreen = nullptr;
     juce::Image screen;
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::unique_ptr<AabcConverterPanel> abcDialog;

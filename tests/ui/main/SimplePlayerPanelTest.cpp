@@ -732,9 +732,17 @@ TEST (SimplePlayerPanel, TouchModeKeepsTheListsDropDownsAndWidensTheCommentsScro
         juce::PopupMenu::dismissAllActiveMenus();
         pumpFor (20);
     }
-    EXPECT_EQ (f.page().getCommentEditor().getLookAndFeel().getDefaultScrollbarWidth(), 48);
+    const auto thickness = [&] {
+        auto& editor = f.page().getCommentEditor();
+        for (int i = 0; i < editor.getNumChildComponents(); ++i)
+            if (auto* view = dynamic_cast<juce::Viewport*> (editor.getChildComponent (i)))
+                return view->getScrollBarThickness();
+        return -1;
+    };
+    EXPECT_EQ (thickness(), 48);
     touch.setValue (false, false);
     pumpFor (30);
+    EXPECT_LT (thickness(), 48);
 }
 
 TEST (SimplePlayerPanel, CaptionsFollowTheLanguageAndTheTuneStaysAsRead)

@@ -53,6 +53,21 @@ constexpr PictureSize pictureSizes[] {
     { "resource_KMMainFrame_boutonSauver_enfonce", 54, 48 },
     { "resource_KMMainFrame_boutonReglageInitial", 47, 41 },
     { "resource_KMMainFrame_boutonRafraichir_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_dossier_normal", 47, 41 },
+    { "resource_SimplePlayerPanel_picto_dossier_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_lire_normal", 47, 41 },
+    { "resource_SimplePlayerPanel_picto_lire_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_relire_normal", 47, 41 },
+    { "resource_SimplePlayerPanel_picto_relire_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_enregistrer_normal", 47, 41 },
+    { "resource_SimplePlayerPanel_picto_enregistrer_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_boutonSauver", 47, 41 },
+    { "resource_SimplePlayerPanel_boutonSauver_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_pause", 54, 48 },
+    { "resource_SimplePlayerPanel_score", 148, 154 },
+    { "resource_SimplePlayerPanel_onoff", 95, 98 },
+    { "resource_SimplePlayerPanel_picto_marchearret_allume", 95, 98 },
+    { "resource_SimplePlayerPanel_ecranNumeriquePrincipal_633x125px", 633, 125 },
 };
 
 juce::Image decode (const void* data, size_t size)

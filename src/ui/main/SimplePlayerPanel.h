@@ -48,7 +48,8 @@ public:
     void sliderValueChanged (juce::Slider*) override {}
     void buttonClicked (juce::Button* button) override;
 
-    /** One control of the page: the shared kinds, and those only this page has. */
+    /** One control of the page: a row of the shared kinds, or one of the
+        kinds only this page has (then the row's kind is not used). */
     struct Row
     {
         enum Extra

@@ -214,17 +214,22 @@ TEST (SimplePlayerPanel, OpeningTunes)
     {
         f.param<KelStringParameter> ("PLAYER_LAST_FILE").setValue (s.stored, true);
         juce::File root;
-        juce::String title;
+        juce::String title, suitable;
         bool saving = true;
         EXPECT_TRUE (f.clickWithDialog (page.getOpenButton(), { [&] (KelFileChooserDialogBox& d) {
-                                                                   root = d.getContent().browser.getRoot();
-                                                                   saving = d.getContent().browser.isSaveMode();
+                                                                   auto& browser = d.getContent().browser;
+                                                                   root = browser.getRoot();
+                                                                   saving = browser.isSaveMode();
                                                                    title = d.getContent().getName();
+                                                                   for (const char* name : { "a.mid", "b.BWW", "c.MID", "d.wav", "e.txt" })
+                                                                       if (browser.isFileSuitable (f.tunes.getChildFile (name)))
+                                                                           suitable << name << " ";
                                                                },
                                                                 PlayerPageFixture::cancel() }));
         EXPECT_EQ (root, s.start) << s.stored;
         EXPECT_FALSE (saving);
         EXPECT_EQ (title, "MID or BWW file selection");
+        EXPECT_EQ (suitable, "a.mid b.BWW c.MID ");
     }
     // Cancel changed nothing.
     EXPECT_EQ (f.leftOpen, 0);
@@ -459,10 +464,17 @@ TEST (SimplePlayerPanel, AMidiTakeRecordsOverTheMetronomeAndIsSavedUnderAName)
     const auto target = f.folder.get().getChildFile ("takes");
     target.createDirectory();
     juce::File root;
+    bool midSuitable = false, saving = false;
     EXPECT_TRUE (f.clickWithDialog (page.getTakeSaveButton(),
-                                    { [&] (KelFileChooserDialogBox& d) { root = d.getContent().browser.getRoot(); },
+                                    { [&] (KelFileChooserDialogBox& d) {
+                                         root = d.getContent().browser.getRoot();
+                                         saving = d.getContent().browser.isSaveMode();
+                                         midSuitable = d.getContent().browser.isFileSuitable (target.getChildFile ("x.mid"));
+                                     },
                                       PlayerPageFixture::cancel() }));
     EXPECT_EQ (root, takeStart);
+    EXPECT_TRUE (saving);
+    EXPECT_TRUE (midSuitable);
     EXPECT_TRUE (page.getTakeSaveButton().isEnabled());
 
     const struct
@@ -550,9 +562,19 @@ TEST (SimplePlayerPanel, TheWavRecorder)
     }
     // The next choice starts in the target's folder.
     juce::File root;
-    f.clickWithDialog (page.getWavFileButton(), { [&] (KelFileChooserDialogBox& d) { root = d.getContent().browser.getRoot(); },
+    bool wavSuitable = false, midSuitable = true, saving = false;
+    f.clickWithDialog (page.getWavFileButton(), { [&] (KelFileChooserDialogBox& d) {
+                                                     auto& browser = d.getContent().browser;
+                                                     root = browser.getRoot();
+                                                     saving = browser.isSaveMode();
+                                                     wavSuitable = browser.isFileSuitable (wavs.getChildFile ("x.WAV"));
+                                                     midSuitable = browser.isFileSuitable (wavs.getChildFile ("x.mid"));
+                                                 },
                                                   PlayerPageFixture::cancel() });
     EXPECT_EQ (root, wavs);
+    EXPECT_TRUE (saving);
+    EXPECT_TRUE (wavSuitable);
+    EXPECT_FALSE (midSuitable);
     const auto target = wavs.getChildFile ("c.Wav");
 
     // AUTO off: RECORD, RECORDING, RECORD.

@@ -101,3 +101,16 @@ TEST (AabcConverterPanel, EntriesStartAsGivenAreClampedAndSurviveClose)
     EXPECT_EQ (d.getMeasureList().getText(), "3:4");
     EXPECT_DOUBLE_EQ (d.getThresholdSlider().getValue(), 5.0);
 }
+
+TEST (AabcConverterPanel, WithoutAMidiTuneConvertWritesNothing)
+{
+    AbcFixture f;
+    auto& d = f.dialog();
+    PlayerPageFixture::click (d.getConvertButton()); // nothing loaded
+    f.open (f.bww);
+    PlayerPageFixture::click (d.getConvertButton()); // a BWW tune
+    EXPECT_TRUE (d.isVisible());
+    EXPECT_TRUE (f.tunes.findChildFiles (juce::File::findFiles, false, "*.abc").isEmpty());
+    EXPECT_TRUE (f.tunes.findChildFiles (juce::File::findFiles, false, "*.ps").isEmpty());
+    EXPECT_TRUE (f.warnings.warnings.empty());
+}

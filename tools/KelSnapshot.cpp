@@ -3,7 +3,7 @@
 // Used for documentation; the build uses nothing it makes.
 //
 //   kel_snapshot --data DIR --out DIR [--page PAGE|all] [--language LANGUAGE]
-//                [--set NAME=VALUE ...]
+//                [--set NAME=VALUE ...] [--tune FILE]
 
 #include "EngineSession.h"
 #include "FrameSnapshot.h"
@@ -11,6 +11,7 @@
 #include "app/KelParameterManager.h"
 #include "app/Translation.h"
 #include "engine/KelSource.h"
+#include "input/BWWReader.h"
 #include "ui/main/KMMainFrame.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +43,7 @@ const char* const languageNames[] = { "english", "french", "spanish" };
 
 const char* const usage =
     "usage: kel_snapshot --data DIR --out DIR [--page PAGE|all] [--language LANGUAGE]\n"
-    "                    [--set NAME=VALUE ...]\n"
+    "                    [--set NAME=VALUE ...] [--tune FILE]\n"
     "\n"
     "Builds the main window's frame on the engine of the data folder DIR, without\n"
     "a sound device and without the first-run overlays, and writes each page as\n"
@@ -55,11 +56,13 @@ const char* const usage =
     "                   given: numbers as stored, notes as MIDI numbers, switches\n"
     "                   as 0/1, true/false or on/off, texts as they are, lists by\n"
     "                   item id\n"
+    "  --tune FILE      a BWW or MIDI tune loaded into the tune player, as PLAY/REC's\n"
+    "                   open button loads it, before the pages are drawn\n"
     "The program runs on a private copy of DIR, so DIR is left as it was found.\n";
 
 struct Options
 {
-    juce::File data, out;
+    juce::File data, out, tune;
     std::vector<int> pages;
     int language = 0; // index into languageNames
     juce::StringArray settings;
@@ -81,7 +84,7 @@ int indexOf (const char* const* names, int count, const juce::String& name)
 Options parseArguments (const juce::StringArray& args)
 {
     Options options;
-    juce::String data, out, page = "all";
+    juce::String data, out, tune, page = "all";
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -103,6 +106,8 @@ Options parseArguments (const juce::StringArray& args)
             out = value;
         else if (option == "--page")
             page = value;
+        else if (option == "--tune")
+            tune = value;
         else if (option == "--set")
             options.settings.add (value);
         else if (option == "--language")
@@ -133,6 +138,8 @@ Options parseArguments (const juce::StringArray& args)
 
     options.data = fileOf (data);
     options.out = fileOf (out);
+    if (tune.isNotEmpty())
+        options.tune = fileOf (tune);
     return options;
 }
 
@@ -142,6 +149,8 @@ void checkFolders (const Options& options)
 {
     if (! options.data.isDirectory())
         throw Error ("data folder not found: " + options.data.getFullPathName());
+    if (options.tune != juce::File() && ! options.tune.existsAsFile())
+        throw Error ("tune not found: " + options.tune.getFullPathName());
 
     if (options.out.existsAsFile())
         throw Error ("the output is a file, not a folder: " + options.out.getFullPathName());
@@ -283,6 +292,12 @@ void takeSnapshots (const Options& options)
     KMMainFrame frame (&engine, engine.parameterManager.get());
     frame.setVisible (true);
     pumpMessages();
+
+    if (options.tune != juce::File())
+    {
+        engine.tunePlayer->loadFile (options.tune);
+        pumpMessages();
+    }
 
     for (const int page : options.pages)
     {

@@ -958,6 +958,7 @@ struct Picture
 #include "pictures/StudioPanelPictures.inc"
 #include "pictures/TuningPictures.inc"
 #include "pictures/SetupPictures.inc"
+#include "pictures/PlayerPictures.inc"
 
 std::vector<Picture> drawAll()
 {
@@ -1000,7 +1001,7 @@ std::vector<Picture> drawAll()
         { "resource_KMMainFrame_boutonReglageInitial", drawRoundButton (47, 41, false, drawResetPictogram) },
         { "resource_KMMainFrame_boutonRafraichir_enfonce", drawRoundButton (54, 48, true, drawResetPictogram) },
     };
-    for (auto* more : { drawStudioPanelPictures, drawTuningPictures, drawSetupPictures })
+    for (auto* more : { drawStudioPanelPictures, drawTuningPictures, drawSetupPictures, drawPlayerPictures })
         for (auto& p : more())
             pictures.push_back (std::move (p));
     return pictures;

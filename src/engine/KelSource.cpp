@@ -864,6 +864,7 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         levelRight->setValue (0, false);
         meterTime = peakLeft = peakRight = 0;
         idleBlock = true;
+        tunePlayer->silenceDone();
         return;
     }
 

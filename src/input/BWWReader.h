@@ -52,6 +52,10 @@ public:
         (which may be -2, no change). */
     int getCurrentNote (float seconds, int liveNote) noexcept;
 
+    /** An idle block was silent: the silence a load or rewind asked for is
+        done, and must not swallow the next note played live. */
+    void silenceDone() noexcept { silenceOnce = false; }
+
     //==========================================================================
     // Message thread.
 

@@ -80,6 +80,21 @@ constexpr PictureSize pictureSizes[] {
     { "logo_transparent", 1024, 1024 },
     { "controllerMidiChanter", 489, 529 },
     { "controllerMidiClavier", 414, 145 },
+    { "resource_SimplePlayerPanel_picto_dossier_normal", 47, 41 },
+    { "resource_SimplePlayerPanel_picto_dossier_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_lire_normal", 47, 41 },
+    { "resource_SimplePlayerPanel_picto_lire_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_relire_normal", 47, 41 },
+    { "resource_SimplePlayerPanel_picto_relire_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_enregistrer_normal", 47, 41 },
+    { "resource_SimplePlayerPanel_picto_enregistrer_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_boutonSauver", 47, 41 },
+    { "resource_SimplePlayerPanel_boutonSauver_enfonce", 54, 48 },
+    { "resource_SimplePlayerPanel_picto_pause", 54, 48 },
+    { "resource_SimplePlayerPanel_score", 148, 154 },
+    { "resource_SimplePlayerPanel_onoff", 95, 98 },
+    { "resource_SimplePlayerPanel_picto_marchearret_allume", 95, 98 },
+    { "resource_SimplePlayerPanel_ecranNumeriquePrincipal_633x125px", 633, 125 },
 };
 
 // The file a picture is written to, and the name it is compiled in under.

@@ -8,6 +8,7 @@
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
 #include "app/SafeXmlReader.h"
+#include "input/BWWReader.h"
 #include "support/EngineFixture.h"
 #include "support/FactoryLibrary.h"
 #include "support/PitchMeasure.h"
@@ -482,6 +483,36 @@ TEST (KelSource, IdleAfterTenSilentSeconds)
     f.block ({ on (70) });
     EXPECT_FALSE (f.engine->lastBlockWasIdle());
     EXPECT_EQ (f.currentNote(), 70);
+}
+
+TEST (KelSource, ATuneLoadedWhileIdleLetsTheFirstLiveNoteSound)
+{
+    EngineFixture f;
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 100), 0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 70), 96);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (96);
+    midi.addTrack (track);
+    const auto tune = f.folder.get().getChildFile ("tune.mid");
+    {
+        juce::FileOutputStream out (tune);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+    f.blocks (2);
+    ASSERT_TRUE (f.engine->lastBlockWasIdle());
+
+    // The load's silent block passes while idle: the player's note is not eaten.
+    f.engine->tunePlayer->loadFile (tune);
+    f.blocks (3);
+    EXPECT_TRUE (f.engine->lastBlockWasIdle());
+    f.block ({ on (72) });
+    EXPECT_EQ (f.currentNote(), 72);
+
+    // Loaded while playing, the next block is silent as ever.
+    f.engine->tunePlayer->loadFile (tune);
+    f.block ({ on (70) });
+    EXPECT_EQ (f.currentNote(), -1);
 }
 
 TEST (KelSource, ABlockThatMeetsTheEngineLockKeepsItsMidi)

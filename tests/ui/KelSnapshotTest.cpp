@@ -175,6 +175,7 @@ TEST_F (KelSnapshotTest, RefusesWhatItCannotDoWithAMessageAndNoPicture)
         { "missing data folder", { "--data", here + "/nowhere", "--out", there }, true, 1, "nowhere" },
         { "output is a file", { "--data", here, "--out", aFile.getFullPathName() }, true, 1, aFile.getFullPathName() },
         { "unknown page", { "--data", here, "--out", there, "--page", "attic" }, true, 2, "usage:" },
+        { "missing tune", { "--data", here, "--out", there, "--tune", here + "/none.bww" }, true, 1, "none.bww" },
         { "no X display", { "--data", here, "--out", there }, false, 1, "X display" },
     };
 
@@ -189,4 +190,31 @@ TEST_F (KelSnapshotTest, RefusesWhatItCannotDoWithAMessageAndNoPicture)
     }
     EXPECT_EQ (listing (data.get()), before);
     aFile.deleteFile();
+}
+
+TEST_F (KelSnapshotTest, PlayRecShowsATuneGivenAndTheShotsStayInTheBuildTree)
+{
+    // A BWW tune with a title and two comment lines.
+    const auto tune = out.getSiblingFile (out.getFileName() + "-Fair Wind.bww");
+    ASSERT_TRUE (tune.replaceWithText ("Bagpipe Reader:1.0\r\n\"Fair Wind\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n"
+                                       "\"Retreat March\",(Y,C,0,0,Times New Roman,14,400,0,0,18,0,0,0)\r\n"
+                                       "\"Kelmara Pipers\",(M,R,0,0,Times New Roman,14,400,0,0,18,0,0,0)\r\n"
+                                       "& sharpf sharpc 4_4 LA_4 B_4 C_4 D_4 !I\r\n"));
+    const auto here = data.get().getFullPathName();
+    const auto shots = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("snapshots");
+    const auto plain = runKelSnapshot ({ "--data", here, "--out", out.getFullPathName(), "--page", "playrec" });
+    ASSERT_EQ (plain.exitCode, 0) << plain.output;
+    const auto loaded = runKelSnapshot ({ "--data", here, "--out", shots.getFullPathName(), "--page", "playrec", "--tune", tune.getFullPathName() });
+    ASSERT_EQ (loaded.exitCode, 0) << loaded.output;
+    const auto keyboard = runKelSnapshot ({ "--data", here, "--out", shots.getFullPathName(), "--page", "keyboard" });
+    ASSERT_EQ (keyboard.exitCode, 0) << keyboard.output;
+    tune.deleteFile();
+
+    const auto withTune = juce::ImageFileFormat::loadFrom (shots.getChildFile ("playrec-english.png"));
+    ASSERT_TRUE (withTune.isValid());
+    EXPECT_TRUE (shots.getChildFile ("keyboard-english.png").existsAsFile());
+    // The screen's title and comments show; the rest of the page is as without.
+    const juce::Rectangle<int> titleAndComments { 40, 114 + 80, 392, 120 };
+    EXPECT_FALSE (sameIn (withTune, picture ("playrec-english"), titleAndComments));
+    EXPECT_TRUE (sameIn (withTune, picture ("playrec-english"), { 672, 114 + 8, 328, 344 })); // the metronome
 }

@@ -1,0 +1,116 @@
+// The ABC export dialog, shown by the test over the PLAY/REC page: its
+// layout, its entries and what Convert does.
+
+#include "PlayerPageFixture.h"
+
+#include "ui/main/AabcConverterPanel.h"
+#include "widgets/KelLabel.h"
+#include "widgets/KelTextButton.h"
+
+#include <gtest/gtest.h>
+
+using kel::test::PlayerPageFixture;
+using kel::test::pumpFor;
+
+namespace
+{
+struct AbcFixture : PlayerPageFixture
+{
+    AbcFixture()
+    {
+        dialog().toFront (false);
+        dialog().setVisible (true);
+        pumpFor (20);
+    }
+
+    AabcConverterPanel& dialog() const { return page().getAbcDialog(); }
+};
+} // namespace
+
+TEST (AabcConverterPanel, ItsControlsAreLaidOutAsDrawnUp)
+{
+    AbcFixture f;
+    auto& d = f.dialog();
+    const struct
+    {
+        const char* name;
+        const char* key; // a label's or a button's caption key
+        juce::Rectangle<int> bounds;
+    } expected[] = {
+        { "new KelLabel", "_tune_title", { 200, 80, 160, 24 } },
+        { "tuneTitleEditor", "", { 376, 80, 328, 24 } },
+        { "new KelLabel", "_author", { 200, 128, 160, 24 } },
+        { "authorEditor", "", { 376, 128, 328, 24 } },
+        { "new KelLabel", "_measure", { 200, 176, 160, 24 } },
+        { "closeButton", "_close", { 552, 270, 150, 44 } },
+        { "convertButton", "_convert", { 376, 270, 150, 44 } },
+        { "new KelLabel", "_grace_note_threshold", { 200, 224, 184, 24 } },
+        { "graceNoteSlider", "", { 416, 224, 150, 24 } },
+        { "new KelLabel", "_1_quadruple_croche_2_triple_croche_3_double_croche", { 592, 216, 184, 24 } },
+        { "measureComboBox", "", { 376, 176, 150, 24 } },
+    };
+    ASSERT_EQ (d.getNumChildComponents(), (int) std::size (expected));
+    for (int i = 0; i < d.getNumChildComponents(); ++i)
+    {
+        const auto& e = expected[i];
+        auto* c = d.getChildComponent (i);
+        SCOPED_TRACE (juce::String (i) + " " + e.name);
+        EXPECT_EQ (c->getName(), e.name);
+        EXPECT_EQ (c->getBounds(), e.bounds);
+        if (auto* label = dynamic_cast<KelLabel*> (c))
+        {
+            EXPECT_EQ (label->getTextKey(), e.key);
+            EXPECT_EQ (label->getParameter(), nullptr);
+        }
+        else if (auto* button = dynamic_cast<KelTextButton*> (c))
+        {
+            EXPECT_EQ (button->getTextKey(), e.key);
+            EXPECT_EQ (button->getParameter(), nullptr);
+        }
+    }
+    EXPECT_EQ (dynamic_cast<juce::Label&> (*d.getChildComponent (0)).getText(), "Title");
+    EXPECT_EQ (d.getConvertButton().getButtonText(), "Convert");
+
+    // A veil over the page and the dark panel.
+    const auto image = d.createComponentSnapshot (d.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (20, 20).getAlpha(), 0xa0);
+    EXPECT_EQ (image.getPixelAt (196, 320), juce::Colour (0xff232323));
+}
+
+TEST (AabcConverterPanel, EntriesStartAsGivenAreClampedAndSurviveClose)
+{
+    AbcFixture f;
+    auto& d = f.dialog();
+    EXPECT_EQ (d.getMeasureList().getText(), "4:4");
+    EXPECT_EQ (d.getMeasureList().getSelectedId(), 3);
+    EXPECT_DOUBLE_EQ (d.getThresholdSlider().getValue(), 3.0);
+    EXPECT_EQ (d.getTitleEditor().getText(), "");
+
+    // A threshold typed above the range is held at its top.
+    d.getThresholdSlider().setValue (d.getThresholdSlider().getValueFromText ("7"), juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (d.getThresholdSlider().getValue(), 5.0);
+
+    d.getTitleEditor().setText ("Morning Tune");
+    d.getAuthorEditor().setText ("A. Piper");
+    d.getMeasureList().setSelectedId (2);
+    PlayerPageFixture::click (d.getCloseButton());
+    EXPECT_FALSE (d.isVisible());
+    d.setVisible (true);
+    EXPECT_EQ (d.getTitleEditor().getText(), "Morning Tune");
+    EXPECT_EQ (d.getAuthorEditor().getText(), "A. Piper");
+    EXPECT_EQ (d.getMeasureList().getText(), "3:4");
+    EXPECT_DOUBLE_EQ (d.getThresholdSlider().getValue(), 5.0);
+}
+
+TEST (AabcConverterPanel, WithoutAMidiTuneConvertWritesNothing)
+{
+    AbcFixture f;
+    auto& d = f.dialog();
+    PlayerPageFixture::click (d.getConvertButton()); // nothing loaded
+    f.open (f.bww);
+    PlayerPageFixture::click (d.getConvertButton()); // a BWW tune
+    EXPECT_TRUE (d.isVisible());
+    EXPECT_TRUE (f.tunes.findChildFiles (juce::File::findFiles, false, "*.abc").isEmpty());
+    EXPECT_TRUE (f.tunes.findChildFiles (juce::File::findFiles, false, "*.ps").isEmpty());
+    EXPECT_TRUE (f.warnings.warnings.empty());
+}

@@ -132,4 +132,6 @@ void AabcConverterPanel::convert()
     // writes nothing and starts nothing.
     if (! tunePlayer->hasLoadSucceeded() || ! tunePlayer->isMidiTune())
         return;
+    tunePlayer->convertToABC (titleEditor->getText(), authorEditor->getText(), measureList->getSelectedId(),
+                              (float) thresholdSlider->getValue());
 }

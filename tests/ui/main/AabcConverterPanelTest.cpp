@@ -3,6 +3,9 @@
 
 #include "PlayerPageFixture.h"
 
+#include "app/DataFolder.h"
+#include "app/KelDoubleParameter.h"
+#include "support/RecordingDocumentOpener.h"
 #include "ui/main/AabcConverterPanel.h"
 #include "widgets/KelLabel.h"
 #include "widgets/KelTextButton.h"
@@ -112,5 +115,49 @@ TEST (AabcConverterPanel, WithoutAMidiTuneConvertWritesNothing)
     EXPECT_TRUE (d.isVisible());
     EXPECT_TRUE (f.tunes.findChildFiles (juce::File::findFiles, false, "*.abc").isEmpty());
     EXPECT_TRUE (f.tunes.findChildFiles (juce::File::findFiles, false, "*.ps").isEmpty());
+    EXPECT_TRUE (f.warnings.warnings.empty());
+}
+
+TEST (AabcConverterPanel, ConvertTypesetsTheMidiTuneWithTheEntriesAsTyped)
+{
+    AbcFixture f;
+    auto& d = f.dialog();
+    kel::test::RecordingDocumentOpener opener;
+    const auto log = f.folder.get().getChildFile ("typesetter.log");
+    kel::test::writeScript (DataFolder::getLocal().getChildFile ("abcm2ps"),
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + log.getFullPathName()
+                                + "\"\nprintf '%%!PS-Adobe-3.0\\n' > \"$3\"");
+    f.open (f.midi);
+
+    const struct
+    {
+        int measure;
+        const char* meter;
+    } measures[] = { { 1, "M:2/4" }, { 2, "M:3/4" }, { 3, "M:4/4" } };
+    for (const auto& m : measures)
+    {
+        SCOPED_TRACE (m.meter);
+        // A pasted line break must not start an ABC line of its own.
+        d.getTitleEditor().setText ("Morning\nTune");
+        d.getAuthorEditor().setText ("A. Piper");
+        d.getMeasureList().setSelectedId (m.measure);
+        opener.opened.clear();
+        PlayerPageFixture::click (d.getConvertButton());
+
+        const juce::File abc (f.midi.getFullPathName() + ".abc"), ps (f.midi.getFullPathName() + ".ps");
+        const auto lines = juce::StringArray::fromLines (abc.loadFileAsString());
+        ASSERT_GE (lines.size(), 9);
+        EXPECT_EQ (lines[0], "X:1");
+        EXPECT_EQ (lines[1], "T:Morning Tune");
+        EXPECT_EQ (lines[2], "C:A. Piper");
+        EXPECT_EQ (lines[3], "R:unknown rythm");
+        EXPECT_EQ (lines[4], m.meter);
+        EXPECT_EQ (lines[5], "L:1/16");
+        EXPECT_EQ (lines[6], "Q:1/4=" + juce::String ((int) f.engine->parameterManager->findParameterAs<KelDoubleParameter> ("PLAYER_TEMPO")->getValue()));
+        EXPECT_EQ (lines[7], "K:Eb");
+        EXPECT_EQ (log.loadFileAsString(), abc.getFullPathName() + "\n-O\n" + ps.getFullPathName() + "\n");
+        EXPECT_EQ (opener.opened, juce::StringArray { ps.getFullPathName() });
+        EXPECT_TRUE (d.isVisible()) << "the dialog stays open";
+    }
     EXPECT_TRUE (f.warnings.warnings.empty());
 }

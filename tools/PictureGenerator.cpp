@@ -949,6 +949,8 @@ juce::Image drawChevron (bool pointsLeft)
 
 //==============================================================================
 
+#include "pictures/FingeringControlPanelPictures.inc"
+
 struct Picture
 {
     juce::String name;
@@ -960,7 +962,7 @@ std::vector<Picture> drawAll()
     const Colour blue (70, 170, 196), green (118, 200, 92), orange (240, 142, 46);
     const auto wood = drawWood();
     // Knob centres: the picture's centre shifted by each knob's own offset.
-    return {
+    std::vector<Picture> all {
         { "ECRAN", drawScreen (367, 40, false) },
         { "PETIT_ECRAN_01_102X28", drawScreen (102, 28, true) },
         { "BOUTON_niveau_02_NORMAL_109X31", drawKey (116, Key::up) },
@@ -996,6 +998,9 @@ std::vector<Picture> drawAll()
         { "resource_KMMainFrame_boutonReglageInitial", drawRoundButton (47, 41, false, drawResetPictogram) },
         { "resource_KMMainFrame_boutonRafraichir_enfonce", drawRoundButton (54, 48, true, drawResetPictogram) },
     };
+    for (auto& [name, image] : drawFingeringPanelPictures())
+        all.push_back ({ name, image });
+    return all;
 }
 
 const juce::Image& pictureNamed (const std::vector<Picture>& pictures, const char* name)

@@ -1,5 +1,6 @@
 #include "ControlTable.h"
 
+#include "widgets/KelComboBox.h"
 #include "widgets/KelGroupComponent.h"
 #include "widgets/KelImageButton.h"
 #include "widgets/KelLabel.h"
@@ -84,6 +85,16 @@ std::unique_ptr<juce::Component> createControl (const ControlRow& row, KelParame
             lamp->setLampImages();
             lamp->setParameterName (row.parameter, manager);
             return lamp;
+        }
+        case C::combo:
+        {
+            auto list = std::make_unique<KelComboBox> (row.name);
+            list->setEditableText (false);
+            list->setJustificationType (row.justification);
+            list->setTextWhenNothingSelected ({});
+            list->setTextWhenNoChoicesAvailable ("(no choices)");
+            list->setParameterName (row.parameter, manager);
+            return list;
         }
     }
     jassertfalse;

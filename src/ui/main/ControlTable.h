@@ -23,7 +23,8 @@ struct ControlRow
         presetLabel, // KelPresetLabel
         levelMeter,  // LevelMeter of LEVEL_LEFT and LEVEL_RIGHT
         imageButton, // juce::ImageButton; its page gives the pictures
-        lamp         // KelImageButton showing a switch as a lamp
+        lamp,        // KelImageButton showing a switch as a lamp
+        combo        // KelComboBox, not editable, "(no choices)" when empty
     };
 
     const char* name;

@@ -12,6 +12,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev jackd2
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
+  libwebkit2gtk-4.0-dev libgtk-3-dev groff
 )
 
 # KEL_FUZZ=1 (the fuzz build): clang, libFuzzer and the sanitizer runtimes,

@@ -957,6 +957,8 @@ struct Picture
     juce::Image image;
 };
 
+#include "pictures/SetupPictures.inc"
+
 std::vector<Picture> drawAll()
 {
     const Colour blue (70, 170, 196), green (118, 200, 92), orange (240, 142, 46);
@@ -998,6 +1000,8 @@ std::vector<Picture> drawAll()
         { "resource_KMMainFrame_boutonReglageInitial", drawRoundButton (47, 41, false, drawResetPictogram) },
         { "resource_KMMainFrame_boutonRafraichir_enfonce", drawRoundButton (54, 48, true, drawResetPictogram) },
     };
+    for (auto& p : drawSetupPictures())
+        all.push_back (std::move (p));
     for (auto& [name, image] : drawFingeringPanelPictures())
         all.push_back ({ name, image });
     return all;

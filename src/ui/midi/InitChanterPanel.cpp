@@ -33,7 +33,8 @@ const std::vector<ControlRow>& InitChanterPanel::getControlTable()
 }
 
 InitChanterPanel::InitChanterPanel (KelParameterManager* manager)
-    : background (KEL_IMAGE (FOND_BOIS_2048X1224PX).rescaled (width, height, juce::Graphics::mediumResamplingQuality))
+    : background (KEL_IMAGE (FOND_BOIS_2048X1224PX).rescaled (width, height, juce::Graphics::mediumResamplingQuality)),
+      logo (juce::Drawable::createFromImageData (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize))
 {
     for (const auto& row : getControlTable())
     {

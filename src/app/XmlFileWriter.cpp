@@ -1,9 +1,7 @@
 #include "XmlFileWriter.h"
 
+#include "FileBytesWriter.h"
 #include "NumberFormatter.h"
-
-#include <cerrno>
-#include <cstring>
 
 juce::String XmlFileWriter::toDocument (const juce::XmlElement& element)
 {
@@ -18,40 +16,10 @@ bool XmlFileWriter::write (const juce::XmlElement& element, const juce::File& ta
 
 juce::Result XmlFileWriter::writeWithReason (const juce::XmlElement& element, const juce::File& target)
 {
-    const auto systemReason = [] { return juce::Result::fail (juce::String (std::strerror (errno))); };
-
-    if (! target.getParentDirectory().isDirectory())
-        return juce::Result::fail (std::strerror (ENOENT));
-
     // The document then the zero byte the readers expect.
     juce::MemoryOutputStream bytes;
     bytes.writeString (toDocument (element));
-
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (out.failedToOpen())
-            return out.getStatus();
-
-        if (! out.write (bytes.getData(), bytes.getDataSize()))
-            return out.getStatus().failed() ? out.getStatus() : systemReason();
-
-        out.flush(); // also syncs the file to disk
-        if (out.getStatus().failed())
-            return out.getStatus();
-    }
-
-    // A short write (a full disk) can go unreported by the stream.
-    if (temp.getFile().getSize() != (juce::int64) bytes.getDataSize())
-        return juce::Result::fail (std::strerror (ENOSPC));
-
-    if (target.isDirectory())
-        return juce::Result::fail (std::strerror (EISDIR));
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return systemReason();
-
-    return juce::Result::ok();
+    return FileBytesWriter::write (bytes.getData(), bytes.getDataSize(), target);
 }
 
 bool XmlFileWriter::isLeftover (const juce::File& file)

@@ -129,6 +129,15 @@ public:
     bool loadCurrentPresetContent (const juce::XmlElement& preset, bool modified);
     bool isPresetLoading() const noexcept { return presetLoading; }
 
+    /** The program-change list: every preset with its folder and bound
+        number. False, having shown "File not written", when it could not be
+        written; an earlier file then stays as it was. */
+    bool exportPCList (const juce::File& file) const;
+    /** Binds the numbers of a program-change list by preset name, then saves
+        the configuration, also when the file cannot be read (which shows
+        "File not read", binds nothing and answers false). */
+    bool importPCList (const juce::File& file);
+
     /** Queues the current preset again, so that its stored state comes back. */
     void resetPreset();
     /** Queue the next or previous preset of PRESET_LIST, across folders and

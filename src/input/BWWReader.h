@@ -83,6 +83,14 @@ public:
     /** minutes:seconds.tenths, each part truncated: 75.36 gives 1:15.3. */
     static juce::String convertSecToMin (double seconds);
 
+    /** Writes the MIDI tune as ABC text beside the tune file (its path +
+        ".abc"), typesets it to PostScript (the ABC name with ".ps" for its
+        last extension) and opens that. Measure 1, 2 or 3 is 2/4, 3/4 or 4/4;
+        notes shorter than graceThreshold sixty-fourths are graces. Blocks
+        until the typesetter ends. False, having warned, when a file was not
+        written; false at once when the player holds no MIDI tune. */
+    bool convertToABC (const juce::String& title, const juce::String& author, int measure, float graceThreshold);
+
     /** The MUSICREADER element of the preferences, appended to their root. */
     void saveConfig (juce::XmlElement* preferencesRoot) const;
     void loadConfig (const juce::XmlElement* musicReader);

@@ -1,0 +1,41 @@
+// The engine's program-change list: export and import.
+#include "KelSource.h"
+
+#include "PCListFile.h"
+#include "app/FileBytesWriter.h"
+#include "app/KelParameterManager.h"
+#include "app/WarningPresenter.h"
+#include "input/MidiMapper.h"
+
+bool KelSource::exportPCList (const juce::File& file) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto bytes = PCListFile::format (presetFolders, [] (const juce::String& name) { return MidiMapper::getPC (name); });
+    if (FileBytesWriter::write (bytes, file).failed())
+    {
+        WarningPresenter::show ("File not written", file.getFullPathName());
+        return false;
+    }
+    return true;
+}
+
+bool KelSource::importPCList (const juce::File& file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::MemoryBlock bytes;
+    bool read = false;
+    if (file.existsAsFile() && file.getSize() <= PCListFile::maxFileBytes)
+    {
+        juce::FileInputStream in (file);
+        read = in.openedOk() && in.readIntoMemoryBlock (bytes, PCListFile::maxFileBytes) == (size_t) file.getSize();
+    }
+
+    if (read)
+        for (const auto& [name, number] : PCListFile::parse (bytes.getData(), bytes.getSize()))
+            MidiMapper::setPresetPC (name, number);
+    else
+        WarningPresenter::show ("File not read", file.getFullPathName());
+
+    KelParameterManager::saveConfig();
+    return read;
+}

@@ -157,10 +157,14 @@ void MIDIComponent::importPCList()
     readPCList (result.selected);
 }
 
-void MIDIComponent::writePCList (const juce::File&)
+void MIDIComponent::writePCList (const juce::File& file)
 {
+    if (engine != nullptr)
+        engine->exportPCList (file);
 }
 
-void MIDIComponent::readPCList (const juce::File&)
+void MIDIComponent::readPCList (const juce::File& file)
 {
+    if (engine != nullptr)
+        engine->importPCList (file);
 }

@@ -165,6 +165,10 @@ void MIDIComponent::writePCList (const juce::File& file)
 
 void MIDIComponent::readPCList (const juce::File& file)
 {
-    if (engine != nullptr)
-        engine->importPCList (file);
+    if (engine == nullptr)
+        return;
+    engine->importPCList (file);
+    // The list may have bound the preset on show: its display follows.
+    if (mapper != nullptr)
+        mapper->setCurrentPC (mapper->getCurrentPC());
 }

@@ -107,8 +107,8 @@ inline std::unique_ptr<juce::XmlElement> pollConfig()
 /** The real frame on the factory library, its MIDI page shown. */
 struct MidiPageFixture : FrameFixture
 {
-    MidiPageFixture()
-        : FrameFixture ([] (const juce::File& root) { FactoryLibrary::copyTo (root); })
+    explicit MidiPageFixture (const std::function<void (const juce::File&)>& library = [] (const juce::File& root) { FactoryLibrary::copyTo (root); })
+        : FrameFixture (library)
     {
         pumpUntil ([this] { return window->getPeer() != nullptr && window->isShowing(); });
         frame().setCurrentPanel (KMMainFrame::midi);

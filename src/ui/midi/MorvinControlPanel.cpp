@@ -145,10 +145,10 @@ void MorvinControlPanel::paintGraph (juce::Graphics& g) const
     const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (graphBox);
 
+    // One unit high, on the level's row.
     const auto line = [&] (juce::Colour colour, double level) {
-        const float y = (float) levelY (level);
         g.setColour (colour);
-        g.drawLine ((float) graphBox.getX(), y, (float) graphBox.getRight(), y, 1.0f);
+        g.fillRect (graphBox.getX(), levelY (level), graphBox.getWidth(), 1);
     };
     line (closedLine, onThreshold->getValue());
     line (openLine, offThreshold->getValue());

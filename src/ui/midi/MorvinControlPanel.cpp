@@ -130,9 +130,13 @@ int MorvinControlPanel::levelY (double level) noexcept
 //==============================================================================
 void MorvinControlPanel::paint (juce::Graphics& g)
 {
+    g.drawImage (photo, ChanterActivityBlock::photoArea, juce::RectanglePlacement::centred);
+}
+
+void MorvinControlPanel::paintOverChildren (juce::Graphics& g)
+{
     g.setColour (graphBackground);
     g.fillRect (graphBox);
-    g.drawImage (photo, ChanterActivityBlock::photoArea, juce::RectanglePlacement::centred);
     paintGraph (g);
 }
 

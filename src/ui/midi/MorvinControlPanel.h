@@ -37,11 +37,13 @@ public:
     ~MorvinControlPanel() override;
 
     void paint (juce::Graphics& g) override;
+    /** The graph lies over the calibration frame's shading. */
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
 
-    /** The graph alone, as paint draws it into the box. */
+    /** The graph alone, as it is drawn into the box. */
     void paintGraph (juce::Graphics& g) const;
 
     /** Where a level lies in the graph: 0 on the box's bottom edge, 1024 on

@@ -21,6 +21,21 @@ constexpr int cpuTimerMs = 200;
 constexpr double firstRunLatencyMs = 3.0; // the largest buffer a first start picks
 constexpr double rateWhenUnknown = 48000.0;
 
+/** The system's inputs, switched through the manager's identifier-based calls
+    (names repeat on ALSA, identifiers do not). */
+class SystemMidiInputs : public MidiInputDevices
+{
+public:
+    explicit SystemMidiInputs (juce::AudioDeviceManager& m) : manager (m) {}
+
+    juce::Array<juce::MidiDeviceInfo> getInputs() const override { return juce::MidiInput::getAvailableDevices(); }
+    bool isEnabled (const juce::String& identifier) const override { return manager.isMidiInputDeviceEnabled (identifier); }
+    void setEnabled (const juce::String& identifier, bool on) override { manager.setMidiInputDeviceEnabled (identifier, on); }
+
+private:
+    juce::AudioDeviceManager& manager;
+};
+
 KelStringEnumParameter* commonList (const char* name)
 {
     return dynamic_cast<KelStringEnumParameter*> (KelParameterManager::getCommonParameter (name));
@@ -60,6 +75,7 @@ void KelAudioDeviceManager::destroy()
 }
 
 KelAudioDeviceManager::KelAudioDeviceManager()
+    : midiInputs (std::make_unique<SystemMidiInputs> (*this))
 {
     driverList = owned.take (commonList ("AUDIO_DRIVER_LIST"));
     deviceList = owned.take (commonList ("AUDIO_DEVICE_LIST"));
@@ -207,14 +223,25 @@ void KelAudioDeviceManager::updateParameters()
 juce::StringArray KelAudioDeviceManager::getMidiInputNames()
 {
     juce::StringArray names;
-    for (const auto& info : juce::MidiInput::getAvailableDevices())
+    const auto inputs = singleton != nullptr ? singleton->midiInputs->getInputs() : juce::MidiInput::getAvailableDevices();
+    for (const auto& info : inputs)
         names.add (info.name);
     return names;
 }
 
+void KelAudioDeviceManager::setMidiInputDevices (std::unique_ptr<MidiInputDevices> devices)
+{
+    // The engine leaves the inputs it was hearing.
+    if (engine != nullptr)
+        for (const auto& info : midiInputs->getInputs())
+            removeMidiInputDeviceCallback (info.identifier, engine);
+
+    midiInputs = devices != nullptr ? std::move (devices) : std::make_unique<SystemMidiInputs> (*this);
+}
+
 juce::String KelAudioDeviceManager::identifierOfInput (const juce::String& name) const
 {
-    for (const auto& info : juce::MidiInput::getAvailableDevices())
+    for (const auto& info : midiInputs->getInputs())
         if (info.name == name)
             return info.identifier;
     return {};
@@ -223,7 +250,7 @@ juce::String KelAudioDeviceManager::identifierOfInput (const juce::String& name)
 bool KelAudioDeviceManager::isMidiInputEnabled (const juce::String& name) const
 {
     const auto id = identifierOfInput (name);
-    return id.isNotEmpty() && isMidiInputDeviceEnabled (id);
+    return id.isNotEmpty() && midiInputs->isEnabled (id);
 }
 
 void KelAudioDeviceManager::activateMidiInput (const juce::String& name, bool on)
@@ -234,8 +261,8 @@ void KelAudioDeviceManager::activateMidiInput (const juce::String& name, bool on
 
     if (on)
     {
-        setMidiInputDeviceEnabled (id, true);
-        if (isMidiInputDeviceEnabled (id) && engine != nullptr)
+        midiInputs->setEnabled (id, true);
+        if (midiInputs->isEnabled (id) && engine != nullptr)
         {
             removeMidiInputDeviceCallback (id, engine);
             addMidiInputDeviceCallback (id, engine);
@@ -243,7 +270,7 @@ void KelAudioDeviceManager::activateMidiInput (const juce::String& name, bool on
     }
     else
     {
-        setMidiInputDeviceEnabled (id, false);
+        midiInputs->setEnabled (id, false);
         if (engine != nullptr)
             removeMidiInputDeviceCallback (id, engine);
     }
@@ -255,20 +282,21 @@ void KelAudioDeviceManager::updateMidi (const juce::StringArray& knownInputs)
     if (self == nullptr)
         return;
 
-    const auto inputs = juce::MidiInput::getAvailableDevices();
+    auto& devices = *self->midiInputs;
+    const auto inputs = devices.getInputs();
     if (! inputs.isEmpty())
     {
         bool anyEnabled = false;
         for (const auto& info : inputs)
-            anyEnabled = anyEnabled || self->isMidiInputDeviceEnabled (info.identifier);
+            anyEnabled = anyEnabled || devices.isEnabled (info.identifier);
 
         for (const auto& info : inputs)
             if (! anyEnabled || ! knownInputs.contains (info.name))
-                self->setMidiInputDeviceEnabled (info.identifier, true);
+                devices.setEnabled (info.identifier, true);
 
         for (const auto& info : inputs)
         {
-            if (! self->isMidiInputDeviceEnabled (info.identifier) || self->engine == nullptr)
+            if (! devices.isEnabled (info.identifier) || self->engine == nullptr)
                 continue;
             self->removeMidiInputDeviceCallback (info.identifier, self->engine);
             self->addMidiInputDeviceCallback (info.identifier, self->engine);
@@ -302,7 +330,7 @@ void KelAudioDeviceManager::setKelSource (KelSource* newEngine)
 
     // The engine leaving must not be called from a MIDI thread once it is gone.
     if (self->engine != nullptr && self->engine != newEngine)
-        for (const auto& info : juce::MidiInput::getAvailableDevices())
+        for (const auto& info : self->midiInputs->getInputs())
             self->removeMidiInputDeviceCallback (info.identifier, self->engine);
 
     self->engine = newEngine;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "MidiInputDevices.h"
 #include "app/ParameterOwnership.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class KelSource;
@@ -57,6 +59,10 @@ public:
     /** The names of the MIDI inputs present now. */
     static juce::StringArray getMidiInputNames();
 
+    /** Where the MIDI inputs come from; null puts back the system's. */
+    void setMidiInputDevices (std::unique_ptr<MidiInputDevices> devices);
+    MidiInputDevices& getMidiInputDevices() const noexcept { return *midiInputs; }
+
     void parameterChanged (KelParameter* p) override;
 
     void saveConfig();
@@ -82,6 +88,7 @@ private:
     juce::String identifierOfInput (const juce::String& name) const;
 
     juce::AudioSourcePlayer player;
+    std::unique_ptr<MidiInputDevices> midiInputs;
     KelSource* engine = nullptr;
     bool firstRun = false;
     bool playerAdded = false;

@@ -4,6 +4,7 @@
 #include "app/KelStringEnumParameter.h"
 #include "app/XmlFileWriter.h"
 #include "engine/KelSource.h"
+#include "support/FakeMidiInputs.h"
 #include "support/TestAudioDeviceType.h"
 #include "support/TestSupport.h"
 
@@ -798,4 +799,33 @@ TEST (KelAudioDeviceManager, PlaysTheAttachedEngineAndLeavesItAloneOnceDetached)
     EXPECT_EQ (engine.blocks, 5);
     EXPECT_EQ (engine.prepares, 2);
     EXPECT_TRUE (rig.warnings.warnings.empty());
+}
+
+TEST (KelAudioDeviceManager, MidiInputsAreListedAndSwitchedThroughTheDeviceSeam)
+{
+    Rig rig;
+    auto& manager = rig.create();
+    kel::test::ScopedFakeMidiInputs inputs (manager);
+    inputs->plug ("Chanter");
+    inputs->plug ("Keys");
+    EXPECT_EQ (KelAudioDeviceManager::getMidiInputNames(), juce::StringArray ({ "Chanter", "Keys" }));
+
+    // None enabled: all are, known or not.
+    KelAudioDeviceManager::updateMidi ({ "Chanter", "Keys" });
+    EXPECT_TRUE (manager.isMidiInputEnabled ("Chanter"));
+    EXPECT_TRUE (manager.isMidiInputEnabled ("Keys"));
+
+    // The piper's choice for a known input stays; a new input starts enabled.
+    manager.activateMidiInput ("Keys", false);
+    EXPECT_FALSE (manager.isMidiInputEnabled ("Keys"));
+    inputs->plug ("Pads");
+    KelAudioDeviceManager::updateMidi ({ "Chanter", "Keys" });
+    EXPECT_FALSE (manager.isMidiInputEnabled ("Keys"));
+    EXPECT_TRUE (manager.isMidiInputEnabled ("Pads"));
+
+    manager.activateMidiInput ("Keys", true);
+    EXPECT_TRUE (inputs->isEnabledByName ("Keys"));
+    EXPECT_FALSE (manager.isMidiInputEnabled ("Nothing"));
+    manager.activateMidiInput ("Nothing", true); // absent: nothing happens
+    EXPECT_EQ (KelAudioDeviceManager::getMidiInputNames().size(), 3);
 }

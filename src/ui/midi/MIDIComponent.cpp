@@ -6,6 +6,7 @@
 #include "engine/KelSource.h"
 #include "input/MidiMapper.h"
 #include "widgets/KelFileChooserDialogBox.h"
+#include "widgets/KelMIDIParameterTab.h"
 
 namespace
 {
@@ -54,7 +55,10 @@ MIDIComponent::MIDIComponent (KelParameterManager* m, KelSource* e)
         const juce::String name (row.name);
         std::unique_ptr<juce::Component> created;
         if (name == "parameterTab")
-            created = std::make_unique<juce::Component> (name); // the learn table joins here
+        {
+            created = std::make_unique<KelMIDIParameterTab> (manager);
+            created->setName (name);
+        }
         else
             created = createControl (row, manager);
 

@@ -85,7 +85,15 @@ struct SensorPanelFixture
             throw std::runtime_error ("the mapping file did not load");
     }
 
-    juce::Image snapshot() { return panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f); }
+    /** The panel as it draws itself, on the MIDI page's dark ground. */
+    juce::Image snapshot()
+    {
+        juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff232323));
+        g.drawImageAt (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f), 0, 0);
+        return image;
+    }
 
     MorvinSimulator device;
     std::unique_ptr<EngineFixture> fixture;

@@ -53,6 +53,11 @@ constexpr PictureSize pictureSizes[] {
     { "resource_KMMainFrame_boutonSauver_enfonce", 54, 48 },
     { "resource_KMMainFrame_boutonReglageInitial", 47, 41 },
     { "resource_KMMainFrame_boutonRafraichir_enfonce", 54, 48 },
+    { "logo_transparent", 1024, 1024 },
+    { "controllerMidiChanter", 489, 529 },
+    { "controllerMidiClavier", 414, 145 },
+    { "resource_FingeringControlPanel_photo_chanter_seul", 814, 94 },
+    { "resource_FingeringControlPanel_actionstrashemptyicon", 128, 128 },
 };
 
 juce::Image decode (const void* data, size_t size)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using Fixture = kel::test::SensorPanelFixture<MorvinControlPanel>;
@@ -195,4 +198,39 @@ TEST (MorvinControlPanel, GlissandoSettingsAct)
     auto& rate = dynamic_cast<KelSlider&> (f.named ("glissandoThresholdSlider", 1));
     rate.setValue (-2.5, juce::sendNotificationSync);
     EXPECT_EQ (f.param<KelDoubleParameter> ("GLISSANDO_RATE").getValue(), -2.5);
+}
+
+TEST (MorvinControlPanel, RepaintsWhileTheDeviceStreamsOnTheAudioThread)
+{
+    // Run under ThreadSanitizer: the graph reads only the histories' copy
+    // that the message thread publishes, never what the block writes.
+    CalibrationFixture f;
+    kel::test::clickOn (f.named ("calibrateButton"));
+    f.deliver();
+    f.device.setReadings (3, 600, 250);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, kel::test::EngineFixture::blockSize);
+        while (! done)
+        {
+            for (int i = 0; i < 20; ++i)
+                f.device.tick();
+            buffer.clear();
+            f.fixture->engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, buffer.getNumSamples()));
+            ++blocks;
+        }
+    });
+    for (int round = 0; round < 30 || blocks < 100; ++round)
+    {
+        MessageThreadPoller::pollNow();
+        f.snapshot(); // a paint of the graph, as the 100 ms repaint does
+        kel::test::pumpFor (5);
+    }
+    done = true;
+    audio.join();
+    MessageThreadPoller::pollNow();
+    EXPECT_FALSE (f.control().getLevelHistory().empty());
+    EXPECT_GE (blocks.load(), 100);
 }

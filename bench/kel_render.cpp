@@ -8,9 +8,13 @@
 //              [--watch NAME ...] [--record-wav FILE] [--take]
 //   kel_render --data DIR --list-presets
 //   kel_render --data DIR --tune TUNE --list
+//   kel_render --data DIR --tune TUNE.MID [--set NAME=VALUE ...] --abc MEASURE [--title T] [--author A]
+//              [--threshold G] [--open]
+//   kel_render --data DIR (--import-pc FILE | --export-pc FILE) ...
 
 #include "EngineSession.h"
 
+#include "app/DocumentOpener.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
@@ -51,6 +55,9 @@ const char* const usage =
     "                  [--watch NAME ...] [--record-wav FILE] [--take]\n"
     "       kel_render --data DIR --list-presets\n"
     "       kel_render --data DIR --tune TUNE --list\n"
+    "       kel_render --data DIR --tune TUNE.MID [--set NAME=VALUE ...] --abc MEASURE\n"
+    "                  [--title T] [--author A] [--threshold G] [--open]\n"
+    "       kel_render --data DIR (--import-pc FILE | --export-pc FILE) ...\n"
     "\n"
     "Renders FILE.mid through the engine built on the data folder DIR (its library,\n"
     "first preset) into a 24-bit stereo WAV, then prints \"<n>x real time\".\n"
@@ -96,6 +103,20 @@ const char* const usage =
     "                   \"entry: NOTE DURATION\" line per entry in play order (the\n"
     "                   note before transposition, -1 a rest; the duration in\n"
     "                   beats, or minus the grace units of a grace note)\n"
+    "  --abc MEASURE    with a MIDI --tune: writes it as ABC text beside the tune\n"
+    "                   (its name + \".abc\") in bars of MEASURE (1 2/4, 2 3/4,\n"
+    "                   3 4/4), typesets it with abcm2ps and renders nothing;\n"
+    "                   prints \"open: <file>\" for the PostScript file the\n"
+    "                   program would open, or opens it with --open\n"
+    "  --title T        the ABC title, default the tune's title\n"
+    "  --author A       the ABC author, default none\n"
+    "  --threshold G    notes shorter than G sixty-fourths are grace notes,\n"
+    "                   default 3\n"
+    "  --import-pc FILE binds the program-change numbers of a list, as the MIDI\n"
+    "                   page's import does\n"
+    "  --export-pc FILE writes the program-change list; the --import-pc and\n"
+    "                   --export-pc steps run in the order given, then it exits\n"
+    "                   (non-zero when a step warned)\n"
     "The data folder's configuration and preferences are left as they were found.\n";
 
 struct Options
@@ -109,6 +130,16 @@ struct Options
     bool listPresets = false;
     bool listTune = false;
     bool take = false;
+
+    // The ABC export: a measure above 0 asks for it.
+    int abcMeasure = 0;
+    std::optional<juce::String> abcTitle;
+    juce::String abcAuthor;
+    float abcThreshold = 3.0f;
+    bool abcOpen = false;
+
+    // Program-change list steps, in order: true imports.
+    std::vector<std::pair<bool, juce::File>> pcSteps;
 };
 
 juce::File fileOf (const juce::String& path)
@@ -146,6 +177,11 @@ Options parseArguments (const juce::StringArray& args)
             options.take = true;
             continue;
         }
+        if (option == "--open")
+        {
+            options.abcOpen = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw kel::bench::Error (option + " wants a value", true);
 
@@ -166,6 +202,24 @@ Options parseArguments (const juce::StringArray& args)
             options.preset = value;
         else if (option == "--watch")
             options.watches.add (value);
+        else if (option == "--abc")
+        {
+            if (! kel::bench::parseInteger (value, options.abcMeasure) || options.abcMeasure < 1)
+                throw kel::bench::Error ("--abc wants a measure (1 2/4, 2 3/4, 3 4/4), not \"" + value + "\"", true);
+        }
+        else if (option == "--title")
+            options.abcTitle = value;
+        else if (option == "--author")
+            options.abcAuthor = value;
+        else if (option == "--threshold")
+        {
+            double g = 0;
+            if (! kel::bench::parseNumber (value, g) || g < 0 || g > 64)
+                throw kel::bench::Error ("--threshold wants sixty-fourths from 0 to 64, not \"" + value + "\"", true);
+            options.abcThreshold = (float) g;
+        }
+        else if (option == "--import-pc" || option == "--export-pc")
+            options.pcSteps.emplace_back (option == "--import-pc", fileOf (value));
         else if (option == "--rate")
         {
             double r = 0;
@@ -198,7 +252,10 @@ Options parseArguments (const juce::StringArray& args)
         throw kel::bench::Error ("--data is required", true);
     if (options.listTune && tune.isEmpty())
         throw kel::bench::Error ("--list wants a --tune", true);
-    if (! options.listPresets && ! options.listTune && ((midi.isEmpty() && tune.isEmpty()) || out.isEmpty()))
+    if (options.abcMeasure > 0 && tune.isEmpty())
+        throw kel::bench::Error ("--abc wants a --tune", true);
+    const bool noRender = options.listPresets || options.listTune || options.abcMeasure > 0 || ! options.pcSteps.empty();
+    if (! noRender && ((midi.isEmpty() && tune.isEmpty()) || out.isEmpty()))
         throw kel::bench::Error ("--midi or --tune, and --out, are required", true);
 
     options.data = fileOf (data);
@@ -210,7 +267,8 @@ Options parseArguments (const juce::StringArray& args)
         throw kel::bench::Error ("--record-wav wants a --block of at most " + juce::String (largestRecordedBlock)
                                  + " frames, not " + juce::String (options.block), true);
 
-    options.out = fileOf (out);
+    if (out.isNotEmpty())
+        options.out = fileOf (out);
     if (recordWav.isNotEmpty())
         options.recordWav = fileOf (recordWav);
     return options;
@@ -488,6 +546,58 @@ void finishTake (KelSource& engine)
               << '\n';
 }
 
+/** Prints where the program would open a document, instead of opening it. */
+struct PrintingOpener : DocumentOpener
+{
+    PrintingOpener() { DocumentOpener::setCurrent (this); }
+    ~PrintingOpener() override { DocumentOpener::setCurrent (nullptr); }
+
+    bool openDocument (const juce::String& path) override
+    {
+        std::cout << "open: " << path << '\n';
+        return true;
+    }
+};
+
+/** The program-change list steps in order; false when one warned. */
+bool runPCSteps (KelSource& engine, const Options& options)
+{
+    bool allWell = true;
+    for (const auto& [import, file] : options.pcSteps)
+        allWell = (import ? engine.importPCList (file) : engine.exportPCList (file)) && allWell;
+    return allWell;
+}
+
+/** The tune's ABC export, after the settings; false when a file was not
+    written (the warning says why). */
+bool exportAbc (KelSource& engine, kel::bench::EngineSession& session, const Options& options)
+{
+    loadTune (engine, options.tune);
+    for (const auto& setting : options.settings)
+        kel::bench::applySetting (*engine.parameterManager, setting);
+    session.settle();
+    if (! engine.tunePlayer->isMidiTune())
+        throw kel::bench::Error ("--abc wants a MIDI tune: " + options.tune.getFullPathName());
+
+    const auto title = options.abcTitle.value_or (
+        engine.parameterManager->findParameterAs<KelStringParameter> ("PLAYER_TITLE")->getValue());
+    std::optional<PrintingOpener> printing;
+    if (! options.abcOpen)
+        printing.emplace();
+    return engine.tunePlayer->convertToABC (title, options.abcAuthor, options.abcMeasure, options.abcThreshold);
+}
+
+/** The steps that render nothing; the exit code. */
+int runSteps (const Options& options)
+{
+    kel::bench::EngineSession session (options.data, defaultBlock, defaultRate);
+    auto& engine = session.getEngine();
+    bool allWell = runPCSteps (engine, options);
+    if (options.abcMeasure > 0)
+        allWell = exportAbc (engine, session, options) && allWell;
+    return allWell ? 0 : 1;
+}
+
 double render (const Options& options)
 {
     double lastEventSeconds = 0;
@@ -600,6 +710,8 @@ int main (int argc, char** argv)
             listTune (options);
             return 0;
         }
+        if (options.abcMeasure > 0 || ! options.pcSteps.empty())
+            return runSteps (options);
         const double speed = render (options);
         std::printf ("%.1fx real time\n", speed);
         return 0;

@@ -18,6 +18,7 @@ public:
 
     /** Binds to a list by exact name ("" unbinds). */
     void setParameterName (const juce::String& name, KelParameterManager* manager);
+    KelParameter* getParameter() const noexcept { return binding.get(); }
 
     void setVisible (bool shouldBeVisible) override;
 

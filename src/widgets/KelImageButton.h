@@ -29,6 +29,7 @@ public:
 
     /** Binds to a switch by exact name ("" unbinds). */
     void setParameterName (const juce::String& name, KelParameterManager* manager);
+    KelParameter* getParameter() const noexcept { return binding.get(); }
 
     void setVisible (bool shouldBeVisible) override;
     void mouseDown (const juce::MouseEvent& e) override;

@@ -127,9 +127,11 @@ TEST (AbcWriter, SuffixesAreStepsOrExactFractions)
 TEST (AbcWriter, AnUnknownNoteRepeatsTheNameBeforeIt)
 {
     // 71 has no name in E flat: it takes the C before it; a first unknown
-    // note has no name at all.
+    // note has no name at all. Each says so on standard output.
+    testing::internal::CaptureStdout();
     const auto written = notesLine (AbcWriter::write (sequenceOf ({ { 71, 0, 96 }, { 72, 96, 192 }, { 71, 192, 288 } }),
                                                       settingsFor (3)));
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "note inconnue : 71\nnote inconnue : 71\n");
     EXPECT_EQ (written, "|: 4 C4C4 :| \n");
 }
 

@@ -1,4 +1,6 @@
 #include "app/DataFolder.h"
+#include "app/KelBoolParameter.h"
+#include "app/MessageThreadPoller.h"
 #include "app/ProgramRunner.h"
 #include "input/AbcTypesetter.h"
 #include "input/BWWFixture.h"
@@ -13,10 +15,12 @@ namespace
 constexpr int ticksPerQuarter = 96;
 
 // A MIDI tune at 120 quarter notes a minute: C D E F, a quarter each.
-juce::File writeTune (const juce::File& target)
+juce::File writeTune (const juce::File& target, bool sixEight = false)
 {
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    if (sixEight)
+        track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (6, 8), 0);
     int tick = 0;
     for (int note : { 72, 74, 76, 77 })
     {
@@ -200,6 +204,49 @@ TEST (ConvertToAbc, DoesNothingWithoutAMidiTune)
     EXPECT_FALSE (f.convert());
     EXPECT_FALSE (f.folder.get().getChildFile ("air.bww.abc").exists());
     EXPECT_FALSE (f.log().exists());
+}
+
+TEST (ConvertToAbc, ASixEightFileCountsBeatsOfTwoQuarters)
+{
+    AbcFixture f;
+    f.writeTypesetter (f.bin().getChildFile ("abcm2ps"));
+    f.loadFile (writeTune (f.tune, true));
+    f.set ({ { "PLAYER_DETUNE", 0 } });
+
+    ASSERT_TRUE (f.convert());
+    EXPECT_TRUE (f.abc().loadFileAsString().endsWith ("Q:1/4=60\nK:Eb\n|: C2D2 =E2F2 :| \n"));
+}
+
+TEST (ConvertToAbc, ATakesFilesLieBesideItInThePrivateFolder)
+{
+    kel::test::EngineFixture f;
+    kel::test::RecordingDocumentOpener opener;
+    writeScript (DataFolder::getLocal().getChildFile ("abcm2ps"), "printf '%%!PS-Adobe-3.0\\n' > \"$3\"");
+
+    // A note struck a second into the take, as after a count-in.
+    constexpr int tenMs = 441;
+    auto& take = f.param<KelBoolParameter> ("PLAYER_ISRECORDING");
+    take.setValue (true, false);
+    for (int i = 0; i < 200; ++i)
+    {
+        if (i == 100)
+            f.block ({ juce::MidiMessage::noteOn (16, 72, (juce::uint8) 100) }, tenMs);
+        else if (i == 150)
+            f.block ({ juce::MidiMessage::noteOff (16, 72) }, tenMs);
+        else
+            f.block ({}, tenMs);
+        if (i % 50 == 49)
+            MessageThreadPoller::pollNow();
+    }
+    take.setValue (false, false);
+    ASSERT_TRUE (f.engine->isTemporaryMidiRecording());
+
+    ASSERT_TRUE (f.engine->tunePlayer->convertToABC ("Take", "", 3, 3.0f));
+    const auto folder = DataFolder::getTemporary();
+    EXPECT_EQ (KelSource::getTemporaryMidiFile().getParentDirectory(), folder);
+    EXPECT_TRUE (folder.getChildFile ("tempo.MID.abc").existsAsFile());
+    EXPECT_EQ (opener.opened, juce::StringArray { folder.getChildFile ("tempo.MID.ps").getFullPathName() });
+    EXPECT_TRUE (f.warnings.warnings.empty());
 }
 
 TEST (ConvertToAbc, TheRealTypesetterMakesPostScript)

@@ -1,3 +1,5 @@
+#include "support/RecordingHintView.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,9 +25,25 @@ static juce::JUCEApplicationBase* noApplication()
     return nullptr;
 }
 
+#if JUCE_WEB_BROWSER
+namespace juce
+{
+extern int juce_gtkWebkitMain (int argc, const char* argv[]);
+}
+#endif
+
 int main (int argc, char** argv)
 {
+#if JUCE_WEB_BROWSER
+    // JUCE starts the web view's helper by running this executable again.
+    if (argc >= 2 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child")
+        return juce::juce_gtkWebkitMain (argc, (const char**) argv);
+#endif
+
     ::testing::InitGoogleTest (&argc, argv);
+
+    // No test starts a web browser unless it asks for one.
+    kel::test::RecordingHintView::install();
 
     // Behave as the program does (X error handlers, threaded Xlib): JUCE
     // decides that by whether an application factory is set. Tests build

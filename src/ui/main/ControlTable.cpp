@@ -86,7 +86,7 @@ std::unique_ptr<juce::Component> createControl (const ControlRow& row, KelParame
             lamp->setParameterName (row.parameter, manager);
             return lamp;
         }
-        case C::combo:
+        case C::list:
         {
             auto list = std::make_unique<KelComboBox> (row.name);
             list->setEditableText (false);

@@ -24,7 +24,7 @@ struct ControlRow
         levelMeter,  // LevelMeter of LEVEL_LEFT and LEVEL_RIGHT
         imageButton, // juce::ImageButton; its page gives the pictures
         lamp,        // KelImageButton showing a switch as a lamp
-        combo        // KelComboBox, not editable, "(no choices)" when empty
+        list         // KelComboBox, not editable, "" when nothing is chosen
     };
 
     const char* name;

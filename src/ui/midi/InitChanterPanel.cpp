@@ -18,7 +18,7 @@ const std::vector<ControlRow>& InitChanterPanel::getControlTable()
         { "kelLabel5_Title", C::label, "_midi_chanter_configuration", "", { 8, 8, 1008, 80 }, 0, 55.1f, 1, J::centred },
         { "new group", C::plainGroup, "group", "", { 256, 112, 720, 224 } },
         { "kelLabel2_Title", C::label, "_select_your_default_midi_chanter_fingering", "", { 280, 128, 680, 40 }, 0, 30, 0, J::centredLeft },
-        { "new kel combo box", C::combo, "", "MIDI_CHANTER_TYPE_DEFAULT", { 280, 184, 432, 40 } },
+        { "new kel combo box", C::list, "", "MIDI_CHANTER_TYPE_DEFAULT", { 280, 184, 432, 40 } },
         { "new KelLabel", C::label, "_note_you_will_be_able_to choose_another_chanter_or_fingering", "", { 280, 248, 680, 32 }, 0, 20, 0, J::centredLeft },
         { "new KelLabel", C::label, "_note_if_your_chanter_is_not_in_the_list_select_generic_midi_chanter", "", { 280, 280, 680, 32 }, 0, 20, 0, J::centredLeft },
         { "new group", C::plainGroup, "group", "", { 256, 344, 720, 192 } },

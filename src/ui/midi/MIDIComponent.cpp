@@ -25,12 +25,12 @@ const std::vector<ControlRow>& MIDIComponent::getControlTable()
         { "new group", C::group, "", "", { 8, 8, 1016, 359 }, azure },
         { "kelSlider2_B", C::knob, "", "MIDI_CONTROL_VALUE", { 437, 315, 42, 42 }, red },
         { "kelLabel10_Title", C::label, "_channel", "", { 24, 24, 216, 32 }, 0, 20, 0, J::centredLeft },
-        { "new kel combo box", C::combo, "", "MIDI_CONTROL_CHANNEL", { 192, 24, 96, 32 } },
+        { "new kel combo box", C::list, "", "MIDI_CONTROL_CHANNEL", { 192, 24, 96, 32 } },
         { "learnButton", C::textButton, "_midi_control_learn", "MIDI_CONTROL_LEARN", { 24, 318, 84, 36 }, green },
         { "new button", C::lamp, "", "MIDI_CONTROL_INVERSED", { 752, 320, 32, 32 } },
         { "clearButton", C::textButton, "_clear", "", { 113, 318, 84, 36 }, green },
         { "parameterTab", C::label, "", "MIDI_CONTROL_PARAMETER", { 16, 72, 1000, 232 } },
-        { "new kel combo box", C::combo, "", "MIDI_CONTROL_CC_NOTE", { 323, 320, 96, 32 } },
+        { "new kel combo box", C::list, "", "MIDI_CONTROL_CC_NOTE", { 323, 320, 96, 32 } },
         { "kelLabel14_Title", C::label, "_midi_control_cc_note", "MIDI_CONTROL_CC_NOTE", { 239, 324, 86, 24 }, 0, 20, 0, J::centredLeft },
         { "kelLabel15_lcd", C::label, "", "MIDI_CONTROL_VALUE", { 489, 324, 86, 24 }, 0, 20, 3, J::centred, value },
         { "learnPCButton", C::textButton, "_preset_learn", "PRESET_PC_LEARN", { 24, 386, 84, 36 }, pcGreen },
@@ -41,7 +41,7 @@ const std::vector<ControlRow>& MIDIComponent::getControlTable()
         { "importPCListButton", C::textButton, "_import_pc_list", "", { 470, 386, 132, 36 } },
         { "learnButton", C::textButton, "_midi_control_inversed", "MIDI_CONTROL_INVERSED", { 635, 318, 116, 36 }, green },
         { "kelLabel14_Title", C::label, "_midi_control_switch_type", "MIDI_CONTROL_SWITCH_TYPE", { 816, 324, 64, 24 }, 0, 20, 0, J::centredLeft },
-        { "new kel combo box", C::combo, "", "MIDI_CONTROL_SWITCH_TYPE", { 872, 320, 136, 32 } },
+        { "new kel combo box", C::list, "", "MIDI_CONTROL_SWITCH_TYPE", { 872, 320, 136, 32 } },
     };
     return table;
 }

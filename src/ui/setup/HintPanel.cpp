@@ -1,34 +1,123 @@
 #include "HintPanel.h"
 
+#include "app/DataFolder.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
+#include "app/Translation.h"
+#include "ui/main/KMMainFrame.h"
+#include "widgets/CompiledImage.h"
 
 namespace
 {
-KelDoubleParameter* hintNumber()
-{
-    return dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"));
-}
+constexpr double seenHint = 5.0;
+constexpr juce::uint32 orange = 0xffffa100;
 } // namespace
 
 HintPanel::HintPanel (KelParameterManager*)
-    : StandInOverlay ("continueButton", { 840, 560, 136, 48 }, width, height)
+    : hintNumber (dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))),
+      language (KelParameterManager::getCommonParameter ("LANGUAGE")),
+      background (KEL_IMAGE (FOND_BOIS_2048X1224PX).rescaled (KMMainFrame::designWidth, KMMainFrame::designHeight,
+                                                             juce::Graphics::mediumResamplingQuality))
 {
+    if (language != nullptr)
+        language->addChangeListener (this);
+
+    title.setFont (juce::Font (55.1f));
+    title.setFontNumber (1);
+    title.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (title);
+    continueButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (orange));
+    continueButton.addListener (this);
+    addAndMakeVisible (continueButton);
+
+    setSize (width, height);
+    updateHintContent();
+}
+
+HintPanel::~HintPanel()
+{
+    if (language != nullptr)
+        language->removeChangeListener (this);
+    cancelPendingUpdate();
+    continueButton.removeListener (this);
+    view.reset();
 }
 
 bool HintPanel::getNeedToDisplayHint() const
 {
-    auto* hint = hintNumber();
-    return hint != nullptr && hint->getValue() < 5.0;
+    return hintNumber != nullptr && hintNumber->getValue() < seenHint;
+}
+
+juce::File HintPanel::getPageFile()
+{
+    // The dictionary's name is data: only a plain file name is taken from it.
+    const auto name = Translation::translate ("_hints").fromLastOccurrenceOf ("/", false, false);
+    if (name.isEmpty() || name == "." || name == "..")
+        return {};
+    return DataFolder::getLocal().getChildFile (name);
+}
+
+juce::String HintPanel::getPageAddress()
+{
+    const auto file = getPageFile();
+    return file == juce::File() ? juce::String ("about:blank") : juce::URL (file).toString (false);
 }
 
 void HintPanel::updateHintContent()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     ++hintContentUpdates;
+    if (view != nullptr)
+        view->showPage (getPageAddress());
 }
 
-void HintPanel::continued()
+bool HintPanel::wantsView() const
 {
-    if (auto* hint = hintNumber())
-        hint->setValue (5.0, false);
+    return view == nullptr && isShowing() && getNeedToDisplayHint();
+}
+
+void HintPanel::paint (juce::Graphics& g)
+{
+    g.drawImageAt (background, 0, 0);
+    // The browser starts once the overlay is on screen, never before.
+    if (wantsView())
+        triggerAsyncUpdate();
+}
+
+void HintPanel::handleAsyncUpdate()
+{
+    if (! wantsView())
+        return;
+    const auto address = getPageAddress();
+    view = HintView::create (address);
+    view->setName ("hintBrowser");
+    view->setBounds (viewX, viewY, viewWidth, viewHeight);
+    addAndMakeVisible (*view);
+    view->showPage (address);
+}
+
+void HintPanel::resized()
+{
+    title.setBounds (40, 16, 1008, 80);
+    if (view != nullptr)
+        view->setBounds (viewX, viewY, viewWidth, viewHeight);
+    continueButton.setBounds (840, 560, 136, 48);
+}
+
+void HintPanel::buttonClicked (juce::Button* button)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (button != &continueButton)
+        return;
+    setVisible (false);
+    cancelPendingUpdate();
+    view.reset(); // ends the browser's processes
+    if (hintNumber != nullptr)
+        hintNumber->setValue (seenHint, false);
+}
+
+void HintPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (getNeedToDisplayHint())
+        updateHintContent();
 }

@@ -1,0 +1,389 @@
+// PREFERENCES: its layout and bindings, the export and import of single
+// instruments through the in-window chooser and the save-preset dialog, the
+// addresses it opens, the touch-screen pair and the version line.
+
+#include "SetupPageLayout.h"
+#include "support/RecordingDocumentOpener.h"
+#include "ui/main/FrameFixture.h"
+
+#include "app/DataFolder.h"
+#include "app/KelStringEnumParameter.h"
+#include "app/KelStringParameter.h"
+#include "app/SafeXmlReader.h"
+#include "app/Translation.h"
+#include "ui/setup/AboutPanel.h"
+#include "ui/setup/KelSavePreset.h"
+#include "widgets/KelFileChooserDialogBox.h"
+
+#include <KelBuildSettings.h>
+#include <gtest/gtest.h>
+
+using kel::test::FrameFixture;
+
+namespace
+{
+/** The frame on PREFERENCES, with a scripted confirmer. */
+struct PreferencesFixture : FrameFixture
+{
+    PreferencesFixture()
+    {
+        frame().getTab (KMMainFrame::preferences)->triggerClick();
+        kel::test::pumpFor (30);
+        exchange = folder.get().getChildFile ("exchange");
+        exchange.createDirectory();
+    }
+
+    AboutPanel& page() { return dynamic_cast<AboutPanel&> (*frame().getPage (KMMainFrame::preferences)); }
+    juce::Button& button (const char* name) { return *page().getButton (name); }
+    juce::String lastPath() { return engine->parameterManager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT"); }
+    void setLastPath (const juce::String& path) { engine->parameterManager->setParameterStringValue ("PRESET_LAST_IMPORT_EXPORT", path); }
+
+    /** Clicks a button whose flow runs a chooser; the steps run one a tick
+        inside the chooser's modal loop, then anything left open is cancelled. */
+    void runChooser (juce::Button& b, std::vector<std::function<void (KelFileChooserDialogBox&)>> steps)
+    {
+        struct Script : juce::Timer
+        {
+            void timerCallback() override
+            {
+                auto* chooser = page->getFileChooser();
+                if (chooser == nullptr)
+                    return;
+                if (next < steps.size())
+                {
+                    steps[next++](*chooser);
+                    return;
+                }
+                stopTimer();
+                if (chooser->isCurrentlyModal (false))
+                {
+                    ++leftOpen;
+                    chooser->exitModalState (0);
+                }
+            }
+            AboutPanel* page = nullptr;
+            std::vector<std::function<void (KelFileChooserDialogBox&)>> steps;
+            size_t next = 0;
+            int leftOpen = 0;
+        } script;
+        script.page = &page();
+        script.steps = std::move (steps);
+        script.startTimer (60);
+        page().buttonClicked (&b); // returns once the chooser's modal loop has ended
+        script.stopTimer();
+        kel::test::pumpFor (30);
+        EXPECT_EQ (script.leftOpen, 0);
+    }
+
+    static void typeName (KelFileChooserDialogBox& chooser, const juce::String& name)
+    {
+        chooser.getContent().browser.setFileName (name);
+    }
+    static void select (KelFileChooserDialogBox& chooser, const juce::File& file)
+    {
+        chooser.getContent().browser.setRoot (file.getParentDirectory());
+        chooser.getContent().browser.setFileName (file.getFileName());
+    }
+    static void ok (KelFileChooserDialogBox& chooser) { chooser.getContent().okButton.triggerClick(); }
+    static void cancel (KelFileChooserDialogBox& chooser) { chooser.getContent().cancelButton.triggerClick(); }
+
+    kel::test::ScriptedQuestionConfirmer confirmer { false };
+    juce::File exchange;
+};
+
+std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
+{
+    return SafeXmlReader::parseFile (file);
+}
+} // namespace
+
+TEST (AboutPanel, IsLaidOutAndBoundAsDrawnUp)
+{
+    PreferencesFixture f;
+    const std::vector<kel::test::ExpectedControl> expected {
+        { "new group", "group", { 8, 8, 352, 200 }, "" },
+        { "preferenceTitle", "label", { 24, 24, 280, 36 }, "" },
+        { "kelLabel_Title", "label", { 24, 72, 144, 32 }, "LANGUAGE" },
+        { "new kel combo box", "list", { 168, 72, 168, 32 }, "LANGUAGE" },
+        { "kelLabel2_Title", "label", { 24, 112, 144, 32 }, "NOTATION" },
+        { "new kel combo box", "list", { 168, 112, 168, 32 }, "NOTATION" },
+        { "touchScreenButton", "text", { 24, 156, 272, 38 }, "TOUCH_SCREEN" },
+        { "touchScreenLed", "lamp", { 312, 160, 32, 32 }, "TOUCH_SCREEN" },
+        { "new group", "group", { 8, 216, 608, 112 }, "" },
+        { "presetTitle", "label", { 24, 232, 536, 36 }, "" },
+        { "openPresetFolderButton", "text", { 16, 273, 182, 42 }, "" },
+        { "importPresetButton", "text", { 199, 272, 182, 42 }, "" },
+        { "exportPresetButton", "text", { 382, 272, 182, 42 }, "" },
+        { "caf_contactButton", "text", { 168, 371, 150, 45 }, "" },
+        { "caf_facebookButton", "text", { 352, 371, 150, 45 }, "" },
+        { "caf_manualButton", "text", { 536, 371, 150, 45 }, "" },
+        { "outputLabel", "label", { 24, 464, 944, 20 }, "" },
+    };
+    kel::test::expectLayout (f.page().getControls(), expected);
+    EXPECT_EQ (f.page().getHyperlink().getBounds(), juce::Rectangle<int> (344, 440, 279, 24));
+    EXPECT_EQ (f.page().getHyperlink().getButtonText(), juce::String (KelBuildSettings::webSite));
+    EXPECT_EQ (f.page().getSavePresetDialog().getBounds(), juce::Rectangle<int> (0, 0, 1024, 490));
+    EXPECT_FALSE (f.page().getSavePresetDialog().isVisible());
+
+    // Captions follow the language; FACEBOOK and the version line stay as written.
+    FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (2, false);
+    kel::test::pumpFor (30);
+    EXPECT_EQ (f.button ("importPresetButton").getButtonText(), "IMPORTER UN INSTRUMENT");
+    EXPECT_EQ (f.button ("caf_facebookButton").getButtonText(), "FACEBOOK");
+    EXPECT_EQ (dynamic_cast<juce::Label&> (*f.page().getControls().back()).getText(), AboutPanel::getVersionLine());
+    FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (1, false);
+    kel::test::pumpFor (30);
+}
+
+TEST (AboutPanel, TheVersionLineAndTheLogoAreThere)
+{
+    PreferencesFixture f;
+    const auto line = AboutPanel::getVersionLine();
+    EXPECT_TRUE (line.startsWith (juce::String ("Kelmara ") + KelBuildSettings::version + " "));
+    // Day/month/year, then the rights notice.
+    const auto date = line.fromFirstOccurrenceOf (juce::String (KelBuildSettings::version) + " ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    EXPECT_TRUE (juce::StringArray::fromTokens (date, "/", "").size() == 3) << date;
+    EXPECT_EQ (date.length(), 10);
+    EXPECT_TRUE (line.endsWith (juce::String (" - ") + KelBuildSettings::rightsNotice));
+
+    // The emblem's ring shows within the logo's box, and nothing of it outside.
+    auto& page = f.page();
+    const auto image = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
+    int inside = 0;
+    for (int y = 25; y < 325; y += 5)
+        for (int x = 664; x < 964; x += 5)
+            inside += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT (inside, 200);
+    EXPECT_EQ (image.getPixelAt (990, 150).getAlpha(), 0);
+}
+
+TEST (AboutPanel, ExportAddsTheExtensionUnlessPresentAndStoresThePathAsChosen)
+{
+    PreferencesFixture f;
+    const struct
+    {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        { "reel", "reel.PST" },
+        { "jig.pst", "jig.pst" },
+        { "march.PsT", "march.PsT" },
+        { "air.txt", "air.txt.PST" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto chosen = f.exchange.getChildFile (c.typed);
+        EXPECT_TRUE (f.page().exportTo (chosen));
+        EXPECT_TRUE (f.exchange.getChildFile (c.written).existsAsFile());
+        EXPECT_EQ (f.lastPath(), chosen.getFullPathName());
+        if (juce::String (c.typed) != c.written)
+            EXPECT_FALSE (chosen.exists());
+    }
+    // The extension test ignores case, so none of the names above made two files.
+    EXPECT_EQ (f.exchange.findChildFiles (juce::File::findFiles, false).size(), 4);
+}
+
+TEST (AboutPanel, ExportWritesThePresetAsStoredThroughTheChooser)
+{
+    PreferencesFixture f;
+    auto* stored = f.engine->parameterManager->findParameter ("PRESET_NAME");
+    ASSERT_NE (stored, nullptr);
+    const auto name = stored->getValueAsString();
+
+    // An unsaved edit is not exported.
+    auto& gain = f.param<KelDoubleParameter> ("GAIN");
+    const double storedGain = gain.getValue();
+    gain.setValue (storedGain * 0.5 + 0.01, false);
+
+    f.runChooser (f.button ("exportPresetButton"), { [&] (auto& c) { c.getContent().browser.setRoot (f.exchange); },
+                                                     [] (auto& c) { PreferencesFixture::typeName (c, "reel"); },
+                                                     PreferencesFixture::ok });
+    const auto written = f.exchange.getChildFile ("reel.PST");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_EQ (f.lastPath(), f.exchange.getChildFile ("reel").getFullPathName());
+
+    juce::MemoryBlock bytes;
+    written.loadFileAsData (bytes);
+    EXPECT_EQ (static_cast<const char*> (bytes.getData())[bytes.getSize() - 1], 0);
+    EXPECT_TRUE (bytes.toString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    const auto root = parse (written);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "KEL_PRESET_LIST");
+    EXPECT_EQ (root->getStringAttribute ("NAME"), name);
+    ASSERT_EQ (root->getNumChildElements(), 1);
+    auto* preset = root->getChildElement (0);
+    EXPECT_EQ (preset->getTagName(), "PRESET");
+    if (preset->hasAttribute ("GAIN"))
+        EXPECT_DOUBLE_EQ (preset->getDoubleAttribute ("GAIN"), storedGain);
+
+    // Over an existing file the chooser asks first; Cancel keeps its bytes.
+    written.replaceWithText ("keep me");
+    f.confirmer.answer = false;
+    f.runChooser (f.button ("exportPresetButton"), { [&] (auto& c) { c.getContent().browser.setRoot (f.exchange); },
+                                                     [] (auto& c) { PreferencesFixture::typeName (c, "reel"); },
+                                                     PreferencesFixture::ok, PreferencesFixture::cancel });
+    EXPECT_EQ (f.confirmer.questions.size(), 1u);
+    EXPECT_EQ (written.loadFileAsString(), "keep me");
+
+    // Cancel changes nothing, the stored path included.
+    const auto before = f.lastPath();
+    f.runChooser (f.button ("exportPresetButton"), { [] (auto& c) { PreferencesFixture::typeName (c, "other"); }, PreferencesFixture::cancel });
+    EXPECT_EQ (f.lastPath(), before);
+    EXPECT_FALSE (f.exchange.getChildFile ("other.PST").exists());
+}
+
+TEST (AboutPanel, ChoosersStartAtTheLastPathElseHome)
+{
+    PreferencesFixture f;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const struct
+    {
+        juce::String stored;
+        juce::File root;
+    } cases[] = {
+        { "", home },
+        { "relative/reel.PST", home },
+        { f.exchange.getChildFile ("reel.PST").getFullPathName(), f.exchange },
+        { f.exchange.getFullPathName(), f.exchange },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        f.setLastPath (c.stored);
+        for (auto* name : { "importPresetButton", "exportPresetButton" })
+        {
+            juce::File root;
+            f.runChooser (f.button (name), { [&] (auto& chooser) { root = chooser.getContent().browser.getRoot(); }, PreferencesFixture::cancel });
+            EXPECT_EQ (root, c.root) << name;
+        }
+    }
+}
+
+TEST (AboutPanel, ImportEndsInTheLibraryOrShowsNothing)
+{
+    PreferencesFixture f;
+    const auto fresh = f.exchange.getChildFile ("newcomer.PST");
+    fresh.replaceWithText (kel::test::presetListText ({ { "", { "Newcomer" } } }, "Newcomer"));
+    const auto unusable = f.exchange.getChildFile ("broken.PST");
+    unusable.replaceWithText ("no preset here");
+
+    // An unusable file: no dialog, no message.
+    f.runChooser (f.button ("importPresetButton"), { [&] (auto& c) { PreferencesFixture::select (c, unusable); }, PreferencesFixture::ok });
+    EXPECT_EQ (f.lastPath(), unusable.getFullPathName());
+    EXPECT_FALSE (f.page().getSavePresetDialog().isVisible());
+    EXPECT_TRUE (f.warnings.warnings.empty());
+
+    // A new name: the dialog waits on "USER" with SAVE off until a folder is given.
+    f.runChooser (f.button ("importPresetButton"), { [&] (auto& c) { PreferencesFixture::select (c, fresh); }, PreferencesFixture::ok });
+    auto& dialog = f.page().getSavePresetDialog();
+    ASSERT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getNameEditor().getText(), "Newcomer");
+    EXPECT_EQ (dialog.getFolderBox().getText(), "");
+    EXPECT_EQ (dialog.getFolderBox().getTextWhenNothingSelected(), "USER");
+    EXPECT_FALSE (dialog.getSaveButton().isEnabled());
+
+    dialog.getFolderBox().setSelectedItemIndex (0, juce::sendNotificationSync);
+    kel::test::pumpFor (20);
+    const auto folderName = dialog.getFolderBox().getText();
+    EXPECT_TRUE (dialog.getSaveButton().isEnabled());
+    dialog.getSaveButton().triggerClick();
+    kel::test::pumpFor (50);
+    EXPECT_FALSE (dialog.isVisible());
+
+    bool inLibrary = false;
+    const auto root = parse (KelSource::getUserPresetFile());
+    ASSERT_NE (root, nullptr);
+    for (auto* group : root->getChildIterator())
+        for (auto* preset : group->getChildIterator())
+            inLibrary = inLibrary || (group->getStringAttribute ("NAME") == folderName && preset->getStringAttribute ("NAME") == "Newcomer");
+    EXPECT_TRUE (inLibrary);
+}
+
+TEST (AboutPanel, TheTouchScreenButtonAndLampAgreeAndReachTheConfiguration)
+{
+    PreferencesFixture f;
+    auto& touch = FrameFixture::common<KelBoolParameter> ("TOUCH_SCREEN");
+    auto& button = f.button ("touchScreenButton");
+    juce::Button* lamp = nullptr;
+    for (auto& c : f.page().getControls())
+        if (c->getName() == "touchScreenLed")
+            lamp = dynamic_cast<juce::Button*> (c.get());
+    ASSERT_NE (lamp, nullptr);
+
+    for (auto* clicked : { &button, lamp, lamp, &button })
+    {
+        const bool was = touch.getValue();
+        clicked->triggerClick();
+        kel::test::pumpFor (30);
+        EXPECT_NE (touch.getValue(), was);
+        EXPECT_EQ (button.getToggleState(), touch.getValue());
+        EXPECT_EQ (lamp->getToggleState(), touch.getValue());
+        // The poller's next tick writes the configuration.
+        const auto config = KelParameterManager::getConfigFile();
+        kel::test::pumpUntil ([&] {
+            auto root = parse (config);
+            return root != nullptr && root->getBoolAttribute ("touchScreen") == touch.getValue();
+        });
+        auto root = parse (config);
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getBoolAttribute ("touchScreen"), touch.getValue());
+    }
+}
+
+TEST (AboutPanel, TheOpenerGetsTheExactTarget)
+{
+    PreferencesFixture f;
+    kel::test::RecordingDocumentOpener opener;
+    const auto data = DataFolder::get();
+    const struct
+    {
+        int language;
+        const char* manual;
+    } manuals[] = { { 1, "manual_en.pdf" }, { 2, "manuel_fr.pdf" }, { 3, "manual_es.pdf" } };
+
+    // A missing manual opens nothing and says nothing.
+    f.button ("caf_manualButton").triggerClick();
+    kel::test::pumpFor (20);
+    EXPECT_TRUE (opener.opened.isEmpty());
+    EXPECT_TRUE (f.warnings.warnings.empty());
+
+    for (const auto& m : manuals)
+    {
+        SCOPED_TRACE (m.manual);
+        const auto file = data.getChildFile ("manuals").getChildFile (m.manual);
+        file.create();
+        FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (m.language, false);
+        kel::test::pumpFor (20);
+        opener.opened.clear();
+        f.button ("caf_manualButton").triggerClick();
+    kel::test::pumpFor (20);
+        EXPECT_EQ (opener.opened, juce::StringArray (file.getFullPathName()));
+    }
+    FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (1, false);
+    kel::test::pumpFor (20);
+
+    const struct
+    {
+        const char* button;
+        juce::String target;
+    } links[] = {
+        { "openPresetFolderButton", data.getFullPathName() },
+        { "caf_contactButton", juce::String ("mailto:") + KelBuildSettings::supportAddress },
+        { "caf_facebookButton", KelBuildSettings::socialPage },
+    };
+    for (const auto& l : links)
+    {
+        SCOPED_TRACE (l.button);
+        opener.opened.clear();
+        f.button (l.button).triggerClick();
+        kel::test::pumpFor (20);
+        EXPECT_EQ (opener.opened, juce::StringArray (l.target));
+    }
+
+    // The hyperlink goes to the opener too, never through a shell.
+    opener.opened.clear();
+    f.page().getHyperlink().triggerClick();
+    kel::test::pumpFor (20);
+    EXPECT_EQ (opener.opened, juce::StringArray (juce::String ("https://") + KelBuildSettings::webSite));
+}

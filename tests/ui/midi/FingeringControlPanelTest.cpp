@@ -223,8 +223,11 @@ TEST (FingeringControlPanel, SaveAsAndSave)
     {
         SCOPED_TRACE (c.typed);
         kel::test::ScriptedQuestionConfirmer confirmer (c.answer);
-        kel::test::DialogScript script ({ kel::test::typeName (c.typed), kel::test::pressOk, kel::test::pressCancel });
+        juce::String title;
+        kel::test::DialogScript script ({ [&] (KelFileChooserDialogBox& d) { title = d.getContent().getName(); },
+                                          kel::test::typeName (c.typed), kel::test::pressOk, kel::test::pressCancel });
         kel::test::clickOn (f.named ("saveasMappingButton"));
+        EXPECT_EQ (title, "_Morvin_mapping_configuration_save"); // no dictionary entry: shown as written
         ASSERT_EQ (confirmer.questions.size(), c.asked ? 1u : 0u);
         if (c.asked)
             EXPECT_TRUE (confirmer.questions[0].message.contains (data.getChildFile ("old.MVM").getFullPathName()));

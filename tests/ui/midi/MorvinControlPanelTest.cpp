@@ -143,8 +143,11 @@ TEST (MorvinControlPanel, CalibrationFilesAndTheUpload)
     {
         SCOPED_TRACE (s.typed);
         kel::test::ScriptedQuestionConfirmer confirmer (true);
-        kel::test::DialogScript script ({ kel::test::typeName (s.typed), kel::test::pressOk, kel::test::pressCancel });
+        juce::String title;
+        kel::test::DialogScript script ({ [&] (KelFileChooserDialogBox& d) { title = d.getContent().getName(); },
+                                          kel::test::typeName (s.typed), kel::test::pressOk, kel::test::pressCancel });
         kel::test::clickOn (f.named ("saveButton"));
+        EXPECT_EQ (title, "_Morvin_configuration_save"); // no dictionary entry: shown as written
         EXPECT_TRUE (data.getChildFile (s.written).loadFileAsString().contains ("CONFIGURATION_CHANTER"));
     }
 
@@ -233,4 +236,29 @@ TEST (MorvinControlPanel, RepaintsWhileTheDeviceStreamsOnTheAudioThread)
     MessageThreadPoller::pollNow();
     EXPECT_FALSE (f.control().getLevelHistory().empty());
     EXPECT_GE (blocks.load(), 100);
+}
+
+TEST (MorvinControlPanel, TheRepaintTimerRepaintsOnlyTheGraph)
+{
+    CalibrationFixture f;
+    struct Counting : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    } outside, inside;
+    outside.setBounds (150, 40, 20, 20);
+    inside.setBounds (MorvinControlPanel::graphBox.getCentreX(), MorvinControlPanel::graphBox.getCentreY(), 10, 10);
+    f.panel->addAndMakeVisible (outside);
+    f.panel->addAndMakeVisible (inside);
+    kel::test::pumpFor (50);
+    const int outsideBefore = outside.paints, insideBefore = inside.paints;
+    for (int i = 0; i < 3; ++i)
+    {
+        f.panel->timerCallback();
+        kel::test::pumpFor (30);
+    }
+    EXPECT_GT (inside.paints, insideBefore);
+    EXPECT_EQ (outside.paints, outsideBefore);
+    f.panel->removeChildComponent (&outside);
+    f.panel->removeChildComponent (&inside);
 }

@@ -328,3 +328,24 @@ TEST (FingeringControlPanel, TheUploadSendsTheWholeTablePacedWhileTheWindowPaint
     EXPECT_EQ (f.device.getReceived().size(), received.size());
     EXPECT_FALSE (watch.progressShown);
 }
+
+TEST (FingeringControlPanel, ANoteBelowMidiZeroChangesNothingAndPlaysNothing)
+{
+    Fixture f;
+    f.loadMappings();
+    auto& note = f.param<KelNoteParameter> ("SENSOR_NOTE");
+    auto& chosen = f.param<KelStringEnumParameter> ("SENSOR_MAPPING");
+    const auto mappingNote = [&] { return f.control().getMappings().getMapping (chosen.getSelectedId() - 1)->note; };
+    const int fundamental = f.param<KelNoteParameter> ("FONDAMENTAL").getValue();
+
+    // The lowest note a mapping can hold: MIDI 0 once sent to the device.
+    note.setValue (fundamental - MorvinControl::referenceNote, false);
+    f.fixture->blocks (3);
+    ASSERT_EQ (mappingNote(), -MorvinControl::referenceNote);
+    const int sounding = f.fixture->currentNote();
+
+    kel::test::clickOn (f.named ("minusNoteButton"));
+    f.fixture->blocks (3);
+    EXPECT_EQ (mappingNote(), -MorvinControl::referenceNote);
+    EXPECT_EQ (f.fixture->currentNote(), sounding); // no preview
+}

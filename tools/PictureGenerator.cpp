@@ -949,6 +949,8 @@ juce::Image drawChevron (bool pointsLeft)
 
 //==============================================================================
 
+#include "pictures/FingeringControlPanelPictures.inc"
+
 struct Picture
 {
     juce::String name;
@@ -1004,6 +1006,8 @@ std::vector<Picture> drawAll()
     for (auto* more : { drawStudioPanelPictures, drawTuningPictures, drawSetupPictures, drawPlayerPictures })
         for (auto& p : more())
             pictures.push_back (std::move (p));
+    for (auto& [name, image] : drawFingeringPanelPictures())
+        pictures.push_back ({ name, image });
     return pictures;
 }
 

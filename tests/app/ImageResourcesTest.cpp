@@ -95,6 +95,8 @@ constexpr PictureSize pictureSizes[] {
     { "resource_SimplePlayerPanel_onoff", 95, 98 },
     { "resource_SimplePlayerPanel_picto_marchearret_allume", 95, 98 },
     { "resource_SimplePlayerPanel_ecranNumeriquePrincipal_633x125px", 633, 125 },
+    { "resource_FingeringControlPanel_photo_chanter_seul", 814, 94 },
+    { "resource_FingeringControlPanel_actionstrashemptyicon", 128, 128 },
 };
 
 // The file a picture is written to, and the name it is compiled in under.

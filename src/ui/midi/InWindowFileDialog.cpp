@@ -1,0 +1,33 @@
+#include "InWindowFileDialog.h"
+
+#include "widgets/KelFileChooserDialogBox.h"
+
+InWindowFileDialog::Result InWindowFileDialog::run (juce::Component& host, juce::ComponentAnimator* animator,
+                                                    int fadeInMs) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::WildcardFileFilter filter (filePatterns, "*.*", description);
+    juce::FileBrowserComponent browser (browserFlags, start, &filter, nullptr);
+    KelFileChooserDialogBox dialog (title, instructions, browser, warnAboutOverwriting, juce::Colours::black,
+                                    defaultExtension);
+
+    host.addChildComponent (dialog);
+    dialog.setBounds (host.getLocalBounds());
+    dialog.toFront (true);
+    if (animator != nullptr)
+        animator->fadeIn (&dialog, fadeInMs);
+    else
+        dialog.setVisible (true);
+
+    Result result;
+    result.accepted = dialog.show();
+    if (animator != nullptr)
+        animator->cancelAnimation (&dialog, false);
+    if (result.accepted)
+    {
+        result.selected = browser.getSelectedFile (0);
+        result.chosen = dialog.getChosenFile();
+    }
+    host.removeChildComponent (&dialog);
+    return result;
+}

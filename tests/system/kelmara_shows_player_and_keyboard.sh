@@ -29,29 +29,14 @@ visit_pages() {
   done
 }
 
-finish() {
-  local how=$1 rc=0
-  wait_for_exit "$pid" 30 "$how" || rc=$?
-  pid=
-  [ "$rc" -eq 0 ] || { cat "$data/out.log" >&2; fail "exit code $rc after $how"; }
-}
-
 start
 visit_pages
 kill -INT "$pid"
-finish SIGINT
+expect_clean_exit SIGINT
 
 start
 visit_pages
-for _ in $(seq 60); do
-  xdotool mousemove --window "$win" 1012 12 click 1 2>/dev/null || true
-  gone=
-  for _ in $(seq 5); do
-    kill -0 "$pid" 2>/dev/null || { gone=1; break; }
-    sleep 0.1
-  done
-  [ -n "$gone" ] && break
-done
-finish "the close button"
+close_by_button "$win"
+expect_clean_exit "the close button"
 
 echo "ok"

@@ -30,27 +30,12 @@ start() {
   kill -0 "$pid" 2>/dev/null || fail "the program ended on the EFFECTS tab"
 }
 
-finish() {
-  local how=$1 rc=0
-  wait_for_exit "$pid" 30 "$how" || rc=$?
-  pid=
-  [ "$rc" -eq 0 ] || fail "exit code $rc after $how"
-}
-
 start
 kill -INT "$pid"
-finish SIGINT
+expect_clean_exit SIGINT
 
 start
-for _ in $(seq 60); do
-  xdotool mousemove --window "$win" 1012 12 click 1 2>/dev/null || true
-  gone=
-  for _ in $(seq 5); do
-    kill -0 "$pid" 2>/dev/null || { gone=1; break; }
-    sleep 0.1
-  done
-  [ -n "$gone" ] && break
-done
-finish "the close button"
+close_by_button "$win"
+expect_clean_exit "the close button"
 
 echo "ok"

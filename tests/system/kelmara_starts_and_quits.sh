@@ -17,31 +17,13 @@ start() {
   grep -q 'Height: 640$' <<<"$geometry" || fail "window height: $geometry"
 }
 
-finish() {
-  local how=$1 rc=0
-  wait_for_exit "$pid" 30 "$how" || rc=$?
-  pid=
-  [ "$rc" -eq 0 ] || { cat "$data/out.log" >&2; fail "exit code $rc after $how"; }
-}
-
 start
 [ -d "$data/Kel/local" ] || fail "the data folder and its local folder were not created"
 kill -INT "$pid"
-finish SIGINT
+expect_clean_exit SIGINT
 
 start
-# The close button is the rightmost of the title bar that the window draws. A
-# window can show before it takes input (slow sanitizer builds), so the click
-# comes again until the program goes.
-for _ in $(seq 60); do
-  xdotool mousemove --window "$win" 1012 12 click 1 2>/dev/null || true
-  gone=
-  for _ in $(seq 5); do
-    kill -0 "$pid" 2>/dev/null || { gone=1; break; }
-    sleep 0.1
-  done
-  [ -n "$gone" ] && break
-done
-finish "the close button"
+close_by_button "$win"
+expect_clean_exit "the close button"
 
 echo "ok"

@@ -43,3 +43,28 @@ wait_for_exit() {
   wait "$p" || code=$?
   return "$code"
 }
+
+# expect_clean_exit HOW: waits for $pid to end after HOW and fails, showing
+# its logs, unless it exits with 0; $pid is cleared.
+expect_clean_exit() {
+  local how=$1 rc=0
+  wait_for_exit "$pid" 30 "$how" || rc=$?
+  pid=
+  [ "$rc" -eq 0 ] || fail "exit code $rc after $how"
+}
+
+# close_by_button WINDOW: clicks the close button, the rightmost of the title
+# bar that the window draws. A window can show before it takes input (slow
+# sanitizer builds), so the click comes again until $pid goes.
+close_by_button() {
+  local w=$1 gone
+  for _ in $(seq 60); do
+    xdotool mousemove --window "$w" 1012 12 click 1 2>/dev/null || true
+    gone=
+    for _ in $(seq 5); do
+      kill -0 "$pid" 2>/dev/null || { gone=1; break; }
+      sleep 0.1
+    done
+    [ -n "$gone" ] && return 0
+  done
+}

@@ -532,9 +532,14 @@ TEST (PictureGenerator, RedrawsTheCommittedPicturesByteForByteEveryRun)
         ASSERT_TRUE (folder.get().getChildFile ("a").getChildFile (file).loadFileAsData (first));
         ASSERT_TRUE (folder.get().getChildFile ("b").getChildFile (file).loadFileAsData (second));
         EXPECT_TRUE (first == second);
-        // Pixels rather than bytes: another libpng may pack the same picture differently.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        // Pixels rather than bytes: another libpng may pack the same picture
+        // differently. A sanitizer build's code rounds some of the
+        // drawing's geometry differently, so only the build that commits the
+        // pictures compares with them.
         EXPECT_TRUE (samePixels (decode (first.getData(), first.getSize()), compiledIn (p.name)))
             << "resources/images is out of date: build kel_pictures";
+#endif
     }
 }
 

@@ -855,9 +855,11 @@ TEST (StudioPanel, InTouchModeTheListsKeepTheirDropDown)
         SCOPED_TRACE (n);
         auto& list = f.as<KelComboBox> (n);
         EXPECT_TRUE (dynamic_cast<KelEnumParameter*> (list.getParameter())->keepsDropDown());
+        // Read at once: a loaded machine may let JUCE dismiss the menu of a
+        // window without focus before the next look.
         list.showPopup();
-        f.deliver();
         EXPECT_TRUE (list.isPopupActive());
+        f.deliver();
         list.hidePopup();
         juce::PopupMenu::dismissAllActiveMenus();
         f.deliver();

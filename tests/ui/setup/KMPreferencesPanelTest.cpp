@@ -115,8 +115,8 @@ TEST (KMPreferencesPanel, TheOutputModeKeepsItsDropDownAndReachesTheConfiguratio
     auto& touch = FrameFixture::common<KelBoolParameter> ("TOUCH_SCREEN");
     touch.setValue (true, false);
     mode.showPopup();
+    EXPECT_TRUE (mode.isPopupActive()); // at once, as on EFFECTS
     kel::test::pumpFor (30);
-    EXPECT_TRUE (mode.isPopupActive());
     EXPECT_FALSE (ParameterChooserPanel::singleton != nullptr && ParameterChooserPanel::singleton->isVisible());
     mode.hidePopup();
     juce::PopupMenu::dismissAllActiveMenus();

@@ -630,13 +630,16 @@ void MorvinControl::updateMappingList()
 
 void MorvinControl::loadFingering (const juce::String& fileName)
 {
-    // Only a listed file of exactly that name, at its own place: never a path.
+    if (const auto file = findMappingFile (fileName); file != juce::File())
+        loadFingeringFile (file);
+}
+
+juce::File MorvinControl::findMappingFile (const juce::String& fileName) const
+{
     for (const auto& f : mappingFiles)
         if (f.getFileName() == fileName)
-        {
-            loadFingeringFile (f);
-            return;
-        }
+            return f;
+    return {};
 }
 
 void MorvinControl::loadFingeringFile (const juce::File& file)

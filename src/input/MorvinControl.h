@@ -69,6 +69,9 @@ public:
     void loadCurrentMapping (bool withHoles);
     void updateMappingList();
     void loadFingering (const juce::String& fileName);
+    /** The listed mapping file of exactly that name, where it was found;
+        none when no listed file has it. Never a path. */
+    juce::File findMappingFile (const juce::String& fileName) const;
     void saveFingering (const juce::File& file);
     void checkFingering();
 

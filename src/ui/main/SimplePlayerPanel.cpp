@@ -11,6 +11,7 @@
 #include "widgets/BeatDisplay.h"
 #include "widgets/CompiledImage.h"
 #include "widgets/KelComboBox.h"
+#include "widgets/InWindowFileDialog.h"
 #include "widgets/KelFileChooserDialogBox.h"
 #include "widgets/KelImageButton.h"
 #include "widgets/KelSlider.h"
@@ -396,19 +397,23 @@ juce::File SimplePlayerPanel::runFileDialog (const juce::String& titleKey, const
                                              int browserFlags, const juce::File& start, const juce::String& pattern,
                                              const juce::String& extension)
 {
-    juce::WildcardFileFilter filter (pattern, "*.*", "Music files");
-    juce::FileBrowserComponent browser (browserFlags, start, &filter, nullptr);
-    const bool saving = (browserFlags & juce::FileBrowserComponent::saveMode) != 0;
-    KelFileChooserDialogBox dialog (Translation::translate (titleKey), Translation::translate (instructionsKey), browser,
-                                    saving, juce::Colours::black, extension);
-    addChildComponent (dialog);
-    dialog.setBounds (getLocalBounds());
-    dialog.toFront (true);
-    dialog.setVisible (true);
-    const juce::ScopedValueSetter<juce::Component*> shown (shownDialog, &dialog);
-    const bool accepted = dialog.show();
-    removeChildComponent (&dialog);
-    return accepted ? dialog.getChosenFile() : juce::File();
+    InWindowFileDialog dialog;
+    dialog.title = Translation::translate (titleKey);
+    dialog.instructions = Translation::translate (instructionsKey);
+    dialog.browserFlags = browserFlags;
+    dialog.start = start;
+    dialog.filePatterns = pattern;
+    dialog.description = "Music files";
+    dialog.warnAboutOverwriting = (browserFlags & juce::FileBrowserComponent::saveMode) != 0;
+    dialog.defaultExtension = extension;
+
+    const auto result = dialog.run (*this);
+    return result.accepted ? result.chosen : juce::File();
+}
+
+KelFileChooserDialogBox* SimplePlayerPanel::getShownFileDialog() const
+{
+    return InWindowFileDialog::findShown (*this);
 }
 
 namespace

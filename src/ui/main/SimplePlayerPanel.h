@@ -12,6 +12,7 @@ class AabcConverterPanel;
 class BWWReader;
 class KelBoolParameter;
 class KelDoubleParameter;
+class KelFileChooserDialogBox;
 class KelParameterManager;
 class KelSource;
 class KelStringParameter;
@@ -83,7 +84,7 @@ public:
     static juce::File takeFolder();
 
     /** The file dialog while it shows. */
-    juce::Component* getShownFileDialog() const noexcept { return shownDialog; }
+    KelFileChooserDialogBox* getShownFileDialog() const;
 
 private:
     void openTune();
@@ -108,7 +109,6 @@ private:
     juce::Image screen;
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::unique_ptr<AabcConverterPanel> abcDialog;
-    juce::Component* shownDialog = nullptr;
 
     juce::TextEditor* commentEditor = nullptr;
     juce::ImageButton* openButton = nullptr;

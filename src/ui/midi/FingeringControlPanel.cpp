@@ -1,9 +1,7 @@
 #include "FingeringControlPanel.h"
 
 #include "FingeringUpload.h"
-#include "InWindowFileDialog.h"
 #include "app/DataFolder.h"
-#include "app/FolderScan.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelNoteParameter.h"
 #include "app/KelParameterManager.h"
@@ -12,6 +10,7 @@
 #include "input/MorvinControl.h"
 #include "input/MorvinMapping.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/InWindowFileDialog.h"
 #include "widgets/KelComboBox.h"
 #include "widgets/KelGroupComponent.h"
 #include "widgets/KelLabel.h"
@@ -242,12 +241,8 @@ void FingeringControlPanel::save()
 {
     // Only a listed file, rewritten where it was found; with none chosen,
     // nothing is saved (the bare data folder is no file).
-    const auto name = mappingFileList->getText();
-    if (name.isEmpty())
-        return;
-    for (const auto& file : FolderScan::findFiles (DataFolder::get(), ".MVM"))
-        if (file.getFileName() == name)
-            return control->saveFingering (file);
+    if (const auto file = control->findMappingFile (mappingFileList->getText()); file != juce::File())
+        control->saveFingering (file);
 }
 
 void FingeringControlPanel::saveAs()

@@ -1,10 +1,10 @@
 #include "MIDIComponent.h"
 
-#include "InWindowFileDialog.h"
 #include "app/KelParameterManager.h"
 #include "app/Translation.h"
 #include "engine/KelSource.h"
 #include "input/MidiMapper.h"
+#include "widgets/InWindowFileDialog.h"
 #include "widgets/KelFileChooserDialogBox.h"
 #include "widgets/KelMIDIParameterTab.h"
 

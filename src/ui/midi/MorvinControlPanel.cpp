@@ -1,11 +1,11 @@
 #include "MorvinControlPanel.h"
 
-#include "InWindowFileDialog.h"
 #include "app/DataFolder.h"
 #include "app/Translation.h"
 #include "engine/KelSource.h"
 #include "input/MorvinControl.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/InWindowFileDialog.h"
 #include "widgets/KelComboBox.h"
 #include "widgets/KelGroupComponent.h"
 #include "widgets/KelLabel.h"

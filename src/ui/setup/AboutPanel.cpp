@@ -7,6 +7,7 @@
 #include "app/Translation.h"
 #include "engine/KelSource.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/InWindowFileDialog.h"
 #include "widgets/KelFileChooserDialogBox.h"
 #include "widgets/KelLabel.h"
 
@@ -112,8 +113,6 @@ AboutPanel::AboutPanel (KelParameterManager* m, KelSource* e, KMMainFrame*)
 
 AboutPanel::~AboutPanel()
 {
-    if (fileChooser != nullptr)
-        removeChildComponent (fileChooser.get());
     removeChildComponent (savePresetDialog.get());
     savePresetDialog.reset();
     for (auto& c : controls)
@@ -145,34 +144,32 @@ void AboutPanel::resized()
     controls.back()->setBounds (versionBounds);
     hyperlink->setBounds (hyperlinkBounds);
     savePresetDialog->setBounds (0, 0, width, bodyHeight);
-    if (fileChooser != nullptr)
-        fileChooser->setBounds (getLocalBounds());
 }
 
 //==============================================================================
 juce::File AboutPanel::choosePresetFile (bool forExport)
 {
-    const auto start = KelFileChooserDialogBox::startLocation (manager != nullptr ? manager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT")
-                                                                                   : juce::String());
-    juce::WildcardFileFilter filter ("*.PST", "*.*", "KM Preset files");
-    const int flags = (forExport ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
-                    | juce::FileBrowserComponent::canSelectFiles;
-    juce::FileBrowserComponent browser (flags, start, &filter, nullptr);
-    fileChooser = std::make_unique<KelFileChooserDialogBox> (
-        Translation::translate (forExport ? "_export_preset" : "_import_preset"),
-        Translation::translate (forExport ? "_please_enter_the_file_name_you_want_to_export_to" : "_please_select_the_file_you_want_to_import"),
-        browser, forExport, juce::Colours::grey, forExport ? "PST" : "");
-    addChildComponent (*fileChooser);
-    fileChooser->setBounds (getLocalBounds());
-    fileChooser->toFront (true);
+    InWindowFileDialog dialog;
+    dialog.title = Translation::translate (forExport ? "_export_preset" : "_import_preset");
+    dialog.instructions = Translation::translate (forExport ? "_please_enter_the_file_name_you_want_to_export_to"
+                                                            : "_please_select_the_file_you_want_to_import");
+    dialog.browserFlags = (forExport ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
+                        | juce::FileBrowserComponent::canSelectFiles;
+    dialog.start = KelFileChooserDialogBox::startLocation (manager != nullptr ? manager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT")
+                                                                             : juce::String());
+    dialog.filePatterns = "*.PST";
+    dialog.description = "KM Preset files";
+    dialog.warnAboutOverwriting = forExport;
+    dialog.defaultExtension = forExport ? "PST" : "";
 
-    juce::File chosen;
-    if (fileChooser->show())
-        chosen = browser.getSelectedFile (0); // as chosen: the extension is the export's business
+    // As chosen: the extension is the export's business.
+    const auto result = dialog.run (*this);
+    return result.accepted ? result.selected : juce::File();
+}
 
-    removeChildComponent (fileChooser.get());
-    fileChooser.reset();
-    return chosen;
+KelFileChooserDialogBox* AboutPanel::getFileChooser() const
+{
+    return InWindowFileDialog::findShown (*this);
 }
 
 bool AboutPanel::exportTo (const juce::File& chosen)

@@ -50,7 +50,7 @@ public:
     static juce::String getContactAddress();
 
     /** The file chooser while a flow runs, else null. */
-    KelFileChooserDialogBox* getFileChooser() const noexcept { return fileChooser.get(); }
+    KelFileChooserDialogBox* getFileChooser() const;
 
     /** The two flows after their file is chosen: the export writes the
         current preset as stored (".PST" appended unless the name has it in
@@ -72,7 +72,6 @@ private:
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::unique_ptr<juce::HyperlinkButton> hyperlink;
     std::unique_ptr<KelSavePreset> savePresetDialog;
-    std::unique_ptr<KelFileChooserDialogBox> fileChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };

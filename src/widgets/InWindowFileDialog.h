@@ -2,9 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The file dialogs of the MIDI and sensor-chanter pages: a filter, a
-    browser and the in-window dialog over the whole page, run modally and
-    removed again whatever the answer. Message thread only. */
+class KelFileChooserDialogBox;
+
+/** A file dialog shown inside the window: the filter, the browser and the
+    KelFileChooserDialogBox over the whole host, run modally and removed
+    again whatever the answer. Every page that asks for a file goes through
+    it. Message thread only. */
 struct InWindowFileDialog
 {
     juce::String title, instructions;
@@ -26,4 +29,7 @@ struct InWindowFileDialog
     /** Covers host, fading in over fadeInMs with the animator when one is
         given, and waits for the answer. */
     Result run (juce::Component& host, juce::ComponentAnimator* animator = nullptr, int fadeInMs = 0) const;
+
+    /** The dialog host is running, or nullptr: what tests drive. */
+    static KelFileChooserDialogBox* findShown (const juce::Component& host);
 };

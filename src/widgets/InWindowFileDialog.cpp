@@ -1,6 +1,6 @@
 #include "InWindowFileDialog.h"
 
-#include "widgets/KelFileChooserDialogBox.h"
+#include "KelFileChooserDialogBox.h"
 
 InWindowFileDialog::Result InWindowFileDialog::run (juce::Component& host, juce::ComponentAnimator* animator,
                                                     int fadeInMs) const
@@ -30,4 +30,12 @@ InWindowFileDialog::Result InWindowFileDialog::run (juce::Component& host, juce:
     }
     host.removeChildComponent (&dialog);
     return result;
+}
+
+KelFileChooserDialogBox* InWindowFileDialog::findShown (const juce::Component& host)
+{
+    for (auto* child : host.getChildren())
+        if (auto* dialog = dynamic_cast<KelFileChooserDialogBox*> (child))
+            return dialog;
+    return nullptr;
 }

@@ -4,7 +4,8 @@
 # beyond 15, bindings and program changes out of order, the language first),
 # ends it with SIGINT, and checks that it wrote them back in its own form:
 # the attributes in order, bindings then program changes, before the
-# language. Needs DISPLAY (test.sh provides it).
+# language. The what's-new page is not due, so no web view starts. Needs
+# DISPLAY (test.sh provides it).
 set -euo pipefail
 
 bin=$1
@@ -17,7 +18,7 @@ data=$work/xdg/Kel
 mkdir -p "$data"
 cat >"$data/kel_config.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
-<KEL_CONFIG version="3">
+<KEL_CONFIG version="3" hint_number="5">
   <LANGUAGE language="english"/>
   <MIDI channel="2" KeyboardMidiChannel="16" Staccato="1" Holdtime="0.25">
     <PC NUMBER="9" PRESET="Second"/>

@@ -74,16 +74,20 @@ struct DialogScript : juce::Timer
         }
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
             alert->exitModalState (0);
-        else if (d->isCurrentlyModal (false))
+        else if (d->isCurrentlyModal (false) && ++ticksAfterSteps > settleTicks)
         {
             ++leftOpen;
             d->getContent().cancelButton.triggerClick();
         }
     }
 
+    // A step's click is posted, so a slow (sanitizer) run may still hold the
+    // dialog a tick or two after the last step before that click lands.
+    static constexpr int settleTicks = 3;
+
     std::vector<std::function<void (KelFileChooserDialogBox&)>> steps;
     size_t next = 0;
-    int shown = 0, leftOpen = 0;
+    int shown = 0, leftOpen = 0, ticksAfterSteps = 0;
 };
 
 /** Steps for a dialog: type a name, press OK, press CANCEL. */

@@ -7,3 +7,10 @@
 /** A picture compiled into the program, by its resource name without the
     "_png" suffix, decoded once through the image cache. */
 #define KEL_IMAGE(name) juce::ImageCache::getFromMemory (KelResources::name##_png, KelResources::name##_pngSize)
+
+/** The same picture rescaled to width x height, made once and shared
+    through the image cache: the full-window overlays all lie on one wood. */
+#define KEL_IMAGE_RESCALED(name, width, height) \
+    rescaledCompiledImage (KelResources::name##_png, KelResources::name##_pngSize, width, height)
+
+juce::Image rescaledCompiledImage (const void* data, int size, int width, int height);

@@ -33,8 +33,8 @@ const std::vector<ControlRow>& InitChanterPanel::getControlTable()
 }
 
 InitChanterPanel::InitChanterPanel (KelParameterManager* manager)
-    : background (KEL_IMAGE (FOND_BOIS_2048X1224PX).rescaled (width, height, juce::Graphics::mediumResamplingQuality)),
-      logo (juce::Drawable::createFromImageData (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize))
+    : background (KEL_IMAGE_RESCALED (FOND_BOIS_2048X1224PX, width, height)),
+      logo (KEL_IMAGE (logo_transparent))
 {
     for (const auto& row : getControlTable())
     {
@@ -60,8 +60,7 @@ InitChanterPanel::~InitChanterPanel()
 void InitChanterPanel::paint (juce::Graphics& g)
 {
     g.drawImageAt (background, 0, 0);
-    if (logo != nullptr)
-        logo->drawWithin (g, logoArea, juce::RectanglePlacement::centred, 1.0f);
+    g.drawImage (logo, logoArea, juce::RectanglePlacement::centred);
 }
 
 void InitChanterPanel::resized()

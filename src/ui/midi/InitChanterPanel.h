@@ -36,7 +36,7 @@ public:
 
 private:
     juce::Image background;
-    std::unique_ptr<juce::Drawable> logo;
+    juce::Image logo; // shared with the other pages through the image cache
     std::vector<std::unique_ptr<juce::Component>> controls;
     juce::Button* continueButton = nullptr;
 

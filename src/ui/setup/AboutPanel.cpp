@@ -80,7 +80,7 @@ juce::String AboutPanel::getContactAddress()
 //==============================================================================
 AboutPanel::AboutPanel (KelParameterManager* m, KelSource* e, KMMainFrame*)
     : manager (m), engine (e),
-      logo (juce::Drawable::createFromImageData (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize))
+      logo (KEL_IMAGE (logo_transparent))
 {
     for (const auto& row : getControlTable())
     {
@@ -132,8 +132,7 @@ juce::Button* AboutPanel::getButton (const juce::String& name) const
 
 void AboutPanel::paint (juce::Graphics& g)
 {
-    if (logo != nullptr)
-        logo->drawWithin (g, logoArea, juce::RectanglePlacement::centred, 1.0f);
+    g.drawImage (logo, logoArea, juce::RectanglePlacement::centred);
 }
 
 void AboutPanel::resized()

@@ -68,7 +68,7 @@ private:
 
     KelParameterManager* const manager;
     KelSource* const engine;
-    std::unique_ptr<juce::Drawable> logo;
+    juce::Image logo; // shared with the other pages through the image cache
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::unique_ptr<juce::HyperlinkButton> hyperlink;
     std::unique_ptr<KelSavePreset> savePresetDialog;

@@ -16,8 +16,7 @@ constexpr juce::uint32 orange = 0xffffa100;
 HintPanel::HintPanel (KelParameterManager*)
     : hintNumber (dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))),
       language (KelParameterManager::getCommonParameter ("LANGUAGE")),
-      background (KEL_IMAGE (FOND_BOIS_2048X1224PX).rescaled (KMMainFrame::designWidth, KMMainFrame::designHeight,
-                                                             juce::Graphics::mediumResamplingQuality))
+      background (KEL_IMAGE_RESCALED (FOND_BOIS_2048X1224PX, KMMainFrame::designWidth, KMMainFrame::designHeight))
 {
     if (language != nullptr)
         language->addChangeListener (this);

@@ -57,9 +57,8 @@ const std::vector<ControlRow>& InitPanel::getControlTable()
 //==============================================================================
 InitPanel::InitPanel (KelParameterManager* manager, KelSource*, KMMainFrame* f)
     : frame (f),
-      background (KEL_IMAGE (FOND_BOIS_2048X1224PX).rescaled (KMMainFrame::designWidth, KMMainFrame::designHeight,
-                                                             juce::Graphics::mediumResamplingQuality)),
-      logo (juce::Drawable::createFromImageData (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize))
+      background (KEL_IMAGE_RESCALED (FOND_BOIS_2048X1224PX, KMMainFrame::designWidth, KMMainFrame::designHeight)),
+      logo (KEL_IMAGE (logo_transparent))
 {
     for (const auto& row : getControlTable())
     {
@@ -93,8 +92,7 @@ InitPanel::~InitPanel()
 void InitPanel::paint (juce::Graphics& g)
 {
     g.drawImageAt (background, 0, 0);
-    if (logo != nullptr)
-        logo->drawWithin (g, logoArea, juce::RectanglePlacement::centred, 1.0f);
+    g.drawImage (logo, logoArea, juce::RectanglePlacement::centred);
 }
 
 void InitPanel::resized()

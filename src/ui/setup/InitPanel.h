@@ -53,7 +53,7 @@ private:
     KMMainFrame* const frame;
     int deviceType = midiChanter;
     juce::Image background;
-    std::unique_ptr<juce::Drawable> logo;
+    juce::Image logo; // shared with the other pages through the image cache
     std::vector<std::unique_ptr<juce::Component>> controls;
     juce::ImageButton* chanterButton = nullptr;
     juce::ImageButton* keyboardButton = nullptr;

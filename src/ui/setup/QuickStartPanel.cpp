@@ -30,8 +30,7 @@ const std::vector<ControlRow>& QuickStartPanel::getControlTable()
 //==============================================================================
 QuickStartPanel::QuickStartPanel (KelParameterManager* manager, KMMainFrame* f)
     : frame (f),
-      background (KEL_IMAGE (FOND_BOIS_2048X1224PX).rescaled (KMMainFrame::designWidth, KMMainFrame::designHeight,
-                                                             juce::Graphics::mediumResamplingQuality))
+      background (KEL_IMAGE_RESCALED (FOND_BOIS_2048X1224PX, KMMainFrame::designWidth, KMMainFrame::designHeight))
 {
     for (const auto& row : getControlTable())
     {

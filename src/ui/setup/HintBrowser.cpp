@@ -1,8 +1,30 @@
 #include "HintBrowser.h"
 
+#if JUCE_WEB_BROWSER
+#include <dlfcn.h>
+
+namespace
+{
+// The framework loads WebKit and GTK for the view and unloads them at
+// shutdown, while threads their libraries started can still be running in
+// them: the program then crashed on its way out. Pinned, they stay mapped
+// until the process ends. The handles are kept on purpose.
+void pinWebViewLibraries()
+{
+    static const bool pinned = [] {
+        for (const char* name : { "libwebkit2gtk-4.0.so", "libgtk-3.so" })
+            dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+        return true;
+    }();
+    juce::ignoreUnused (pinned);
+}
+} // namespace
+#endif
+
 HintBrowser::HintBrowser (const juce::String& address) : HintView (address)
 {
 #if JUCE_WEB_BROWSER
+    pinWebViewLibraries();
     browser = std::make_unique<Browser> (*this);
     addAndMakeVisible (*browser);
 #endif

@@ -7,9 +7,10 @@ InWindowFileDialog::Result InWindowFileDialog::run (juce::Component& host, juce:
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::WildcardFileFilter filter (filePatterns, "*.*", description);
-    juce::FileBrowserComponent browser (browserFlags, start, &filter, nullptr);
-    KelFileChooserDialogBox dialog (title, instructions, browser, warnAboutOverwriting, juce::Colours::black,
-                                    defaultExtension);
+    const int flags = (saving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
+                    | juce::FileBrowserComponent::canSelectFiles;
+    juce::FileBrowserComponent browser (flags, start, &filter, nullptr);
+    KelFileChooserDialogBox dialog (title, instructions, browser, saving, juce::Colours::black, defaultExtension);
 
     host.addChildComponent (dialog);
     dialog.setBounds (host.getLocalBounds());

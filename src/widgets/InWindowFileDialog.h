@@ -11,10 +11,11 @@ class KelFileChooserDialogBox;
 struct InWindowFileDialog
 {
     juce::String title, instructions;
-    int browserFlags = 0;
+    /** A save dialog, which asks before overwriting; otherwise one that
+        opens an existing file. Both choose files only. */
+    bool saving = false;
     juce::File start;
     juce::String filePatterns, description;
-    bool warnAboutOverwriting = false;
     /** Without the dot; a save then asks about, and answers, the file with
         it appended. */
     juce::String defaultExtension;

@@ -394,17 +394,16 @@ void SimplePlayerPanel::buttonClicked (juce::Button* button)
 
 //==============================================================================
 juce::File SimplePlayerPanel::runFileDialog (const juce::String& titleKey, const juce::String& instructionsKey,
-                                             int browserFlags, const juce::File& start, const juce::String& pattern,
+                                             bool saving, const juce::File& start, const juce::String& pattern,
                                              const juce::String& extension)
 {
     InWindowFileDialog dialog;
     dialog.title = Translation::translate (titleKey);
     dialog.instructions = Translation::translate (instructionsKey);
-    dialog.browserFlags = browserFlags;
+    dialog.saving = saving;
     dialog.start = start;
     dialog.filePatterns = pattern;
     dialog.description = "Music files";
-    dialog.warnAboutOverwriting = (browserFlags & juce::FileBrowserComponent::saveMode) != 0;
     dialog.defaultExtension = extension;
 
     const auto result = dialog.run (*this);
@@ -438,7 +437,7 @@ void SimplePlayerPanel::openTune()
     if (tunePlayer == nullptr)
         return;
     const auto chosen = runFileDialog ("_mid_and_bww_file_selection", "_please_select_the_file_to_play",
-                                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                       false,
                                        folderOf (lastFile != nullptr ? lastFile->getValue() : juce::String()),
                                        "*.mid;*.bww", {});
     if (chosen != juce::File())
@@ -450,7 +449,7 @@ void SimplePlayerPanel::saveTake()
     if (engine == nullptr)
         return;
     const auto chosen = runFileDialog ("_mid_file_selection", "_please_enter_the_mid_file_you_want_to_record",
-                                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                       true,
                                        takeFolder(), "*.MID", "MID");
     if (chosen != juce::File())
         engine->storeTmpMidiFileTo (chosen);
@@ -461,7 +460,7 @@ void SimplePlayerPanel::chooseWavFile()
     if (recorderLastFile == nullptr)
         return;
     const auto chosen = runFileDialog ("_wav_file_selection", "_please_enter_the_wav_file_you_want_to_record",
-                                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                       true,
                                        folderOf (recorderLastFile->getValue()), "*.wav", "WAV");
     if (chosen != juce::File())
         recorderLastFile->setValue (chosen.getFullPathName(), false, true);

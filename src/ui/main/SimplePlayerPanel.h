@@ -96,7 +96,7 @@ private:
 
     /** Runs the in-window dialog over the page; the chosen file, or none when
         cancelled. */
-    juce::File runFileDialog (const juce::String& titleKey, const juce::String& instructionsKey, int browserFlags,
+    juce::File runFileDialog (const juce::String& titleKey, const juce::String& instructionsKey, bool saving,
                               const juce::File& start, const juce::String& pattern, const juce::String& extension);
 
     KelSource* const engine;

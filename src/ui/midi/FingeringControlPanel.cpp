@@ -250,11 +250,10 @@ void FingeringControlPanel::saveAs()
     InWindowFileDialog dialog;
     dialog.title = Translation::translate ("_Morvin_mapping_configuration_save");
     dialog.instructions = Translation::translate ("_please_enter_the_file_name_you_want_to_save_to");
-    dialog.browserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    dialog.saving = true;
     dialog.start = DataFolder::get();
     dialog.filePatterns = "*.MVM";
     dialog.description = "MORVIN Mapping Configuration file";
-    dialog.warnAboutOverwriting = true;
     dialog.defaultExtension = "MVM";
 
     const auto result = dialog.run (*this);

@@ -128,11 +128,10 @@ void MIDIComponent::exportPCList()
     InWindowFileDialog dialog;
     dialog.title = Translation::translate ("_pc_list_export");
     dialog.instructions = Translation::translate ("_please_enter_the_file_name_you_want_to_export_to");
-    dialog.browserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    dialog.saving = true;
     dialog.start = KelFileChooserDialogBox::startLocation (manager->getParameterStringValue (lastPathName));
     dialog.filePatterns = "*.CSV";
     dialog.description = "KM PC list files";
-    dialog.warnAboutOverwriting = true;
     dialog.defaultExtension = "CSV";
 
     const auto result = dialog.run (*this, &animator, fadeInMs);
@@ -147,7 +146,6 @@ void MIDIComponent::importPCList()
     InWindowFileDialog dialog;
     dialog.title = Translation::translate ("_pc_list_import");
     dialog.instructions = Translation::translate ("_please_select_the_file_you_want_to_import");
-    dialog.browserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     dialog.start = KelFileChooserDialogBox::startLocation (manager->getParameterStringValue (lastPathName));
     dialog.filePatterns = "*.CSV";
     dialog.description = "PC list export";

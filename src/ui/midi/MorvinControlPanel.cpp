@@ -214,11 +214,10 @@ void MorvinControlPanel::save()
     InWindowFileDialog dialog;
     dialog.title = Translation::translate ("_Morvin_configuration_save");
     dialog.instructions = Translation::translate ("_please_enter_the_file_name_you_want_to_save_to");
-    dialog.browserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    dialog.saving = true;
     dialog.start = DataFolder::get();
     dialog.filePatterns = "*.MVN";
     dialog.description = "MORVIN Configuration file";
-    dialog.warnAboutOverwriting = true;
     dialog.defaultExtension = "MVN";
 
     const auto result = dialog.run (*this);
@@ -231,7 +230,6 @@ void MorvinControlPanel::load()
     InWindowFileDialog dialog;
     dialog.title = Translation::translate ("_Morvin_configuration_load");
     dialog.instructions = Translation::translate ("_please_enter_the_file_name_you_want_to_load");
-    dialog.browserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     dialog.start = DataFolder::get();
     dialog.filePatterns = "*.MVN";
     dialog.description = "MORVIN Configuration file";

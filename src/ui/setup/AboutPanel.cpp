@@ -152,13 +152,11 @@ juce::File AboutPanel::choosePresetFile (bool forExport)
     dialog.title = Translation::translate (forExport ? "_export_preset" : "_import_preset");
     dialog.instructions = Translation::translate (forExport ? "_please_enter_the_file_name_you_want_to_export_to"
                                                             : "_please_select_the_file_you_want_to_import");
-    dialog.browserFlags = (forExport ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
-                        | juce::FileBrowserComponent::canSelectFiles;
+    dialog.saving = forExport;
     dialog.start = KelFileChooserDialogBox::startLocation (manager != nullptr ? manager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT")
                                                                              : juce::String());
     dialog.filePatterns = "*.PST";
     dialog.description = "KM Preset files";
-    dialog.warnAboutOverwriting = forExport;
     dialog.defaultExtension = forExport ? "PST" : "";
 
     // As chosen: the extension is the export's business.

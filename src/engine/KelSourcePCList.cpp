@@ -2,6 +2,7 @@
 #include "KelSource.h"
 
 #include "PCListFile.h"
+#include "app/FileBytesReader.h"
 #include "app/FileBytesWriter.h"
 #include "app/KelParameterManager.h"
 #include "app/WarningPresenter.h"
@@ -23,12 +24,7 @@ bool KelSource::importPCList (const juce::File& file)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::MemoryBlock bytes;
-    bool read = false;
-    if (file.existsAsFile() && file.getSize() <= PCListFile::maxFileBytes)
-    {
-        juce::FileInputStream in (file);
-        read = in.openedOk() && in.readIntoMemoryBlock (bytes, PCListFile::maxFileBytes) == (size_t) file.getSize();
-    }
+    const bool read = FileBytesReader::read (file, PCListFile::maxFileBytes, bytes);
 
     if (read)
         for (const auto& [name, number] : PCListFile::parse (bytes.getData(), bytes.getSize()))

@@ -3,6 +3,7 @@
 #include "PitchWheel.h"
 
 #include "app/DataFolder.h"
+#include "app/FileBytesReader.h"
 #include "app/FolderScan.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
@@ -440,7 +441,7 @@ bool BWWReader::readBWWFile (const juce::File& file, Tune& newTune)
     // Read whole: BWW editors write UTF-8 or Windows-1252, which the whole
     // file's bytes tell apart, and end lines with LF, CRLF or CR.
     juce::MemoryBlock bytes;
-    if (file.getSize() <= largestBWWFile && file.loadFileAsData (bytes) && bytes.getSize() <= (size_t) largestBWWFile)
+    if (FileBytesReader::read (file, largestBWWFile, bytes))
     {
         juce::StringArray lines;
         lines.addLines (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));

@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "app/DataFolder.h"
+#include "app/SafeXmlReader.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
@@ -263,7 +264,8 @@ void requireSameXmlContent (const juce::MemoryBlock& first, const juce::MemoryBl
 {
     if (first == second)
         return;
-    const auto rootA = juce::parseXML (first.toString()), rootB = juce::parseXML (second.toString());
+    const auto rootA = SafeXmlReader::parseBytes (first.getData(), first.getSize(), what),
+               rootB = SafeXmlReader::parseBytes (second.getData(), second.getSize(), what);
     if (rootA != nullptr && rootB != nullptr && sameContent (*rootA, *rootB))
         return;
 

@@ -63,7 +63,8 @@ fuzz_one() {
   fi
   touch "$start"
   local status=0
-  "$build/fuzz/$name" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # Inputs up to 1 MB, so deep nesting and size faults are in reach.
+  "$build/fuzz/$name" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "$@" || status=$?
   local found
   found=$(find "$artifacts" -type f -newer "$start" | sort)

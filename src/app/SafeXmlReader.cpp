@@ -139,7 +139,85 @@ std::optional<juce::String> SafeXmlReader::makeParsable (const char* data, size_
         return std::nullopt;
     }
 
+    if (nestingDepth (text.data(), text.size(), maxDepth) > maxDepth)
+    {
+        why = "it nests elements deeper than " + juce::String (maxDepth) + " levels";
+        return std::nullopt;
+    }
+
     return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+int SafeXmlReader::nestingDepth (const char* text, size_t size, int limit) noexcept
+{
+    const auto startsWith = [text, size] (size_t at, const char* word) {
+        const auto length = std::strlen (word);
+        return at + length <= size && std::memcmp (text + at, word, length) == 0;
+    };
+    const auto skipPast = [text, size] (size_t from, const char* end) {
+        const auto length = std::strlen (end);
+        for (size_t i = from; i + length <= size; ++i)
+            if (std::memcmp (text + i, end, length) == 0)
+                return i + length;
+        return size;
+    };
+
+    int depth = 0, deepest = 0;
+    for (size_t i = 0; i < size && deepest <= limit;)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+        }
+        else if (startsWith (i, "<!--"))
+        {
+            i = skipPast (i + 4, "-->");
+        }
+        else if (startsWith (i, "<![CDATA["))
+        {
+            i = skipPast (i + 9, "]]>");
+        }
+        else if (startsWith (i, "</"))
+        {
+            depth = juce::jmax (0, depth - 1);
+            i = skipPast (i + 2, ">");
+        }
+        else
+        {
+            // An opening tag: quotes count only where the parser reads them,
+            // as an attribute's value, so the count is never too low.
+            bool closesItself = false;
+            for (++i; i < size; ++i)
+            {
+                const char c = text[i];
+                if (c == '>')
+                {
+                    ++i;
+                    break;
+                }
+                if (c == '/' && i + 1 < size && text[i + 1] == '>')
+                {
+                    closesItself = true;
+                    i += 2;
+                    break;
+                }
+                if (c == '=')
+                {
+                    auto j = i + 1;
+                    while (j < size && juce::CharacterFunctions::isWhitespace (text[j]))
+                        ++j;
+                    if (j < size && (text[j] == '"' || text[j] == '\''))
+                    {
+                        const char quote[2] = { text[j], 0 };
+                        i = skipPast (j + 1, quote) - 1;
+                    }
+                }
+            }
+            if (! closesItself)
+                deepest = juce::jmax (deepest, ++depth);
+        }
+    }
+    return deepest;
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const void* data, size_t size, const juce::String& name)

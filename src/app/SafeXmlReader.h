@@ -12,8 +12,10 @@
     program's files never hold and that the framework's parser cannot take
     safely is taken out or refused before it parses: every processing
     instruction (one inside an element makes the parser loop for ever) is
-    removed wherever it stands, and a document type (entities expanded
-    without bound, files pulled in) is refused. What is refused reads as an unreadable file, with a diagnostic
+    removed wherever it stands, a document type (entities expanded without
+    bound, files pulled in) is refused, and so is nesting deeper than any
+    real file (the parser recurses once per level and would overflow the
+    stack). What is refused reads as an unreadable file, with a diagnostic
     line naming it. Message thread.
 */
 class SafeXmlReader
@@ -21,6 +23,9 @@ class SafeXmlReader
 public:
     /** Larger files are refused: the program's own are far smaller. */
     static constexpr juce::int64 maxBytes = 32 * 1024 * 1024;
+
+    /** Deeper documents are refused: the program's own nest a few levels. */
+    static constexpr int maxDepth = 256;
 
     /** The root element of a file; null when it is missing or cannot be read. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
@@ -44,6 +49,11 @@ public:
     /** The leading number of a text as String::getIntValue reads it (spaces,
         a minus, the digits), saturating at the int range where it wraps. */
     static int parseInt (const juce::String& text) noexcept;
+
+    /** The deepest element nesting the parser could reach in this text,
+        counted without parsing and never below what it reaches: markup it
+        would refuse counts as an element opened. Stops counting past limit. */
+    static int nestingDepth (const char* text, size_t size, int limit) noexcept;
 
     /** True when the bytes are well-formed UTF-8 (no overlong forms,
         surrogates or code points past U+10FFFF). */

@@ -1,5 +1,6 @@
 #include "MidiMapper.h"
 
+#include "MidiMessageCheck.h"
 #include "PitchWheel.h"
 
 #include "app/DataFolder.h"
@@ -282,6 +283,9 @@ void MidiMapper::addMark (KelDoubleParameter* lamp, int mark) noexcept
 
 bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
 {
+    if (! MidiMessageCheck::isWellFormed (message))
+        return false;
+
     console.record (message, consoleActive->getValue());
     rewrittenNote = message.isNoteOnOrOff() ? message.getNoteNumber() : 0;
     const int channel = message.getChannel();

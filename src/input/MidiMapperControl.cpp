@@ -42,7 +42,8 @@ MidiMapper::Result MidiMapper::processControlMidiMessage (juce::MidiMessage& mes
             programLearnt = number; // bound, shown and saved by the message thread
             return Result::used;
         }
-        if (boundPrograms[(size_t) number].load (std::memory_order_acquire))
+        if (juce::isPositiveAndBelow (number, (int) boundPrograms.size())
+            && boundPrograms[(size_t) number].load (std::memory_order_acquire))
         {
             programHit = number;
             return Result::used;

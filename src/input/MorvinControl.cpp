@@ -2,6 +2,7 @@
 
 #include "MIDIControler.h"
 #include "MidiMapper.h"
+#include "MidiMessageCheck.h"
 #include "MorvinMapping.h"
 
 #include "app/DataFolder.h"
@@ -186,6 +187,8 @@ const juce::MidiBuffer& MorvinControl::processMIDIMessage (const juce::MidiBuffe
     {
         const auto message = metadata.getMessage();
         const int position = metadata.samplePosition;
+        if (! MidiMessageCheck::isWellFormed (message))
+            continue;
         if (message.isAftertouch())
         {
             handleCoverage (message, position, generated);

@@ -40,6 +40,22 @@ private:
     const std::string content;
     juce::int64 position = 0;
 };
+
+int treeDepth (const juce::XmlElement& element)
+{
+    int deepest = 0;
+    for (const auto* child : element.getChildIterator())
+        deepest = juce::jmax (deepest, treeDepth (*child));
+    return deepest + 1;
+}
+
+std::string repeated (const std::string& unit, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += unit;
+    return text;
+}
 } // namespace
 
 TEST (SafeXmlReader, ReadsWhatTheProgramWritesAndRefusesWhatTheParserCannotTake)
@@ -112,6 +128,49 @@ TEST (SafeXmlReader, EveryInstructionGoesWhereverItStandsAndNoneFormsAgain)
             EXPECT_EQ (root->getAllSubText().trim(), c.text);
         }
     }
+}
+
+TEST (SafeXmlReader, NestingPastTheLimitIsRefusedBeforeTheParserRecurses)
+{
+    // Each shape nests one level per unit in the parser, whatever a naive
+    // count of tags would say.
+    const char* units[] = {
+        "<a>",
+        "<a><b/>",
+        "<a><!-- </a> -->",
+        "<a><![CDATA[</a>]]>",
+        "<a x=\"</a>\" y='/>'>",
+        "<a \"></a\">",
+        "< a>",
+    };
+
+    for (const auto* unit : units)
+    {
+        SCOPED_TRACE (unit);
+
+        // The count never falls below the depth the parser really reaches.
+        const auto shallow = repeated (unit, 40);
+        juce::XmlDocument document (shallow);
+        if (const auto root = document.getDocumentElement())
+            EXPECT_GE (SafeXmlReader::nestingDepth (shallow.data(), shallow.size(), 1000), treeDepth (*root));
+
+        // A 300-deep and a 30,000-deep file (90 KB for the plainest) are
+        // refused; the second overflowed the stack before.
+        for (const int levels : { 300, 30000 })
+        {
+            const auto deep = repeated (unit, levels);
+            EXPECT_EQ (parse (deep), nullptr) << levels;
+        }
+    }
+
+    // What the program's files look like parses unchanged up to the limit.
+    const auto atLimit = repeated ("<a k=\"v\"><b/>", SafeXmlReader::maxDepth) + repeated ("</a>", SafeXmlReader::maxDepth);
+    const auto root = parse ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + atLimit);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (treeDepth (*root), SafeXmlReader::maxDepth + 1); // the last level's <b/>
+    const auto wide = "<r>" + repeated ("<a x=\"1\"><b>t</b></a>", 5000) + "</r>";
+    ASSERT_NE (parse (wide), nullptr);
+    EXPECT_EQ (parse (wide)->getNumChildElements(), 5000);
 }
 
 TEST (SafeXmlReader, StreamsAreReadToTheirRealEndAndBoundedBySize)

@@ -854,3 +854,42 @@ TEST (MidiMapperControl, MidiFedAndBlocksPulledWhileTheMessageThreadEditsLearnsA
         names.add (name);
     }
 }
+
+TEST (MidiMapperControl, MessagesWithDataBytesPast127AreDroppedBeforeTheyIndexAnything)
+{
+    const auto raw = [] (std::initializer_list<juce::uint8> bytes) { return juce::MidiMessage (bytes.begin(), (int) bytes.size()); };
+    const struct
+    {
+        const char* what;
+        juce::MidiMessage message;
+    } cases[] = {
+        { "program change 201", raw ({ 0xc0, 0xc8 }) },
+        { "program change 256", raw ({ 0xc0, 0xff }) },
+        { "controller 200", raw ({ 0xb0, 0xc8, 0x40 }) },
+        { "controller value 255", raw ({ 0xb0, 0x07, 0xff }) },
+        { "note 200", raw ({ 0x90, 0xc8, 0x64 }) },
+        { "velocity 255", raw ({ 0x90, 0x46, 0xff }) },
+        { "a note-on cut short", raw ({ 0x90 }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ControlFixture f;
+        setTable ({ { 2, "b" } });
+        f.param<KelBoolParameter> ("PRESET_PC_LEARN").setValue (true, false);
+        f.param<KelBoolParameter> ("MIDI_CONTROL_LEARN").setValue (true, false);
+        MessageThreadPoller::pollNow();
+        f.mapper.timerCallback(); // lamps out
+
+        f.block ({ c.message });
+        EXPECT_EQ (f.controlLamp(), 0);
+        EXPECT_TRUE (f.param<KelBoolParameter> ("PRESET_PC_LEARN").getValue());
+        EXPECT_TRUE (f.param<KelBoolParameter> ("MIDI_CONTROL_LEARN").getValue());
+        EXPECT_EQ (pcTable(), (PCTable { { 2, "b" } }));
+        EXPECT_EQ (f.currentNote(), -1);
+
+        f.param<KelBoolParameter> ("MIDI_CONTROL_LEARN").setValue (false, false);
+        f.block ({ on (70) }); // and the engine plays on
+        EXPECT_EQ (f.currentNote(), 70);
+    }
+}

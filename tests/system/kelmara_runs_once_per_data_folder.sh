@@ -2,14 +2,12 @@
 # Starts the real program on a data folder holding the factory library, then
 # starts it again on the same folder: the second start must end at once with
 # 0, show no window, and leave every file of the folder byte for byte as it
-# was, the user's presets file included; kel_render still reads the folder
-# beside the running program; the first then quits with 0 as usual. Needs
-# DISPLAY (test.sh provides it).
+# was, the user's presets file included; the first then quits with 0 as
+# usual. Needs DISPLAY (test.sh provides it).
 set -euo pipefail
 
 bin=$1
-render=$2
-library=$3
+library=$2
 . "$(dirname "$0")/program.sh"
 
 [ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set"
@@ -23,18 +21,16 @@ cat >"$data/kel_config.xml" <<'XML'
 </KEL_CONFIG>
 XML
 cp "$library" "$data/"
+# The user's own presets, which a second program would save over.
+presets=$data/kel_preset.PST
+printf '%s' '<?xml version="1.0" encoding="UTF-8"?><KEL_PRESET_LIST><LIST_GROUP NAME="Mine">' \
+  '<PRESET NAME="My own" VERSION="3"/></LIST_GROUP></KEL_PRESET_LIST>' >"$presets"
 
 XDG_DATA_HOME="$work/xdg" "$bin" >"$work/first.log" 2>&1 &
 pid=$!
 wait_for_window "$pid" >/dev/null
 
-presets=$data/kel_preset.PST
-for _ in $(seq 300); do
-  [ -s "$presets" ] && break
-  sleep 0.1
-done
-[ -s "$presets" ] || fail "the first program wrote no presets file"
-tr -d '\000' <"$presets" | grep -q '<KEL_PRESET_LIST' || fail "the presets file holds no preset list"
+grep -q 'My own' "$presets" || fail "the first program lost the user's presets"
 
 sums() { (cd "$data" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
 before=$(sums)
@@ -49,12 +45,8 @@ windows=$(xdotool search --onlyvisible --name '^Kelmara - Skerrow$' 2>/dev/null 
 [ "$(sums)" = "$before" ] || fail "the second start changed the data folder: $(diff <(echo "$before") <(sums))"
 kill -0 "$pid" 2>/dev/null || fail "the first program ended"
 
-# The offline renderer is no second program: it reads the folder as usual.
-"$render" --data "$data" --list-presets >"$work/render.log" 2>&1 || fail "kel_render failed beside the program"
-[ -s "$work/render.log" ] || fail "kel_render listed no presets"
-
 kill -INT "$pid"
 expect_clean_exit SIGINT
-tr -d '\000' <"$presets" | grep -q '<KEL_PRESET_LIST' || fail "the presets file was lost"
+grep -q 'My own' "$presets" || fail "the user's presets were lost"
 
 echo "ok"

@@ -25,11 +25,19 @@ TEST (InstanceLock, OneHolderPerFolderUntilItGoesAndARefusedStartChangesNothing)
     EXPECT_EQ (lockFile.getSize(), 0);
     EXPECT_EQ (lockFile.getLastModificationTime(), lockTime);
 
-    // A child process started by the holder keeps no share of the lock.
+    // A child process started by the holder keeps no share of the lock once
+    // it runs its own program (until then it holds a copy of every descriptor).
     juce::ChildProcess child;
     ASSERT_TRUE (child.start ("sleep 30", 0));
     first.reset();
-    EXPECT_EQ (InstanceLock (folder.get()).getState(), State::held);
+    bool freed = false;
+    for (int i = 0; i < 1000 && ! freed; ++i)
+    {
+        freed = InstanceLock (folder.get()).getState() == State::held;
+        if (! freed)
+            juce::Thread::sleep (10);
+    }
+    EXPECT_TRUE (freed);
     child.kill();
 }
 

@@ -2,8 +2,11 @@
 
 #include "CountedSingleton.h"
 #include "DataFolder.h"
+#include "InstanceLock.h"
+#include "InterruptHandler.h"
 #include "KelParameterManager.h"
 #include "NotationManager.h"
+#include "SafeXmlReader.h"
 #include "Translation.h"
 #include "XmlFileWriter.h"
 #include "input/MidiMapper.h"
@@ -25,10 +28,6 @@ void NewProjectApplication::step (const char* name)
 
 void NewProjectApplication::startServices()
 {
-    // What a save cut short by a crash left behind.
-    XmlFileWriter::removeLeftovers (DataFolder::get());
-    XmlFileWriter::removeLeftovers (DataFolder::getLocal());
-
     // Each service looks up, at construction, what the steps before it made.
     step ("Translation::create");
     Translation::create();
@@ -55,8 +54,62 @@ void NewProjectApplication::startServices()
     KelParameterManager::loadConfig();
 }
 
+bool NewProjectApplication::takeDataFolder()
+{
+    instanceLock = std::make_unique<InstanceLock> (DataFolder::getLocal());
+    if (instanceLock->getState() != InstanceLock::State::taken)
+    {
+        // A later start finds this one through the lock's socket.
+        instanceLock->listen ([this] { bringToFront(); });
+        return true;
+    }
+
+    if (! instanceLock->askHolderToFront())
+        showAlreadyRunning();
+    instanceLock.reset();
+    return false;
+}
+
+void NewProjectApplication::showAlreadyRunning()
+{
+    // Only the dictionaries and the configuration's language are read: the
+    // running program owns every file of the folder.
+    Translation::create();
+    if (const auto root = SafeXmlReader::parseFile (KelParameterManager::getConfigFile()))
+        Translation::loadConfig (root->getChildByName ("LANGUAGE"));
+
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, "Kelmara",
+                                       Translation::translate ("_already_running"));
+    Translation::destroy();
+}
+
+void NewProjectApplication::bringToFront()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (mainWindow == nullptr)
+        return;
+    mainWindow->setMinimised (false);
+    mainWindow->setVisible (true);
+    mainWindow->toFront (true);
+}
+
 void NewProjectApplication::initialise (const juce::String&)
 {
+    // Before anything writes: a second program on this folder would save
+    // over what the first one saved.
+    if (! takeDataFolder())
+    {
+        quit();
+        return;
+    }
+    started = true;
+    interruptHandler = std::make_unique<InterruptHandler> ([this] { systemRequestedQuit(); });
+
+    // What a save cut short by a crash left behind; only the folder's holder
+    // may clear it, as a save of another tool may be under way.
+    XmlFileWriter::removeLeftovers (DataFolder::get());
+    XmlFileWriter::removeLeftovers (DataFolder::getLocal());
+
     startServices();
 
     step ("KelSource::create");
@@ -81,6 +134,9 @@ void NewProjectApplication::initialise (const juce::String&)
 
 void NewProjectApplication::shutdown()
 {
+    if (! started)
+        return;
+
     step ("MainAppWindow::delete");
     mainWindow.reset();
 
@@ -93,6 +149,10 @@ void NewProjectApplication::shutdown()
     engine.reset();
 
     stopServices();
+
+    // Held until the last save is on disk.
+    interruptHandler.reset();
+    instanceLock.reset();
 }
 
 void NewProjectApplication::stopServices()

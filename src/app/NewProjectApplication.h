@@ -5,12 +5,18 @@
 #include <functional>
 #include <memory>
 
+class InstanceLock;
+class InterruptHandler;
 class KelSource;
 class MainAppWindow;
 
 /** The application object: brings the application-wide services up in their
     fixed order, builds the engine and the devices, opens the main window, and
     takes everything down in reverse order when the application quits.
+
+    One program per data folder: a start that finds the folder in use asks
+    the running program to come to the front (or says it cannot) and ends
+    with 0 before writing anything, its shutdown doing nothing.
 
     initialise() and shutdown() run on the message thread, once each.
 */
@@ -45,7 +51,13 @@ public:
 
 private:
     static void step (const char* name);
+    bool takeDataFolder();
+    static void showAlreadyRunning();
+    void bringToFront();
 
+    std::unique_ptr<InstanceLock> instanceLock;
+    std::unique_ptr<InterruptHandler> interruptHandler;
+    bool started = false;
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<KelSource> engine;
 

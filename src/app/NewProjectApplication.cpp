@@ -3,6 +3,7 @@
 #include "CountedSingleton.h"
 #include "DataFolder.h"
 #include "KelParameterManager.h"
+#include "MessageThread.h"
 #include "NotationManager.h"
 #include "Translation.h"
 #include "XmlFileWriter.h"
@@ -57,6 +58,8 @@ void NewProjectApplication::startServices()
 
 void NewProjectApplication::initialise (const juce::String&)
 {
+    // Before any other thread starts, so none has to look it up.
+    MessageThread::remember();
     startServices();
 
     step ("KelSource::create");

@@ -1,5 +1,7 @@
 #include "DiagnosticLog.h"
 
+#include "MessageThread.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -35,8 +37,7 @@ void DiagnosticLog::printf (const char* format, ...)
     std::vsnprintf (line, sizeof (line), format, args);
     va_end (args);
 
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
-        || juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || MessageThread::isCurrent())
     {
         drain(); // keep the order of lines queued before
         write (line);

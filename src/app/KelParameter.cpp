@@ -1,5 +1,6 @@
 #include "KelParameter.h"
 
+#include "MessageThread.h"
 #include "MessageThreadPoller.h"
 
 std::atomic<KelParameter*> KelParameter::pendingHead { nullptr };
@@ -63,7 +64,7 @@ void KelParameter::valueChanged (bool silent)
 
 void KelParameter::broadcastChange()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         sendChangeMessage();
         return;

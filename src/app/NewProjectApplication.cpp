@@ -5,6 +5,7 @@
 #include "InstanceLock.h"
 #include "InterruptHandler.h"
 #include "KelParameterManager.h"
+#include "MessageThread.h"
 #include "NotationManager.h"
 #include "SafeXmlReader.h"
 #include "Translation.h"
@@ -95,6 +96,8 @@ void NewProjectApplication::bringToFront()
 
 void NewProjectApplication::initialise (const juce::String&)
 {
+    // Before any other thread starts, so none has to look it up.
+    MessageThread::remember();
     // Before anything writes: a second program on this folder would save
     // over what the first one saved.
     if (! takeDataFolder())

@@ -1,5 +1,6 @@
 #include "WarningPresenter.h"
 
+#include "MessageThread.h"
 #include "Translation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,7 +32,7 @@ void WarningPresenter::show (const juce::String& title, const juce::String& mess
         return;
     }
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         showAlertWindow (title, message);
     else
         juce::MessageManager::callAsync ([title, message] { showAlertWindow (title, message); });

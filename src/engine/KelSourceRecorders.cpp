@@ -7,6 +7,7 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringParameter.h"
+#include "app/MessageThread.h"
 #include "app/QuestionConfirmer.h"
 #include "app/Translation.h"
 #include "app/WarningPresenter.h"
@@ -102,7 +103,7 @@ void KelSource::stopRecording (bool force)
     if (! force && ! (recorderAutoStop->getValue() && ! droneOn->getValue() && ! chanter->isPlaying()))
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
     {
         setRecorderIdle();
         closeStoppedRecording();

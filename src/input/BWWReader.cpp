@@ -10,6 +10,7 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
+#include "app/MessageThread.h"
 #include "app/Tracer.h"
 #include "app/WarningPresenter.h"
 #include "app/XmlFileWriter.h"
@@ -119,13 +120,13 @@ double BWWReader::beatRate() const noexcept
 // change message brings its text along later.
 void BWWReader::updatePositionText()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         positionMin->setValue (convertSecToMin (positionSec->getValue()), false);
 }
 
 void BWWReader::updateDurationText()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::isCurrent())
         durationMin->setValue (convertSecToMin (duration->getValue()), false);
 }
 

@@ -11,6 +11,7 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
+#include "app/MessageThread.h"
 #include "app/SystemClipboardWriter.h"
 #include "app/Translation.h"
 #include "app/WarningPresenter.h"
@@ -36,7 +37,7 @@ bool isSensorChanter (int id)
 
 bool isMessageThread()
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    return MessageThread::isCurrent();
 }
 
 bool isPlayableNumber (int note)

@@ -1,5 +1,6 @@
 #include "MorvinSender.h"
 
+#include "app/MessageThread.h"
 #include "engine/KelAudioDeviceManager.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@ namespace
 {
 bool onMessageThread()
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    return MessageThread::isCurrent();
 }
 } // namespace
 

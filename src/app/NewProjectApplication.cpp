@@ -98,6 +98,7 @@ void NewProjectApplication::initialise (const juce::String&)
 {
     // Before any other thread starts, so none has to look it up.
     MessageThread::remember();
+
     // Before anything writes: a second program on this folder would save
     // over what the first one saved.
     if (! takeDataFolder())

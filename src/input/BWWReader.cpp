@@ -815,12 +815,24 @@ void BWWReader::rewind()
         return;
 
     {
-        const juce::ScopedLock lock (engine.getEngineLock()); // held already when the block rewinds
+        const juce::ScopedLock lock (engine.getEngineLock());
         restart();
         isPlaying->setValue (false, true);
         silenceOnce = true;
     }
+    showRewound();
+}
 
+void BWWReader::rewindInBlock() noexcept
+{
+    restart();
+    isPlaying->setValue (false, true);
+    silenceOnce = true;
+    showRewound();
+}
+
+void BWWReader::showRewound()
+{
     position->setValue (0, true);
     positionSec->setValue (0, true);
     updatePositionText();
@@ -846,7 +858,7 @@ int BWWReader::getCurrentMidiNote (float seconds, int liveNote) noexcept
     const int numEvents = sequence != nullptr ? sequence->getNumEvents() : 0;
     if (eventIndex >= numEvents)
     {
-        rewind();
+        rewindInBlock();
         return -1;
     }
 
@@ -890,7 +902,7 @@ int BWWReader::getCurrentBWWNote (float seconds, int) noexcept
     const int n = entries != nullptr ? (int) entries->size() : 0;
     if (currentIndex >= n)
     {
-        rewind();
+        rewindInBlock();
         return -1;
     }
 

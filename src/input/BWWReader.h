@@ -67,7 +67,7 @@ public:
     void setTune (std::unique_ptr<Tune> newTune);
 
     /** Stops and goes back to the start; nothing while no tune was loaded.
-        Also called by the schedulers at the end of a tune. */
+        Message thread: takes the engine lock. */
     void rewind();
 
     /** Forgets the tune. */
@@ -150,6 +150,9 @@ private:
     int getCurrentMidiNote (float seconds, int liveNote) noexcept;
     int getCurrentBWWNote (float seconds, int liveNote) noexcept;
     void restart() noexcept;
+    /** The end of a tune, met by the schedulers: the block holds the engine lock. */
+    void rewindInBlock() noexcept;
+    void showRewound();
     double beatRate() const noexcept;
     void computeDuration();
     void setLoadedControls (bool succeeded);

@@ -303,9 +303,11 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
     std::unique_ptr<juce::XmlElement> element;
     if (fromTemporary)
     {
+        // An exported factory preset carries its marks in the file; the copy
+        // the user stores is the user's, like any preset of their own.
         element = std::move (temporaryPreset);
-        element->setAttribute ("FACTORY", 0);
-        element->setAttribute ("READONLY", 0);
+        element->removeAttribute ("FACTORY");
+        element->removeAttribute ("READONLY");
         element->setAttribute ("NAME", name);
     }
     else

@@ -1,7 +1,9 @@
 #include "SampleData.h"
 
+#include "app/DiagnosticLog.h"
 #include "app/DirectoryManager.h"
 #include "app/SafeXmlReader.h"
+#include "app/WarningPresenter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -115,19 +117,34 @@ void SampleData::loadSoundFile()
     // A folder file's length is its size on disk; an archive entry's is what it really decodes to.
     const auto streamBytes = stream->getTotalLength();
     std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-    if (reader == nullptr || ! decode (*reader, streamBytes))
+    const char* failure = reader == nullptr ? "an encoding the reader does not know" : decode (*reader, streamBytes);
+    if (failure != nullptr)
     {
         freeAudio();
-        entry->showMissing (fileName);
+        showUnreadable (failure);
     }
 }
 
-bool SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes)
+void SampleData::showUnreadable (const char* reason) const
 {
-    if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0 || reader.numChannels == 0
-        || reader.numChannels > maxChannels || ! isSupportedDepth (reader.bitsPerSample)
-        || reader.lengthInSamples < 3 || streamBytes <= 0)
-        return false;
+    // The file is there: saying it is missing would send the user looking for it.
+    const auto where = entry->isFolder() ? juce::File (entry->getPath() + "/" + fileName).getFullPathName() : fileName;
+    const auto archive = entry->isFolder() ? juce::String()
+                                           : " in " + (entry->getPath().isNotEmpty() ? entry->getPath() : juce::String ("the program's archive"));
+    DiagnosticLog::printf ("Sample file %s%s cannot be decoded: %s\n", where.toRawUTF8(), archive.toRawUTF8(), reason);
+    WarningPresenter::show (unreadableTitle, where);
+}
+
+const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes)
+{
+    if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0)
+        return "no sample rate";
+    if (reader.numChannels == 0 || reader.numChannels > maxChannels)
+        return "an unusable channel count";
+    if (! isSupportedDepth (reader.bitsPerSample))
+        return "an unsupported bit depth";
+    if (reader.lengthInSamples < 3 || streamBytes <= 0)
+        return "too short";
 
     const int bytesPerFrame = (int) (reader.numChannels * reader.bitsPerSample / 8);
 
@@ -140,8 +157,10 @@ bool SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamByte
 
     // Too short to hold a loop and the copy of its first frame after it.
     const auto length = juce::jmin (reader.lengthInSamples, framesHeld);
-    if (length < 3 || length > maxFrames)
-        return false;
+    if (length < 3)
+        return "too short";
+    if (length > maxFrames)
+        return "too long";
 
     const int frames = (int) length;
     fileSampleRate = reader.sampleRate;
@@ -158,7 +177,7 @@ bool SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamByte
     }
     catch (const std::bad_alloc&)
     {
-        return false;
+        return "not enough memory";
     }
 
     const bool stereo = reader.numChannels > 1;
@@ -179,5 +198,5 @@ bool SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamByte
     // across the seam.
     audio.setSample (0, loopEnd + 1, audio.getSample (0, loopStart));
     loaded = true;
-    return true;
+    return nullptr;
 }

@@ -30,10 +30,13 @@ class AudioFormatReader;
     number reads as 1.
 
     The audio decoded is what the file really holds, never more than its
-    header claims nor more than its bytes can carry. A file that cannot be
-    decoded (unknown rate, no channels or more than maxChannels, a bit depth
-    other than 8, 16, 24 or 32, fewer than 3 frames, more than maxFrames) is
-    refused with the warning of a missing file, and its notes stay silent.
+    header claims nor more than its bytes can carry. A file that is there but
+    cannot be decoded (an encoding the reader lacks such as A-law, mu-law,
+    ADPCM or 64-bit float, unknown rate, no channels or more than
+    maxChannels, a bit depth other than 8, 16, 24 or 32, fewer than 3 frames,
+    more than maxFrames) is refused with a diagnostic line and the warning
+    unreadableTitle naming it (its full path, or its archive entry's name);
+    its notes stay silent. A missing file gets the catalogue's own warning.
 */
 class SampleData
 {
@@ -68,6 +71,10 @@ public:
 
     /** A gain read from a file: within [0, maxGain], 1 when not finite. */
     static double heldGain (double gain) noexcept;
+
+    /** The title of the warning for a sample file that is there but cannot
+        be decoded: a dictionary key. */
+    static constexpr const char* unreadableTitle = "_sample_file_unreadable";
 
     /** NOTE is a MIDI note number. */
     static constexpr int maxNote = 127;
@@ -104,8 +111,10 @@ public:
 
 private:
     void loadSoundFile();
-    bool decode (juce::AudioFormatReader& reader, juce::int64 streamBytes);
+    /** Null when decoded, else why not. */
+    const char* decode (juce::AudioFormatReader& reader, juce::int64 streamBytes);
     void freeAudio();
+    void showUnreadable (const char* reason) const;
 
     juce::String name, fileName;
     double frequency = 0, pitch = 1, gain = 1;

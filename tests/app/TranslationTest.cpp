@@ -38,7 +38,7 @@ TEST (TranslationDictionaries, HoldExactlyTheProgramsKeysInOrder)
     juce::StringArray keys;
     keys.addLines (juce::File::getCurrentWorkingDirectory().getChildFile ("tests/app/fixtures/dictionary_keys.txt").loadFileAsString());
     keys.removeEmptyStrings (false);
-    ASSERT_EQ (keys.size(), 467);
+    ASSERT_EQ (keys.size(), 468);
 
     EXPECT_EQ (labelsOf (KelResources::english_xml, KelResources::english_xmlSize), keys);
     EXPECT_EQ (labelsOf (KelResources::french_xml, KelResources::french_xmlSize), keys);
@@ -49,7 +49,7 @@ TEST (TranslationDictionaries, HoldExactlyTheProgramsKeysInOrder)
         spanishKeys.removeString (absent);
     spanishKeys.insert (spanishKeys.indexOf ("_recorder_last_file") + 1, "_recorder_last_file");
     const auto spanish = labelsOf (KelResources::spanish_xml, KelResources::spanish_xmlSize);
-    EXPECT_EQ (spanish.size(), 465);
+    EXPECT_EQ (spanish.size(), 466);
     EXPECT_EQ (spanish, spanishKeys);
 }
 
@@ -88,6 +88,9 @@ TEST_F (TranslationTest, TranslatesKeysInEachLanguage)
         { "español", "_volume", nullptr },
         { "español", "_bgm", "_bgm" },
         { "español", "_recorder_last_file", "_recorder_last_file" },
+        { "english", "_sample_file_unreadable", "Sample File Unreadable" },
+        { "français", "_sample_file_unreadable", nullptr },
+        { "español", "_sample_file_unreadable", nullptr },
     };
 
     for (const auto& c : cases)

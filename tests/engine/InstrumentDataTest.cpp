@@ -40,7 +40,7 @@ protected:
 
     DirectoryManager* entry() { return catalogue.getCorrespondingManager (root().getFullPathName()); }
 
-    // The sample is refused like a missing file: nothing decoded, one warning.
+    // The sample is refused: nothing decoded, one warning.
     void expectRefused (SampleData& s, const juce::String& title, const juce::String& message)
     {
         s.addUser();
@@ -298,7 +298,7 @@ TEST_F (InstrumentDataTest, AHeaderClaimingMoreThanTheFileHoldsDecodesOnlyWhatIs
     EXPECT_TRUE (warnings.warnings.empty());
 }
 
-TEST_F (InstrumentDataTest, ASampleTheReaderCannotUseIsRefusedLikeAMissingFile)
+TEST_F (InstrumentDataTest, ASampleTheReaderCannotUseIsRefusedAsUnreadable)
 {
     using kel::test::findChunk;
     using kel::test::patchField;
@@ -330,7 +330,7 @@ TEST_F (InstrumentDataTest, ASampleTheReaderCannotUseIsRefusedLikeAMissingFile)
             });
 
         auto inst = sample ("<FILE>bad.wav</FILE><FREQ>440</FREQ>");
-        expectRefused (*inst->getSample (0), "Sample File No Found", file.getFullPathName());
+        expectRefused (*inst->getSample (0), SampleData::unreadableTitle, file.getFullPathName());
     }
 }
 
@@ -350,10 +350,10 @@ TEST_F (InstrumentDataTest, ASampleLongerThanTheLimitIsRefused)
     ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (dataStart + SampleData::maxFrames + 1)), 0);
 
     auto inst = sample ("<FILE>long.wav</FILE><FREQ>440</FREQ>");
-    expectRefused (*inst->getSample (0), "Sample File No Found", file.getFullPathName());
+    expectRefused (*inst->getSample (0), SampleData::unreadableTitle, file.getFullPathName());
 }
 
-TEST_F (InstrumentDataTest, ASampleInAnArchiveIsRefusedWithTheArchiveWarning)
+TEST_F (InstrumentDataTest, ASampleInAnArchiveIsRefusedAsUnreadableByItsEntryName)
 {
     const auto wav = writePatchedSample (root().getChildFile ("src.wav"), [] (juce::MemoryBlock& b) {
         kel::test::patchField (b, kel::test::findChunk (b, "fmt ") + 22, 12, 2);
@@ -370,7 +370,76 @@ TEST_F (InstrumentDataTest, ASampleInAnArchiveIsRefusedWithTheArchiveWarning)
     DirectoryManager archive (zip.getData(), zip.getDataSize());
     InstrumentData inst ("i.CHT", &archive);
     ASSERT_NE (inst.getSample (0), nullptr);
-    expectRefused (*inst.getSample (0), " File No Found", "s/bad.wav");
+    expectRefused (*inst.getSample (0), SampleData::unreadableTitle, "s/bad.wav");
+}
+
+TEST_F (InstrumentDataTest, AnUndecodableSampleIsToldApartFromAMissingOne)
+{
+    const char* const unreadable = SampleData::unreadableTitle;
+    const char* const missing = "missing";
+    struct Case
+    {
+        const char* file;
+        int formatTag, bits; // formatTag 0: no file at all
+        const char* warning; // nullptr: none
+    };
+    const Case cases[] = {
+        { "good.wav", 1, 16, nullptr },    { "absent.wav", 0, 0, missing }, { "alaw.wav", 6, 8, unreadable },
+        { "mulaw.wav", 7, 8, unreadable }, { "adpcm.wav", 2, 4, unreadable }, { "ima.wav", 0x11, 4, unreadable },
+        { "double.wav", 3, 64, unreadable },
+    };
+
+    for (const bool inArchive : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.file) + (inArchive ? " in an archive" : " in a folder"));
+            warnings.warnings.clear();
+            const auto file = root().getChildFile (c.file);
+            file.deleteFile();
+            if (c.formatTag != 0)
+                ASSERT_TRUE (kel::test::writeWavWithFormat (file, c.formatTag, 1, c.bits, 400));
+
+            const juce::String entryName = inArchive ? "s/" + juce::String (c.file) : juce::String (c.file);
+            const juce::String xml = "<KEL_INSTRUMENT NAME=\"T\"><SAMPLE><FILE>" + entryName
+                                   + "</FILE><FREQ>440</FREQ></SAMPLE></KEL_INSTRUMENT>";
+            juce::MemoryOutputStream zip;
+            if (inArchive)
+            {
+                juce::ZipFile::Builder builder;
+                builder.addEntry (new juce::MemoryInputStream (xml.toRawUTF8(), xml.getNumBytesAsUTF8(), true), 9,
+                                  "i.CHT", juce::Time (2020, 0, 1, 0, 0));
+                if (c.formatTag != 0)
+                    builder.addFile (file, 9, entryName);
+                builder.writeToStream (zip, nullptr);
+            }
+            root().getChildFile ("i.CHT").replaceWithText (xml);
+            const auto archive = inArchive ? std::make_unique<DirectoryManager> (zip.getData(), zip.getDataSize()) : nullptr;
+            InstrumentData inst ("i.CHT", inArchive ? archive.get() : entry());
+            auto* s = inst.getSample (0);
+            ASSERT_NE (s, nullptr);
+
+            testing::internal::CaptureStdout();
+            s->addUser();
+            const auto lines = juce::String (testing::internal::GetCapturedStdout());
+            EXPECT_EQ (s->isLoaded(), c.warning == nullptr);
+
+            const auto named = inArchive ? entryName : file.getFullPathName();
+            std::vector<std::pair<juce::String, juce::String>> expected;
+            if (c.warning == unreadable)
+                expected.emplace_back (unreadable, named);
+            else if (c.warning == missing)
+                expected.emplace_back (inArchive ? " File No Found" : "Sample File No Found", named);
+            std::vector<std::pair<juce::String, juce::String>> shown;
+            for (const auto& w : warnings.warnings)
+                shown.emplace_back (w.title, w.message);
+            EXPECT_EQ (shown, expected);
+            // Its own diagnostic line names the file too.
+            EXPECT_EQ (lines.contains ("cannot be decoded") && lines.contains (named), c.warning == unreadable) << lines;
+            s->removeUser();
+        }
+    }
+
 }
 
 TEST_F (InstrumentDataTest, NumbersTooLargeForTheAudioAreHeldToTheirLimits)

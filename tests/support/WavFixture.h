@@ -58,6 +58,32 @@ inline void patchField (juce::MemoryBlock& bytes, int offset, juce::uint32 value
     }
 }
 
+/** Writes a WAV file by hand: a 16-byte "fmt " chunk with the given format
+    tag (1 PCM, 2 and 0x11 ADPCM, 3 float, 6 A-law, 7 mu-law) and bit depth,
+    then a data chunk of that many frames of a small ramp. */
+inline bool writeWavWithFormat (const juce::File& file, int formatTag, int channels, int bits, int frames,
+                                int sampleRate = 44100)
+{
+    const int blockAlign = juce::jmax (1, channels * bits / 8);
+    const int dataBytes = blockAlign * frames;
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 8 + 16 + 8 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) formatTag);
+    out.writeShort ((short) channels);
+    out.writeInt (sampleRate);
+    out.writeInt (sampleRate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (int i = 0; i < dataBytes; ++i)
+        out.writeByte ((char) (i % 64));
+    return file.replaceWithData (out.getData(), out.getDataSize());
+}
+
 /** A ramp that tells frames apart: frame i of channel c. */
 inline float rampValue (int channel, int frame)
 {

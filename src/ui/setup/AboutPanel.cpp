@@ -153,8 +153,11 @@ juce::File AboutPanel::choosePresetFile (bool forExport)
     dialog.instructions = Translation::translate (forExport ? "_please_enter_the_file_name_you_want_to_export_to"
                                                             : "_please_select_the_file_you_want_to_import");
     dialog.saving = forExport;
-    dialog.start = KelFileChooserDialogBox::startLocation (manager != nullptr ? manager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT")
-                                                                             : juce::String());
+    const auto stored = manager != nullptr ? manager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT") : juce::String();
+    if (forExport)
+        dialog.start = exportStartFile (stored, engine != nullptr ? engine->getPresetName (engine->currentPresetCode) : juce::String());
+    else
+        dialog.start = KelFileChooserDialogBox::startLocation (stored);
     dialog.filePatterns = "*.PST";
     dialog.description = "KM Preset files";
     dialog.defaultExtension = forExport ? "PST" : "";
@@ -162,6 +165,31 @@ juce::File AboutPanel::choosePresetFile (bool forExport)
     // As chosen: the extension is the export's business.
     const auto result = dialog.run (*this);
     return result.accepted ? result.selected : juce::File();
+}
+
+juce::File AboutPanel::exportStartFile (const juce::String& storedPath, const juce::String& presetName)
+{
+    // The stored path is the documents folder until a file has been chosen, and
+    // that folder need not exist: the name offered is always the preset's.
+    juce::File folder;
+    if (storedPath.isNotEmpty() && juce::File::isAbsolutePath (storedPath))
+    {
+        const juce::File stored (storedPath);
+        folder = stored.isDirectory() ? stored : stored.getParentDirectory();
+        if (! folder.isDirectory())
+            folder = juce::File();
+    }
+    if (folder == juce::File())
+    {
+        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        if (! folder.isDirectory())
+            folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }
+
+    auto name = juce::File::createLegalFileName (presetName.trim());
+    if (name.isEmpty())
+        name = "DEFAULT";
+    return folder.getChildFile (name + ".PST");
 }
 
 KelFileChooserDialogBox* AboutPanel::getFileChooser() const

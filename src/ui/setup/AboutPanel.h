@@ -49,6 +49,11 @@ public:
     static juce::String getWebSiteAddress();
     static juce::String getContactAddress();
 
+    /** The file the export's chooser suggests: the preset's name with ".PST"
+        in the folder of the stored path (the folder itself, or the folder of
+        a file chosen before), else in the documents folder, else in home. */
+    static juce::File exportStartFile (const juce::String& storedPath, const juce::String& presetName);
+
     /** The file chooser while a flow runs, else null. */
     KelFileChooserDialogBox* getFileChooser() const;
 

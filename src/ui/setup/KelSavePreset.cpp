@@ -9,8 +9,8 @@ KelSavePreset::KelSavePreset (const juce::String& path, bool showMoveOption, Kel
 {
     folderBox.setEditableText (true);
     folderBox.setJustificationType (juce::Justification::centredLeft);
-    folderBox.setTextWhenNothingSelected ("USER");
-    folderBox.setTextWhenNoChoicesAvailable ("USER");
+    folderBox.setTextWhenNothingSelected (userFolderName);
+    folderBox.setTextWhenNoChoicesAvailable (userFolderName);
     folderBox.addListener (this);
     folderBox.onNewLabel = [this] { listenToFolderLabel(); };
     addAndMakeVisible (folderBox);
@@ -126,6 +126,8 @@ bool KelSavePreset::show()
             return false;
         if (found > 0)
             folderBox.setSelectedId (found / 1000, juce::dontSendNotification);
+        else
+            selectUserFolder();
         moveButton.setEnabled (false);
         nameEditor.setText (engine->getTemporaryPresetName(), false);
     }
@@ -140,6 +142,21 @@ bool KelSavePreset::show()
     updateSaveButton (folderBox.getText());
     setVisible (true);
     return true;
+}
+
+void KelSavePreset::selectUserFolder()
+{
+    // The folder the box offers when nothing is chosen; typed when it does not
+    // exist yet, so SAVE creates it.
+    for (int i = 0; i < folderBox.getNumItems(); ++i)
+    {
+        if (folderBox.getItemText (i) == userFolderName)
+        {
+            folderBox.setSelectedId (folderBox.getItemId (i), juce::dontSendNotification);
+            return;
+        }
+    }
+    folderBox.setText (userFolderName, juce::dontSendNotification);
 }
 
 void KelSavePreset::updateSaveButton (const juce::String& folderText)

@@ -28,6 +28,9 @@ public:
     static constexpr int width = 1018, height = 740;
     static constexpr juce::uint32 veil = 0x90242424, body = 0xff242424;
 
+    /** The user's folder, which an import whose name is new starts on. */
+    static constexpr const char* userFolderName = "USER";
+
     KelSavePreset (const juce::String& temporaryPresetPath, bool showMoveOption, KelParameterManager* manager, KelSource* engine);
     ~KelSavePreset() override;
 
@@ -36,7 +39,9 @@ public:
     const juce::String& getTemporaryPresetPath() const noexcept { return temporaryPresetPath; }
 
     /** Fills the folders and the name and shows the dialog; false, showing
-        nothing, when the import file does not hold exactly one preset. */
+        nothing, when the import file does not hold exactly one preset. An
+        import starts on the folder of the stored preset of the same name,
+        else on the user's folder. */
     bool show();
 
     /** A preset or folder name the program can store: not blank, no ";"
@@ -70,6 +75,7 @@ private:
     };
 
     void listenToFolderLabel();
+    void selectUserFolder();
     void updateSaveButton (const juce::String& folderText);
     juce::String currentPresetName() const;
 

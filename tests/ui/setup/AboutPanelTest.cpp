@@ -18,6 +18,8 @@
 #include <KelBuildSettings.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using kel::test::FrameFixture;
 
 namespace
@@ -25,7 +27,8 @@ namespace
 /** The frame on PREFERENCES, with a scripted confirmer. */
 struct PreferencesFixture : FrameFixture
 {
-    PreferencesFixture()
+    explicit PreferencesFixture (const std::function<void (const juce::File&)>& library = kel::test::writeFrameLibrary)
+        : FrameFixture (library)
     {
         frame().getTab (KMMainFrame::preferences)->triggerClick();
         kel::test::pumpFor (30);
@@ -94,6 +97,18 @@ struct PreferencesFixture : FrameFixture
 std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
 {
     return SafeXmlReader::parseFile (file);
+}
+
+/** The folder of the user's preset file that holds a preset of that name. */
+juce::String storedFolderOf (const juce::String& presetName)
+{
+    const auto root = parse (KelSource::getUserPresetFile());
+    if (root != nullptr)
+        for (auto* group : root->getChildIterator())
+            for (auto* preset : group->getChildIterator())
+                if (preset->getStringAttribute ("NAME") == presetName)
+                    return group->getStringAttribute ("NAME");
+    return {};
 }
 } // namespace
 
@@ -237,15 +252,18 @@ TEST (AboutPanel, ChoosersStartAtTheLastPathElseHome)
 {
     PreferencesFixture f;
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    // The export falls back on the documents folder first.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto exportFallback = documents.isDirectory() ? documents : home;
     const struct
     {
         juce::String stored;
-        juce::File root;
+        juce::File importRoot, exportRoot;
     } cases[] = {
-        { "", home },
-        { "relative/reel.PST", home },
-        { f.exchange.getChildFile ("reel.PST").getFullPathName(), f.exchange },
-        { f.exchange.getFullPathName(), f.exchange },
+        { "", home, exportFallback },
+        { "relative/reel.PST", home, exportFallback },
+        { f.exchange.getChildFile ("reel.PST").getFullPathName(), f.exchange, f.exchange },
+        { f.exchange.getFullPathName(), f.exchange, f.exchange },
     };
     for (const auto& c : cases)
     {
@@ -255,7 +273,7 @@ TEST (AboutPanel, ChoosersStartAtTheLastPathElseHome)
         {
             juce::File root;
             f.runChooser (f.button (name), { [&] (auto& chooser) { root = chooser.getContent().browser.getRoot(); }, PreferencesFixture::cancel });
-            EXPECT_EQ (root, c.root) << name;
+            EXPECT_EQ (root, juce::String (name).startsWith ("import") ? c.importRoot : c.exportRoot) << name;
         }
     }
 }
@@ -274,15 +292,16 @@ TEST (AboutPanel, ImportEndsInTheLibraryOrShowsNothing)
     EXPECT_FALSE (f.page().getSavePresetDialog().isVisible());
     EXPECT_TRUE (f.warnings.warnings.empty());
 
-    // A new name: the dialog waits on "USER" with SAVE off until a folder is given.
+    // A new name: the dialog starts on the user's folder, ready to save.
     f.runChooser (f.button ("importPresetButton"), { [&] (auto& c) { PreferencesFixture::select (c, fresh); }, PreferencesFixture::ok });
     auto& dialog = f.page().getSavePresetDialog();
     ASSERT_TRUE (dialog.isVisible());
     EXPECT_EQ (dialog.getNameEditor().getText(), "Newcomer");
-    EXPECT_EQ (dialog.getFolderBox().getText(), "");
+    EXPECT_EQ (dialog.getFolderBox().getText(), "USER");
     EXPECT_EQ (dialog.getFolderBox().getTextWhenNothingSelected(), "USER");
-    EXPECT_FALSE (dialog.getSaveButton().isEnabled());
+    EXPECT_TRUE (dialog.getSaveButton().isEnabled());
 
+    // Another folder chosen is where it goes.
     dialog.getFolderBox().setSelectedItemIndex (0, juce::sendNotificationSync);
     kel::test::pumpFor (20);
     const auto folderName = dialog.getFolderBox().getText();
@@ -290,14 +309,124 @@ TEST (AboutPanel, ImportEndsInTheLibraryOrShowsNothing)
     dialog.getSaveButton().triggerClick();
     kel::test::pumpFor (50);
     EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (storedFolderOf ("Newcomer"), folderName);
+}
 
-    bool inLibrary = false;
+TEST (AboutPanel, AnExportedFactoryPresetImportsIntoTheUserFolderAsTheUsers)
+{
+    // Exported where it is factory, imported where no preset has its name.
+    const auto exchange = juce::File::createTempFile ("kel-exchange");
+    ASSERT_TRUE (exchange.createDirectory());
+    const auto exported = exchange.getChildFile ("Locked.PST");
+    {
+        PreferencesFixture f;
+        f.engine->setCurrentPreset (3001);
+        ASSERT_TRUE (f.engine->getIsPresetFactory (3001));
+        ASSERT_TRUE (f.page().exportTo (exported));
+    }
+    const auto original = parse (exported);
+    ASSERT_NE (original, nullptr);
+    ASSERT_EQ (original->getNumChildElements(), 1);
+    auto expected = std::make_unique<juce::XmlElement> (*original->getChildElement (0));
+    EXPECT_TRUE (expected->getBoolAttribute ("FACTORY"));
+    EXPECT_TRUE (expected->getBoolAttribute ("READONLY"));
+    expected->removeAttribute ("FACTORY");
+    expected->removeAttribute ("READONLY");
+
+    const auto userOnly = [] (const juce::File& root) {
+        kel::test::writeSmallChanter (root);
+        root.getChildFile ("kel_preset.PST").replaceWithText (kel::test::presetListText ({ { "Pipes", { "Alpha" } } }));
+    };
+    PreferencesFixture f (userOnly);
+    f.runChooser (f.button ("importPresetButton"), { [&] (auto& c) { PreferencesFixture::select (c, exported); }, PreferencesFixture::ok });
+    auto& dialog = f.page().getSavePresetDialog();
+    ASSERT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getFolderBox().getText(), "USER");
+    ASSERT_TRUE (dialog.getSaveButton().isEnabled());
+    dialog.getSaveButton().triggerClick();
+    kel::test::pumpFor (50);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (f.warnings.warnings.empty());
+
+    // The user's copy: no factory marks, the rest as exported.
+    EXPECT_EQ (storedFolderOf ("Locked"), "USER");
     const auto root = parse (KelSource::getUserPresetFile());
     ASSERT_NE (root, nullptr);
+    const juce::XmlElement* stored = nullptr;
     for (auto* group : root->getChildIterator())
         for (auto* preset : group->getChildIterator())
-            inLibrary = inLibrary || (group->getStringAttribute ("NAME") == folderName && preset->getStringAttribute ("NAME") == "Newcomer");
-    EXPECT_TRUE (inLibrary);
+            if (preset->getStringAttribute ("NAME") == "Locked")
+                stored = preset;
+    ASSERT_NE (stored, nullptr);
+    EXPECT_FALSE (stored->hasAttribute ("FACTORY"));
+    EXPECT_FALSE (stored->hasAttribute ("READONLY"));
+    EXPECT_EQ (stored->toString(), expected->toString());
+    EXPECT_TRUE (f.engine->getPresetCode ("Locked") > 0);
+    EXPECT_FALSE (f.engine->getIsPresetFactory (f.engine->getPresetCode ("Locked")));
+    exchange.deleteRecursively();
+}
+
+TEST (AboutPanel, ExportSuggestsThePresetsNameInTheDocumentsFolderElseHome)
+{
+    PreferencesFixture f;
+    const auto name = f.engine->getPresetName (f.engine->currentPresetCode);
+    ASSERT_TRUE (name.isNotEmpty());
+
+    // A home of the test's own, with or without a documents folder.
+    const auto home = f.folder.get().getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    struct ScopedHome
+    {
+        explicit ScopedHome (const juce::File& h) { ::setenv ("HOME", h.getFullPathName().toRawUTF8(), 1); }
+        ~ScopedHome()
+        {
+            if (saved.isNotEmpty())
+                ::setenv ("HOME", saved.toRawUTF8(), 1);
+            else
+                ::unsetenv ("HOME");
+        }
+        const juce::String saved = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    } scopedHome (home);
+    const auto documents = home.getChildFile ("Documents");
+    ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), documents);
+
+    const struct
+    {
+        const char* what;
+        bool documentsExists;
+        juce::String stored;
+        juce::File folder;
+    } cases[] = {
+        { "nothing stored", true, "", documents },
+        { "nothing stored, no documents folder", false, "", home },
+        { "the default path, no documents folder", false, documents.getFullPathName(), home },
+        { "the default path", true, documents.getFullPathName(), documents },
+        { "a relative path", true, "relative/reel.PST", documents },
+        { "a folder", true, f.exchange.getFullPathName(), f.exchange },
+        { "a file chosen before", true, f.exchange.getChildFile ("reel.PST").getFullPathName(), f.exchange },
+        { "a file in a folder gone", false, home.getChildFile ("gone/reel.PST").getFullPathName(), home },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.documentsExists)
+            documents.createDirectory();
+        else
+            documents.deleteRecursively();
+        f.setLastPath (c.stored);
+        juce::File suggested;
+        f.runChooser (f.button ("exportPresetButton"), { [&] (auto& chooser) { suggested = chooser.getContent().browser.getSelectedFile (0); },
+                                                         PreferencesFixture::cancel });
+        EXPECT_EQ (suggested, c.folder.getChildFile (name + ".PST"));
+    }
+
+    // OK as suggested writes the preset's own file, and nothing named after the folder.
+    documents.deleteRecursively();
+    f.setLastPath (documents.getFullPathName());
+    f.runChooser (f.button ("exportPresetButton"), { PreferencesFixture::ok });
+    EXPECT_TRUE (home.getChildFile (name + ".PST").existsAsFile());
+    EXPECT_FALSE (home.getChildFile ("Documents.PST").exists());
+    EXPECT_EQ (f.lastPath(), home.getChildFile (name + ".PST").getFullPathName());
 }
 
 TEST (AboutPanel, TheTouchScreenButtonAndLampAgreeAndReachTheConfiguration)

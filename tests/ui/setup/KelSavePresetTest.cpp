@@ -221,19 +221,31 @@ TEST (KelSavePreset, ImportShowsOnlyAFileOfOnePresetAndPreselectsItsFolder)
         EXPECT_EQ (f.dialog.getFolderBox().getSelectedId(), c.folderId);
         EXPECT_EQ (f.dialog.getNameEditor().getText(), c.name);
         EXPECT_FALSE (f.dialog.getMoveButton().isEnabled());
-        if (c.folderId == 0)
-        {
-            // "USER" shows in the empty box, but it is no folder to save into.
-            EXPECT_EQ (f.dialog.getFolderBox().getText(), "");
-            EXPECT_EQ (f.dialog.getFolderBox().getTextWhenNothingSelected(), "USER");
-            EXPECT_FALSE (f.dialog.getSaveButton().isEnabled());
-        }
-        else
-        {
-            EXPECT_EQ (f.dialog.getFolderBox().getText(), "Other");
-            EXPECT_TRUE (f.dialog.getSaveButton().isEnabled());
-        }
+        // A new name starts on the user's folder, made by SAVE while there is none.
+        EXPECT_EQ (f.dialog.getFolderBox().getText(), c.folderId == 0 ? "USER" : "Other");
+        EXPECT_EQ (f.dialog.getFolderBox().getTextWhenNothingSelected(), "USER");
+        EXPECT_TRUE (f.dialog.getSaveButton().isEnabled());
     }
+}
+
+TEST (KelSavePreset, ImportOfANewNameSavesIntoTheUserFolderAsOffered)
+{
+    SaveFixture f;
+    for (const char* name : { "zz", "yy" })
+    {
+        SCOPED_TRACE (name);
+        f.dialog.setTemporaryPresetPath (f.importFile ("new.PST", kel::test::presetListText ({ { "", { name } } }, name)));
+        ASSERT_TRUE (f.show());
+        EXPECT_EQ (f.dialog.getFolderBox().getText(), "USER");
+        // Once the folder exists it is the item selected.
+        EXPECT_EQ (f.dialog.getFolderBox().getSelectedId(), juce::String (name) == "zz" ? 0 : 3);
+        f.click (f.dialog.getSaveButton());
+        EXPECT_FALSE (f.dialog.isVisible());
+    }
+    EXPECT_TRUE (f.warnings.warnings.empty());
+    auto expected = unchanged;
+    expected.push_back ({ "USER", { "zz", "yy" } });
+    EXPECT_EQ (userFileFolders(), expected);
 }
 
 TEST (KelSavePreset, SaveStoresWhatTheFieldsSayOrStaysOpenWhenTheyCannotBeStored)

@@ -89,7 +89,8 @@ const char* const usage =
     "                   after the settings (so --set RECORDER_AUTO_STOP=1 arms it\n"
     "                   for the first note) and off after the last block unless\n"
     "                   it stopped by itself; fails when the recording cannot\n"
-    "                   start or loses samples. Blocks of at most 16383 frames\n"
+    "                   start, loses samples or cannot be written (a full disk).\n"
+    "                   Blocks of at most 16383 frames\n"
     "  --take           records a MIDI take from the first block to the last, as\n"
     "                   PLAYER_ISRECORDING does (--set METRONOME_TEMPO=... sets its\n"
     "                   tempo; the metronome clicks in OUT.wav meanwhile), then\n"
@@ -491,8 +492,16 @@ void waitForRecorder (const KelSource& engine)
         juce::Thread::sleep (1);
 }
 
+/** Throws Error once the recording's file could not be written; the
+    engine's warning has said so too. */
+void checkWavRecording (const KelSource& engine, const juce::File& target)
+{
+    if (const auto reason = engine.getRecorderFailure(); reason.isNotEmpty())
+        throw kel::bench::Error ("the recording stopped: " + target.getFullPathName() + ": " + reason);
+}
+
 /** Stops the recording unless it stopped by itself, and returns once its file
-    is whole; throws Error when samples were lost. */
+    is whole; throws Error when samples were lost or a write failed. */
 void finishWavRecording (KelSource& engine, const juce::File& target)
 {
     if (engine.isRecording() || engine.isRecorderArmed())
@@ -508,6 +517,7 @@ void finishWavRecording (KelSource& engine, const juce::File& target)
             juce::Thread::sleep (1);
     }
 
+    checkWavRecording (engine, target);
     if (const auto lost = engine.getLostRecorderSamples(); lost > 0)
         throw kel::bench::Error ("the recording lost " + juce::String (lost) + " samples a channel: "
                                  + target.getFullPathName());
@@ -677,6 +687,9 @@ double render (const Options& options)
             // timer falls behind the rendered audio.
             if (options.take)
                 MessageThreadPoller::pollNow();
+            // A recording that failed ends the render: the rest would be lost.
+            if (recordingWav)
+                checkWavRecording (engine, options.recordWav);
             nextPump += pumpEveryFrames;
         }
     }

@@ -216,6 +216,9 @@ public:
 
     /** The WAV file holds this many samples a channel in memory at most. */
     static constexpr int recorderQueueSamples = 32768;
+    /** The block hands its output to the WAV file's queue in runs of this
+        many frames: fewer than this may wait in the engine. */
+    static constexpr int recorderFlushFrames = 2048;
 
     /** The record button (every change of RECORDER_ISRECORDING): stops, or
         opens RECORDER_LAST_FILE and records or arms. Message thread. */
@@ -253,6 +256,10 @@ public:
     juce::int64 getLostTakeEvents() const noexcept { return lostTakeEvents; }
     /** Samples a channel queued and not yet written to the file. */
     juce::int64 getRecorderSamplesWaiting() const noexcept;
+    /** Why the last recording's file could not be written (the system's
+        reason), or empty. Such a recording stops at the message thread's next
+        poll, which warns once. Message thread. */
+    juce::String getRecorderFailure() const;
     /** Held by the message thread while it installs or removes the writer. */
     const juce::CriticalSection& getRecorderLock() const noexcept { return recorderLock; }
 
@@ -293,6 +300,7 @@ private:
     void writeRecorder (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
     bool flushRecorderStage (juce::AudioFormatWriter::ThreadedWriter& writer) noexcept;
     void closeWriter (std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer);
+    void reportRecorderFailure();
     bool openRecorderFile (const juce::File& file);
     void drainTake();
     int codeOf (int folderIndex, int presetIndex) const noexcept { return (folderIndex + 1) * 1000 + presetIndex + 1; }
@@ -351,10 +359,15 @@ private:
     // Handing samples to the writer wakes its thread: the block's output
     // waits here until a few blocks can go at once. Touched by whoever holds
     // the recorder lock, the block through its try-lock.
-    static constexpr int recorderStageFrames = largestBlock, recorderFlushFrames = 2048;
+    static constexpr int recorderStageFrames = largestBlock;
     juce::AudioBuffer<float> recorderStage { 2, recorderStageFrames };
     std::atomic<int> stagedFrames { 0 };
     std::atomic<double> recorderRate { 0 };
+    // The last recording's file: its first write error (errno) set by the
+    // recorder thread, read by the message thread's poller, which warns once.
+    std::shared_ptr<std::atomic<int>> recorderFailure;
+    juce::String recorderPath;
+    bool recorderFailureShown = false;
     int recorderPollerTask = 0;
     // RECORDER_ISRECORDING's labels, idle, armed, recording: made once, so the
     // block sets them without allocating.

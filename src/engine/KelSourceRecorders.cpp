@@ -2,6 +2,8 @@
 
 #include "KelSource.h"
 
+#include "RecorderFileStream.h"
+
 #include "app/DataFolder.h"
 #include "app/DiagnosticLog.h"
 #include "app/KelBoolParameter.h"
@@ -14,11 +16,11 @@
 #include "input/BWWReader.h"
 #include "input/MidiMapper.h"
 
+#include <cstring>
 #include <utility>
 
 namespace
 {
-constexpr int recorderStreamBuffer = 32768;
 constexpr int takeStreamBuffer = 16384;
 constexpr int takeTicksPerQuarter = 96;
 constexpr int takeChannel = 1;
@@ -26,6 +28,10 @@ constexpr int takeProgram = 71;
 constexpr int shortestTake = 5; // the three events at its start, and more than one played
 constexpr double defaultRecorderRate = 44100.0;
 constexpr int stageWaitAttempts = 2000; // ms for the queue to make room for the last blocks
+// The header is rewritten after every half second of audio written; the
+// writer's slice in between (a quarter of its queue) keeps a file cut short
+// by a crash whole but for its last second.
+constexpr double headerEverySeconds = 0.5;
 
 const char* const fileNotWritten = "File not written";
 } // namespace
@@ -70,9 +76,9 @@ bool KelSource::openRecorderFile (const juce::File& file)
         return false;
 
     file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file, recorderStreamBuffer);
-    // A file that could not be deleted would be appended to.
-    if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
+    auto failure = std::make_shared<std::atomic<int>> (0);
+    auto stream = std::make_unique<RecorderFileStream> (file, failure);
+    if (! stream->openedOk())
         return false;
 
     recorderRate = sampleRate > 0 ? sampleRate : defaultRecorderRate;
@@ -87,6 +93,10 @@ bool KelSource::openRecorderFile (const juce::File& file)
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), recorderThread,
                                                                               recorderQueueSamples);
     threaded->setDataReceiver (writtenCounter.get());
+    threaded->setFlushInterval (juce::jmax (1, (int) (recorderRate * headerEverySeconds)));
+    recorderFailure = std::move (failure);
+    recorderPath = file.getFullPathName();
+    recorderFailureShown = false;
 
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> old;
     {
@@ -144,6 +154,10 @@ void KelSource::startRecorderIfArmed()
 void KelSource::closeStoppedRecording()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // A file that cannot be written ends its recording here.
+    if (getRecorderFailure().isNotEmpty() && ! recorderFailureShown && (recording || recorderArmed))
+        setRecorderIdle();
+
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> retired (retiredWriter.exchange (nullptr)), stopped;
     // While a recording runs the lock is the block's: the poller keeps away.
     if (retired == nullptr && (recording || recorderArmed))
@@ -156,6 +170,28 @@ void KelSource::closeStoppedRecording()
     // What the block staged belongs to the one writer that was taken away.
     closeWriter (std::move (retired));
     closeWriter (std::move (stopped));
+    reportRecorderFailure();
+}
+
+void KelSource::reportRecorderFailure()
+{
+    // Once the file is closed: its last writes may fail too.
+    if (recorderFailureShown || hasRecorderFile())
+        return;
+    const auto reason = getRecorderFailure();
+    if (reason.isEmpty())
+        return;
+
+    recorderFailureShown = true;
+    const auto message = recorderPath + ": " + reason;
+    DiagnosticLog::printf ("Recording stopped: %s\n", message.toRawUTF8());
+    WarningPresenter::show (fileNotWritten, message);
+}
+
+juce::String KelSource::getRecorderFailure() const
+{
+    const int error = recorderFailure != nullptr ? recorderFailure->load() : 0;
+    return error != 0 ? juce::String (std::strerror (error)) : juce::String();
 }
 
 void KelSource::closeWriter (std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer)

@@ -4,6 +4,7 @@
 #include "support/FactoryLibrary.h"
 #include "support/KelRender.h"
 #include "support/TestSupport.h"
+#include "support/WavFixture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -77,6 +78,35 @@ int watchedFrame (const juce::String& output, const juce::String& name, const ju
     return -1;
 }
 
+// What a recording's header says against the file's bytes.
+struct HeaderAndLength
+{
+    bool riffAgrees = false;  // the RIFF chunk ends where the data chunk does
+    juce::int64 dataEnd = -1; // where the data chunk says it ends
+    juce::int64 fileBytes = 0;
+};
+
+HeaderAndLength readHeaderAndLength (const juce::File& file)
+{
+    HeaderAndLength h;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return h;
+    const auto le32 = [&bytes] (int at) {
+        juce::uint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | (juce::uint8) bytes[(size_t) (at + i)];
+        return (juce::int64) v;
+    };
+    h.fileBytes = (juce::int64) bytes.getSize();
+    const int data = kel::test::findChunk (bytes, "data");
+    if (data < 0 || (size_t) data + 8 > bytes.getSize())
+        return h;
+    h.dataEnd = data + 8 + le32 (data + 4);
+    h.riffAgrees = le32 (4) + 8 == h.dataEnd;
+    return h;
+}
+
 class KelRenderRecordTest : public ::testing::Test
 {
 protected:
@@ -109,6 +139,14 @@ protected:
     }
 
     kel::test::TempDataFolder data;
+    /** A MIDI file of one note held that long, the drones to be switched on:
+        a render that lasts. */
+    juce::File writeLongNote (double seconds) const
+    {
+        return writeEvents ("long.mid", { { 0.1, juce::MidiMessage::noteOn (keyboardChannel, 70, (juce::uint8) 100) },
+                                          { seconds, juce::MidiMessage::noteOff (keyboardChannel, 70) } });
+    }
+
     juce::File work;
     juce::File out = data.get().getChildFile ("work/out.wav");
     juce::File recorded = data.get().getChildFile ("work/recorded.wav");
@@ -297,4 +335,70 @@ TEST_F (KelRenderRecordTest, ATakeTooShortToKeepPrintsNone)
         EXPECT_TRUE (run.output.contains ("take: none\n")) << run.output;
         EXPECT_FALSE (take.exists());
     }
+}
+
+TEST_F (KelRenderRecordTest, ARecordingKilledMidwayReadsBackWholeButForItsLastSecond)
+{
+    // A long render, killed (SIGKILL) once the recording holds a few seconds.
+    constexpr double rate = 48000;
+    constexpr double killAfterSeconds = 3;
+    constexpr juce::int64 bytesPerSecond = (juce::int64) rate * 6; // 24-bit stereo
+    constexpr int pollMs = 10, mostPolls = 12000;                   // a generous ceiling for a loaded machine
+
+    juce::StringArray command { KEL_RENDER_PATH };
+    command.addArray (arguments (writeLongNote (600), rate, 480,
+                                 { "--set", "DRONE_ON=on", "--record-wav", recorded.getFullPathName() }));
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (command, 0));
+    const auto enough = (juce::int64) (killAfterSeconds * bytesPerSecond);
+    for (int i = 0; i < mostPolls && process.isRunning() && recorded.getSize() < enough; ++i)
+        juce::Thread::sleep (pollMs);
+    ASSERT_TRUE (process.isRunning()) << "the render ended before it could be killed";
+    ASSERT_GE (recorded.getSize(), enough) << "the recording never grew";
+    ASSERT_TRUE (process.kill());
+    ASSERT_TRUE (process.waitForProcessToFinish (60000));
+
+    const auto h = readHeaderAndLength (recorded);
+    EXPECT_TRUE (h.riffAgrees);
+    EXPECT_GE (h.fileBytes, h.dataEnd) << "the header claims more than the file holds";
+    EXPECT_LT (h.fileBytes - h.dataEnd, bytesPerSecond) << "the header lags the file by a second or more";
+
+    const auto recording = readWav (recorded);
+    ASSERT_TRUE (recording);
+    EXPECT_GE (recording->audio.getNumSamples(), (killAfterSeconds - 1) * rate);
+    EXPECT_GT (recording->audio.getMagnitude (0, recording->audio.getNumSamples()), 0.01f) << "the pipes are in it";
+}
+
+TEST_F (KelRenderRecordTest, ARecordingOntoAFullDiskFailsAndSaysWhy)
+{
+    // A file system of a few hundred kilobytes for the recording alone, in
+    // a mount namespace of kel_render's own.
+    const auto small = work.getChildFile ("small");
+    ASSERT_TRUE (small.createDirectory());
+    const juce::String mountThenRun = "mount -t tmpfs -o size=256k kel \"$0\" && exec \"$@\"";
+    const auto privately = [&] (const juce::StringArray& rest) {
+        juce::StringArray command { "unshare", "--map-root-user", "--mount", "sh", "-c", mountThenRun,
+                                    small.getFullPathName() };
+        command.addArray (rest);
+        return command;
+    };
+    juce::ChildProcess probe;
+    if (! probe.start (privately ({ "true" }), 0) || ! probe.waitForProcessToFinish (60000) || probe.getExitCode() != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare)";
+
+    const auto target = small.getChildFile ("take.wav");
+    juce::StringArray render { KEL_RENDER_PATH };
+    render.addArray (arguments (writeLongNote (20), 48000, 480,
+                                { "--set", "DRONE_ON=on", "--record-wav", target.getFullPathName() }));
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (privately (render), juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = process.readAllProcessOutput();
+    ASSERT_TRUE (process.waitForProcessToFinish (60000));
+
+    EXPECT_NE (process.getExitCode(), 0u) << output;
+    const auto why = target.getFullPathName() + ": No space left on device";
+    EXPECT_TRUE (output.contains ("File not written: " + why + "\n")) << output;
+    EXPECT_TRUE (output.contains ("kel_render: the recording stopped: " + why + "\n")) << output;
+    EXPECT_FALSE (output.contains ("x real time\n")) << output;
+    EXPECT_FALSE (out.exists());
 }

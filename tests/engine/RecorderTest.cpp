@@ -13,12 +13,15 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +86,8 @@ struct WavHeader
     double rate = 0;
     juce::int64 frames = -1;
     bool whole = false; // the RIFF and data chunk sizes end where the file ends
+    juce::int64 dataEnd = 0, fileBytes = 0; // where the data chunk says it ends; the file's length
+    bool riffAgrees = false;                // the RIFF chunk ends with the data chunk
 };
 
 WavHeader readHeader (const juce::File& file)
@@ -113,6 +118,9 @@ WavHeader readHeader (const juce::File& file)
     const auto dataBytes = le (data + 4, 4);
     h.frames = h.blockAlign > 0 ? dataBytes / (juce::uint32) h.blockAlign : -1;
     h.whole = le (4, 4) + 8 == bytes.getSize() && data + 8 + dataBytes + (dataBytes & 1) == bytes.getSize();
+    h.dataEnd = data + 8 + (juce::int64) dataBytes + (dataBytes & 1);
+    h.fileBytes = (juce::int64) bytes.getSize();
+    h.riffAgrees = le (4, 4) + 8 == h.dataEnd;
     return h;
 }
 
@@ -173,6 +181,49 @@ bool releaseAndWaitForTheStop (EngineFixture& f, int note)
         f.block();
     return f.engine->isChanterStopped();
 }
+
+// Bytes of a second of the recorder's audio: 24-bit stereo.
+juce::int64 bytesPerSecond (double rate)
+{
+    return (juce::int64) rate * 6;
+}
+
+// Waits until the recorder thread has written all the block handed over;
+// false if it never catches up.
+bool waitForTheRecorderThread (const KelSource& engine)
+{
+    for (int i = 0; i < 20000 && engine.getRecorderSamplesWaiting() >= KelSource::recorderFlushFrames; ++i)
+        juce::Thread::sleep (1);
+    return engine.getRecorderSamplesWaiting() < KelSource::recorderFlushFrames;
+}
+
+// While it lives, files of this process cannot grow past a size: a write
+// beyond it fails with EFBIG, as one on a full disk fails (SIGXFSZ, which
+// would end the process, is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &before);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        const rlimit limit { bytes, before.rlim_max };
+        limited = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &before);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool isLimited() const noexcept { return limited; }
+
+private:
+    rlimit before {};
+    void (*previousHandler) (int) = nullptr;
+    bool limited = false;
+};
 
 float peak (const std::vector<float>& x)
 {
@@ -660,5 +711,122 @@ TEST (Recorder, AnEngineDestroyedWhileRecordingLeavesAWholeFile)
         f.engine.reset();
         expectWhole (file);
         EXPECT_EQ (readHeader (file).frames > 0, c.framesWritten);
+    }
+}
+
+TEST (Recorder, WhileItRecordsTheHeaderDescribesWhatIsOnDisk)
+{
+    // The file as it is while the recording runs is what a crash leaves.
+    constexpr double seconds = 3;
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        EngineFixture f;
+        if (rate != EngineFixture::rate)
+            f.engine->prepareToPlay (blockSize, rate);
+        const auto file = f.folder.get().getChildFile ("running.wav");
+        chooseFile (f, file);
+        f.param<KelBoolParameter> ("DRONE_ON").setValue (true, false);
+        f.block ({ on (70) });
+        press (f);
+        const size_t first = f.recording[0].size();
+        recordedBlocks (f, (int) (seconds * rate / blockSize));
+        ASSERT_TRUE (waitForTheRecorderThread (*f.engine));
+        ASSERT_TRUE (f.engine->isRecording());
+
+        const auto h = readHeader (file);
+        const auto rendered = (juce::int64) (f.recording[0].size() - first);
+        EXPECT_TRUE (h.riffWave);
+        EXPECT_TRUE (h.riffAgrees);
+        EXPECT_GE (h.fileBytes, h.dataEnd) << "the header claims more than the file holds";
+        EXPECT_LT (h.fileBytes - h.dataEnd, bytesPerSecond (rate)) << "the header lags the file by a second or more";
+        EXPECT_GT (h.frames, rendered - (juce::int64) rate) << "of " << rendered << " frames rendered";
+
+        const auto samples = readSamples (file);
+        expectFileHoldsOutput (samples, f, first, (size_t) h.frames);
+        EXPECT_GT (samples.getMagnitude (0, samples.getNumSamples()), 0.01f) << "the pipes are in it";
+
+        press (f);
+        expectWhole (file);
+        EXPECT_EQ (readHeader (file).frames, rendered);
+        EXPECT_TRUE (f.warnings.warnings.empty());
+    }
+}
+
+TEST (Recorder, AWriteErrorStopsTheRecordingAndWarnsOnce)
+{
+    constexpr rlim_t limitBytes = 256 * 1024; // under a second of audio
+    constexpr int pollEvery = 4;              // blocks, as the message thread's timer would
+    constexpr int mostBlocks = 2000;          // far past the limit
+    const struct
+    {
+        const char* what;
+        bool autoStop;
+    } cases[] = {
+        { "started by the button", false },
+        { "started by the first note", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EngineFixture f;
+        const auto file = f.folder.get().getChildFile ("full.wav");
+        chooseFile (f, file);
+        f.set ({ { "RECORDER_AUTO_STOP", c.autoStop ? 1 : 0 } });
+        f.param<KelBoolParameter> ("DRONE_ON").setValue (true, false);
+        const auto reason = juce::String (std::strerror (EFBIG));
+        size_t first = 0;
+        {
+            FileSizeLimit limit (limitBytes);
+            ASSERT_TRUE (limit.isLimited());
+            press (f);
+            first = f.recording[0].size();
+            f.block ({ on (70) });
+            expectState (f, State::recording);
+
+            for (int i = 0; i < mostBlocks && f.engine->isRecording(); ++i)
+            {
+                ASSERT_TRUE (waitForTheDisk (*f.engine));
+                f.block();
+                if (i % pollEvery == 0)
+                    MessageThreadPoller::pollNow();
+            }
+            expectState (f, State::idle);
+            EXPECT_FALSE (f.engine->hasRecorderFile());
+            ASSERT_EQ (f.warnings.warnings.size(), 1u);
+            EXPECT_EQ (f.warnings.warnings[0].title, "File not written");
+            EXPECT_EQ (f.warnings.warnings[0].message, file.getFullPathName() + ": " + reason);
+            EXPECT_EQ (f.engine->getRecorderFailure(), reason);
+
+            // Said once: more blocks and polls add nothing.
+            for (int i = 0; i < 3 * pollEvery; ++i)
+            {
+                f.block();
+                MessageThreadPoller::pollNow();
+            }
+            EXPECT_EQ (f.warnings.warnings.size(), 1u);
+            expectState (f, State::idle);
+        }
+
+        // What reached the disk reads back, the header true to it.
+        const auto h = readHeader (file);
+        EXPECT_TRUE (h.riffAgrees);
+        EXPECT_LE (h.fileBytes, (juce::int64) limitBytes);
+        EXPECT_GE (h.fileBytes, h.dataEnd);
+        EXPECT_LT (h.fileBytes - h.dataEnd, bytesPerSecond (EngineFixture::rate));
+        ASSERT_GT (h.frames, 0);
+        expectFileHoldsOutput (readSamples (file), f, first, (size_t) h.frames);
+
+        // The next recording starts afresh.
+        f.set ({ { "RECORDER_AUTO_STOP", 0 } });
+        press (f);
+        recordedBlocks (f, 10);
+        press (f);
+        MessageThreadPoller::pollNow();
+        expectWhole (file);
+        EXPECT_EQ (readHeader (file).frames, 10 * blockSize);
+        EXPECT_EQ (f.engine->getRecorderFailure(), "");
+        EXPECT_EQ (f.warnings.warnings.size(), 1u);
     }
 }

@@ -8,6 +8,7 @@
 #include "input/MidiMapper.h"
 #include "ui/setup/KelSavePreset.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/SafePictureReader.h"
 
 namespace
 {
@@ -153,8 +154,17 @@ void SimpleMainPanel::loadInstrumentPicture()
     if (engine == nullptr || presetImage == nullptr)
         return;
     const auto file = pictureFile (engine->dataFolder, presetImage->getValue());
-    if (file.existsAsFile())
-        instrumentPicture = juce::ImageCache::getFromFile (file);
+    if (! file.existsAsFile())
+        return;
+
+    // Cached by path, so switching between presets decodes each picture once.
+    const auto hash = file.hashCode64();
+    instrumentPicture = juce::ImageCache::getFromHashCode (hash);
+    if (instrumentPicture.isNull())
+    {
+        instrumentPicture = SafePictureReader::readFile (file);
+        juce::ImageCache::addImageToCache (instrumentPicture, hash);
+    }
 }
 
 //==============================================================================

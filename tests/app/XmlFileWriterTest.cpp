@@ -115,12 +115,14 @@ TEST (XmlFileWriter, StartUpRemovesOnlyWhatAnInterruptedWriteLeft)
         EXPECT_TRUE (root.getChildFile (name).exists()) << name;
     EXPECT_TRUE (root.getChildFile ("sub/.kel_config_temp1.xml").exists());
 
-    // The program clears its data folder and "local" as it starts.
+    // The services alone, as the tools start them beside a running program,
+    // leave them: a save of that program may be under way. The program
+    // itself clears them once it holds the folder.
     DataFolder::getLocal().getChildFile (leftovers[1]).replaceWithText ("x");
     root.getChildFile (leftovers[0]).replaceWithText ("x");
     {
         kel::test::ScopedServices services;
-        EXPECT_FALSE (DataFolder::getLocal().getChildFile (leftovers[1]).exists());
-        EXPECT_FALSE (root.getChildFile (leftovers[0]).exists());
+        EXPECT_TRUE (DataFolder::getLocal().getChildFile (leftovers[1]).exists());
+        EXPECT_TRUE (root.getChildFile (leftovers[0]).exists());
     }
 }

@@ -62,7 +62,16 @@ TEST_F (NewProjectApplicationTest, StartsAndStopsTheServicesInOrder)
     EXPECT_EQ (app->getApplicationVersion(), "4.0.2");
     EXPECT_TRUE (app->moreThanOneInstanceAllowed());
 
+    // What saves cut short by a crash left: cleared once the folder is held.
+    const auto leftovers = { DataFolder::get().getChildFile (".kel_preset_temp1a2b3c4d.PST"),
+                             DataFolder::getLocal().getChildFile (".kel_audio_midi_conf_V3_tempffffffff.xml") };
+    for (const auto& leftover : leftovers)
+        ASSERT_TRUE (leftover.replaceWithText ("x"));
+
     app->initialise ({});
+
+    for (const auto& leftover : leftovers)
+        EXPECT_FALSE (leftover.exists()) << leftover.getFullPathName();
 
     const juce::StringArray startUp {
         "Translation::create",

@@ -150,74 +150,161 @@ std::optional<juce::String> SafeXmlReader::makeParsable (const char* data, size_
 
 int SafeXmlReader::nestingDepth (const char* text, size_t size, int limit) noexcept
 {
-    const auto startsWith = [text, size] (size_t at, const char* word) {
+    // The parser goes on after most errors, and its reading of broken markup
+    // (an unknown entity skips to the next semicolon, a bad attribute ends
+    // its tag early) is hard to follow. So markup is followed only while it
+    // is plain XML, which the parser reads the same way; past anything else
+    // the bound is the count of '<', as each level of the parser's recursion
+    // starts at one of its own.
+    constexpr size_t none = std::numeric_limits<size_t>::max();
+    const auto bound = [text, size, limit] {
+        int count = 0;
+        for (size_t i = 0; i < size && count <= limit; ++i)
+            count += text[i] == '<' ? 1 : 0;
+        return count;
+    };
+    const auto startsWith = [text, size] (size_t at, const char* word, bool anyCase = false) {
         const auto length = std::strlen (word);
-        return at + length <= size && std::memcmp (text + at, word, length) == 0;
+        if (at + length > size)
+            return false;
+        for (size_t k = 0; k < length; ++k)
+        {
+            const char c = text[at + k];
+            const char lower = anyCase && c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c;
+            if (lower != word[k])
+                return false;
+        }
+        return true;
     };
     const auto skipPast = [text, size] (size_t from, const char* end) {
         const auto length = std::strlen (end);
         for (size_t i = from; i + length <= size; ++i)
             if (std::memcmp (text + i, end, length) == 0)
                 return i + length;
-        return size;
+        return none;
+    };
+    const auto isName = [] (char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == ':' || c == '.';
+    };
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto isDigit = [] (char c, bool hex) {
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    };
+    // Past an entity the parser reads exactly as written, else none.
+    const auto entityEnd = [&] (size_t at) {
+        for (const auto* named : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
+            if (startsWith (at, named, true))
+                return at + std::strlen (named);
+        if (! startsWith (at, "&#"))
+            return none;
+        auto i = at + 2;
+        const bool hex = i < size && (text[i] == 'x' || text[i] == 'X');
+        i += hex ? 1 : 0;
+        const auto first = i;
+        while (i < size && isDigit (text[i], hex))
+            ++i;
+        const auto digits = i - first;
+        return digits >= 1 && digits <= (hex ? 8u : 12u) && i < size && text[i] == ';' ? i + 1 : none;
     };
 
     int depth = 0, deepest = 0;
-    for (size_t i = 0; i < size && deepest <= limit;)
+    for (size_t i = 0; i < size;)
     {
+        if (text[i] == '&')
+        {
+            i = entityEnd (i);
+            if (i == none)
+                return bound();
+            continue;
+        }
         if (text[i] != '<')
         {
             ++i;
+            continue;
         }
-        else if (startsWith (i, "<!--"))
+
+        if (startsWith (i, "<!--") || (depth > 0 && startsWith (i, "<![CDATA[")))
         {
-            i = skipPast (i + 4, "-->");
+            i = text[i + 2] == '-' ? skipPast (i + 4, "-->") : skipPast (i + 9, "]]>");
+            if (i == none)
+                return bound();
+            continue;
         }
-        else if (startsWith (i, "<![CDATA["))
+
+        if (startsWith (i, "</"))
         {
-            i = skipPast (i + 9, "]]>");
+            auto j = i + 2;
+            while (j < size && isName (text[j]))
+                ++j;
+            const bool named = j > i + 2;
+            while (j < size && isSpace (text[j]))
+                ++j;
+            if (! named || depth == 0 || j >= size || text[j] != '>')
+                return bound();
+            i = j + 1;
+            if (--depth == 0)
+                return deepest; // the root is closed: the parser reads no further
+            continue;
         }
-        else if (startsWith (i, "</"))
+
+        auto j = i + 1;
+        while (j < size && isName (text[j]))
+            ++j;
+        if (j == i + 1)
+            return bound();
+
+        bool opens = false;
+        for (;;)
         {
-            depth = juce::jmax (0, depth - 1);
-            i = skipPast (i + 2, ">");
-        }
-        else
-        {
-            // An opening tag: quotes count only where the parser reads them,
-            // as an attribute's value, so the count is never too low.
-            bool closesItself = false;
-            for (++i; i < size; ++i)
+            while (j < size && isSpace (text[j]))
+                ++j;
+            if (j >= size)
+                return bound();
+            if (text[j] == '>' || (text[j] == '/' && j + 1 < size && text[j + 1] == '>'))
             {
-                const char c = text[i];
-                if (c == '>')
-                {
-                    ++i;
-                    break;
-                }
-                if (c == '/' && i + 1 < size && text[i + 1] == '>')
-                {
-                    closesItself = true;
-                    i += 2;
-                    break;
-                }
-                if (c == '=')
-                {
-                    auto j = i + 1;
-                    while (j < size && juce::CharacterFunctions::isWhitespace (text[j]))
-                        ++j;
-                    if (j < size && (text[j] == '"' || text[j] == '\''))
-                    {
-                        const char quote[2] = { text[j], 0 };
-                        i = skipPast (j + 1, quote) - 1;
-                    }
-                }
+                opens = text[j] == '>';
+                j += opens ? 1 : 2;
+                break;
             }
-            if (! closesItself)
-                deepest = juce::jmax (deepest, ++depth);
+            if (! isName (text[j]))
+                return bound();
+            while (j < size && isName (text[j]))
+                ++j;
+            while (j < size && isSpace (text[j]))
+                ++j;
+            if (j >= size || text[j] != '=')
+                return bound();
+            ++j;
+            while (j < size && isSpace (text[j]))
+                ++j;
+            if (j >= size || (text[j] != '"' && text[j] != '\''))
+                return bound();
+            const char quote = text[j++];
+            while (j < size && text[j] != quote)
+            {
+                j = text[j] == '&' ? entityEnd (j) : j + 1;
+                if (j == none)
+                    return bound();
+            }
+            if (j >= size)
+                return bound();
+            ++j;
+        }
+
+        i = j;
+        if (opens)
+        {
+            deepest = juce::jmax (deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        }
+        else if (depth == 0)
+        {
+            return juce::jmax (deepest, 1); // a root with no content
         }
     }
-    return deepest;
+    return deepest; // tags left open: the parser stops at the end too
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const void* data, size_t size, const juce::String& name)

@@ -51,8 +51,9 @@ public:
     static int parseInt (const juce::String& text) noexcept;
 
     /** The deepest element nesting the parser could reach in this text,
-        counted without parsing and never below what it reaches: markup it
-        would refuse counts as an element opened. Stops counting past limit. */
+        counted without parsing and never below what it reaches: exact for
+        plain XML, and past any other markup the count of '<'. May stop
+        counting once past limit. */
     static int nestingDepth (const char* text, size_t size, int limit) noexcept;
 
     /** True when the bytes are well-formed UTF-8 (no overlong forms,

@@ -142,6 +142,9 @@ TEST (SafeXmlReader, NestingPastTheLimitIsRefusedBeforeTheParserRecurses)
         "<a x=\"</a>\" y='/>'>",
         "<a \"></a\">",
         "< a>",
+        "<M c; C\" i=\"P><a>",        // the tag ends at the bad attribute; the quote hides nothing
+        "<a x=\"&bad\"></a>;\">",   // an unknown entity runs to the next semicolon
+        "<a><![cdata[</a>]]>",       // not a CDATA section to the parser
     };
 
     for (const auto* unit : units)

@@ -116,13 +116,50 @@ void SampleData::loadSoundFile()
 
     // A folder file's length is its size on disk; an archive entry's is what it really decodes to.
     const auto streamBytes = stream->getTotalLength();
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-    const char* failure = reader == nullptr ? "an encoding the reader does not know" : decode (*reader, streamBytes);
+    const char* failure = checkChunks (*stream, format->getFormatName() != juce::WavAudioFormat().getFormatName());
+    std::unique_ptr<juce::AudioFormatReader> reader (failure == nullptr ? format->createReaderFor (stream.release(), true) : nullptr);
+    if (failure == nullptr)
+        failure = reader == nullptr ? "an encoding the reader does not know" : decode (*reader, streamBytes);
     if (failure != nullptr)
     {
         freeAudio();
         showUnreadable (failure);
     }
+}
+
+const char* SampleData::checkChunks (juce::InputStream& stream, bool bigEndian)
+{
+    // The framework's readers allocate some chunks (instrument, loop, cue,
+    // broadcast data) at the size their header claims, up to 4 GB, before
+    // reading them. Only the audio's own chunk may run past the end: a file
+    // cut short still plays what it holds.
+    constexpr int maxChunks = 100000;
+    const auto total = stream.getTotalLength();
+    const auto chunkName = [] (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); };
+    const char* failure = nullptr;
+    if (stream.setPosition (12))
+    {
+        for (int chunk = 0; chunk < maxChunks && total - stream.getPosition() >= 8; ++chunk)
+        {
+            const int type = stream.readInt();
+            const auto length = (juce::int64) (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
+            const auto remaining = total - stream.getPosition();
+            if (type == chunkName ("data") || type == chunkName ("SSND"))
+            {
+                if (length >= remaining)
+                    break;
+            }
+            else if (length > remaining)
+            {
+                failure = "a chunk longer than the file";
+                break;
+            }
+            if (! stream.setPosition (stream.getPosition() + length + (length & 1)))
+                break;
+        }
+    }
+    stream.setPosition (0);
+    return failure;
 }
 
 void SampleData::showUnreadable (const char* reason) const

@@ -113,6 +113,9 @@ private:
     void loadSoundFile();
     /** Null when decoded, else why not. */
     const char* decode (juce::AudioFormatReader& reader, juce::int64 streamBytes);
+    /** Null when no chunk but the audio claims more bytes than the stream
+        holds past it, else why not; the stream is put back at its start. */
+    static const char* checkChunks (juce::InputStream& stream, bool bigEndian);
     void freeAudio();
     void showUnreadable (const char* reason) const;
 

@@ -382,11 +382,13 @@ TEST_F (InstrumentDataTest, AnUndecodableSampleIsToldApartFromAMissingOne)
         const char* file;
         int formatTag, bits; // formatTag 0: no file at all
         const char* warning; // nullptr: none
+        juce::uint32 claim = 0; // a chunk before the audio saying it holds this many bytes
     };
     const Case cases[] = {
         { "good.wav", 1, 16, nullptr },    { "absent.wav", 0, 0, missing }, { "alaw.wav", 6, 8, unreadable },
         { "mulaw.wav", 7, 8, unreadable }, { "adpcm.wav", 2, 4, unreadable }, { "ima.wav", 0x11, 4, unreadable },
         { "double.wav", 3, 64, unreadable },
+        { "claims_4_GB.wav", 1, 16, unreadable, 0xfffffff0u }, // read at its claim, it took gigabytes
     };
 
     for (const bool inArchive : { false, true })
@@ -398,7 +400,7 @@ TEST_F (InstrumentDataTest, AnUndecodableSampleIsToldApartFromAMissingOne)
             const auto file = root().getChildFile (c.file);
             file.deleteFile();
             if (c.formatTag != 0)
-                ASSERT_TRUE (kel::test::writeWavWithFormat (file, c.formatTag, 1, c.bits, 400));
+                ASSERT_TRUE (kel::test::writeWavWithFormat (file, c.formatTag, 1, c.bits, 400, 44100, c.claim));
 
             const juce::String entryName = inArchive ? "s/" + juce::String (c.file) : juce::String (c.file);
             const juce::String xml = "<KEL_INSTRUMENT NAME=\"T\"><SAMPLE><FILE>" + entryName

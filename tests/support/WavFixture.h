@@ -60,9 +60,10 @@ inline void patchField (juce::MemoryBlock& bytes, int offset, juce::uint32 value
 
 /** Writes a WAV file by hand: a 16-byte "fmt " chunk with the given format
     tag (1 PCM, 2 and 0x11 ADPCM, 3 float, 6 A-law, 7 mu-law) and bit depth,
-    then a data chunk of that many frames of a small ramp. */
+    then a data chunk of that many frames of a small ramp. A claim puts a
+    "smpl" chunk of four bytes before the data that says it holds that many. */
 inline bool writeWavWithFormat (const juce::File& file, int formatTag, int channels, int bits, int frames,
-                                int sampleRate = 44100)
+                                int sampleRate = 44100, juce::uint32 claim = 0)
 {
     const int blockAlign = juce::jmax (1, channels * bits / 8);
     const int dataBytes = blockAlign * frames;
@@ -77,6 +78,12 @@ inline bool writeWavWithFormat (const juce::File& file, int formatTag, int chann
     out.writeInt (sampleRate * blockAlign);
     out.writeShort ((short) blockAlign);
     out.writeShort ((short) bits);
+    if (claim != 0)
+    {
+        out.write ("smpl", 4);
+        out.writeInt ((int) claim);
+        out.writeInt (0);
+    }
     out.write ("data", 4);
     out.writeInt (dataBytes);
     for (int i = 0; i < dataBytes; ++i)

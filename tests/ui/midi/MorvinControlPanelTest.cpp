@@ -250,6 +250,8 @@ TEST (MorvinControlPanel, TheRepaintTimerRepaintsOnlyTheGraph)
     inside.setBounds (MorvinControlPanel::graphBox.getCentreX(), MorvinControlPanel::graphBox.getCentreY(), 10, 10);
     f.panel->addAndMakeVisible (outside);
     f.panel->addAndMakeVisible (inside);
+    // Their first paint can come late on a loaded machine: wait for it.
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return outside.paints > 0 && inside.paints > 0; }, 20000));
     kel::test::pumpFor (50);
     const int outsideBefore = outside.paints, insideBefore = inside.paints;
     for (int i = 0; i < 3; ++i)

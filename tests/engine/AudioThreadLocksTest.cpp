@@ -105,6 +105,7 @@ extern "C" int pthread_mutex_timedlock (pthread_mutex_t* lock, const struct time
 namespace
 {
 using kel::test::EngineFixture;
+using kel::test::runAsTheAudioThread;
 
 juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
 juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
@@ -115,24 +116,6 @@ void queue (KelSource& engine, const juce::MidiMessage& m)
     engine.addMessageToQueue (juce::MidiMessage (m).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
 }
 
-// Runs the session on a thread of its own, as the device's callback does,
-// while this (message) thread polls as its timer does.
-template <typename Session>
-void runAsTheAudioThread (Session&& session)
-{
-    std::atomic<bool> done { false };
-    std::thread audio ([&] {
-        session();
-        done = true;
-    });
-    while (! done)
-    {
-        MessageThreadPoller::pollNow();
-        juce::Thread::sleep (1);
-    }
-    audio.join();
-    MessageThreadPoller::pollNow();
-}
 } // namespace
 
 TEST (AudioThreadLocks, TheBlockWithEverythingOnTakesNoLockOfOursButTheTryLocks)

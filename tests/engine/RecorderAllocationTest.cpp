@@ -95,6 +95,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { relea
 namespace
 {
 using kel::test::EngineFixture;
+using kel::test::runAsTheAudioThread;
 constexpr int blockSize = EngineFixture::blockSize;
 
 juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
@@ -156,24 +157,6 @@ void playTune (CountingPuller& p, int blocks)
         else
             p.block();
     }
-}
-
-// Runs a session on a thread of its own, as the device's callback does,
-// while the message thread polls as its timer does.
-void runAsTheAudioThread (const std::function<void()>& session)
-{
-    std::atomic<bool> done { false };
-    std::thread audio ([&] {
-        session();
-        done = true;
-    });
-    while (! done)
-    {
-        MessageThreadPoller::pollNow();
-        juce::Thread::sleep (1);
-    }
-    audio.join();
-    MessageThreadPoller::pollNow();
 }
 
 struct TakeContent

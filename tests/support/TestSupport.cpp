@@ -1,7 +1,11 @@
 #include "support/TestSupport.h"
 
 #include "app/DataFolder.h"
+#include "app/MessageThreadPoller.h"
 #include "app/NewProjectApplication.h"
+
+#include <atomic>
+#include <thread>
 
 namespace kel::test
 {
@@ -69,5 +73,21 @@ juce::String readTextFile (const juce::File& file)
     if (size > 0 && static_cast<const char*> (block.getData())[size - 1] == 0)
         --size;
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) size);
+}
+
+void runAsTheAudioThread (const std::function<void()>& session)
+{
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        session();
+        done = true;
+    });
+    while (! done)
+    {
+        MessageThreadPoller::pollNow();
+        juce::Thread::sleep (1);
+    }
+    audio.join();
+    MessageThreadPoller::pollNow();
 }
 } // namespace kel::test

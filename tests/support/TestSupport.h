@@ -45,6 +45,10 @@ inline juce::String utf8 (const char* text)
     answers the condition. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
 
+/** Runs a session on a thread of its own, as the device's callback does,
+    while the calling (message) thread polls as its timer does. */
+void runAsTheAudioThread (const std::function<void()>& session);
+
 /** Runs the message loop for a while. */
 void pumpFor (int milliseconds);
 

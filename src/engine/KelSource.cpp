@@ -1,4 +1,5 @@
 #include "KelSource.h"
+#include "OutputSafetyStage.h"
 
 #include "app/DataFolder.h"
 #include "app/DiagnosticLog.h"
@@ -1147,6 +1148,8 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
             effect->processEffect (buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), n);
     }
 
+    OutputSafetyStage::apply (buffer, start, n);
+
     // The WAV file takes the output here; the click below never reaches it.
     writeRecorder (buffer, start, n);
 
@@ -1158,6 +1161,7 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
         if (n > 0 && vol != 0)
             for (int ch = 0; ch < buffer.getNumChannels() && ch < 2; ++ch)
                 buffer.addFrom (ch, start, auxBuffer, mode == 3 ? 0 : ch, 0, n, vol);
+        OutputSafetyStage::apply (buffer, start, n);
     }
 
     meter (buffer, start, n, blockSeconds);

@@ -735,3 +735,34 @@ TEST (KelSource, SwapsOnTheMessageThreadWhilePlayingStaySafe)
     EXPECT_GT (blocksPulled.load(), 0);
     EXPECT_TRUE (f.warnings.warnings.empty());
 }
+
+TEST (KelSource, EveryKnobAtItsMaximumNeverLeavesFullScale)
+{
+    EngineFixture f;
+    const juce::StringArray switches { "DRONE_ON",  "CHANTER_SECOND_ACTIVE", "EQ_DRO_ON",  "EQ_CHT_ON",   "REV_DRO_ON",
+                                       "REV_CHT_ON", "HUMANIZE_ON",           "VALVE_ON",   "SPREAD_ON",   "DELAY_ON",
+                                       "FLANGER_ON", "VIBRATO_ON",            "METRONOME_ON" };
+    const juce::StringArray knobPrefixes { "VOLUME", "GAIN", "EQ_", "REV_", "HUMANIZE_", "VALVE_", "SPREAD_", "DELAY_",
+                                           "FLANGER_", "VIBRATO_", "METRONOME_VOLUME", "CHANTER_GAIN",
+                                           "CHANTER_SECOND_PRESENCE", "DRONE_GAIN_" };
+    for (const auto& name : switches)
+        f.param<KelBoolParameter> (name.toRawUTF8()).setValue (true, false);
+    auto& registry = *f.engine->parameterManager;
+    for (int i = 0; i < registry.getNumParameters(); ++i)
+        if (auto* knob = dynamic_cast<KelDoubleParameter*> (registry.getParameterAt (i)))
+            for (const auto& prefix : knobPrefixes)
+                if (knob->getName().startsWith (prefix))
+                    knob->setValue (knob->getMaximum(), false);
+
+    f.block ({ on (77) });
+    for (int i = 0; i < (int) (30 * rate / blockSize); ++i)
+    {
+        const auto& b = f.block();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < blockSize; ++s)
+            {
+                const float x = b.getSample (ch, s);
+                ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 1.0f) << "block " << i << ": " << x;
+            }
+    }
+}

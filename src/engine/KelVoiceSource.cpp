@@ -312,8 +312,7 @@ void KelVoiceSource::swapNoteSample (int i, int k, int j)
     const float frequency = note->getNoteFrequency();
     const float temperedFrequency = note->getNoteTemperedFrequency();
 
-    for (auto* row : rows)
-        row->notes[i]->setSampleData (instrument->getSample (j), k, j, instrument->getName());
+    assignSample (i, k, j);
 
     setNoteTranposisition (i, own - instrument->getSample (j)->getNote());
     setNoteCurrentFrequency (i, frequency);
@@ -331,8 +330,7 @@ void KelVoiceSource::setNoteSample (int i, int k, int j)
     pins.add (instrument->getSample (j));
 
     const juce::ScopedLock lock (getRenderLock());
-    for (auto* row : rows)
-        row->notes[i]->setSampleData (instrument->getSample (j), k, j, instrument->getName());
+    assignSample (i, k, j);
 
     updateSide();
     tempered = false;
@@ -543,6 +541,23 @@ void KelVoiceSource::updateRatio (int i)
             resampler->setResamplingRatio (row->baseRatios[i] * (double) factor * globalPitch);
 }
 
+void KelVoiceSource::assignSample (int i, int k, int j)
+{
+    auto* instrument = instruments[k];
+    // A sample of another file rate reads at its own ratio.
+    for (auto* row : rows)
+    {
+        row->notes[i]->setSampleData (instrument->getSample (j), k, j, instrument->getName());
+        if (i < row->baseRatios.size())
+            row->baseRatios.setUnchecked (i, baseRatioOf (*row->notes[i]));
+    }
+}
+
+double KelVoiceSource::baseRatioOf (const SampleNote& note) const noexcept
+{
+    return deviceRate > 0 ? note.getSampleRate() / deviceRate : 0.0;
+}
+
 void KelVoiceSource::updateResamplingRatio()
 {
     for (int i = 0; i < getNumNotes(); ++i)
@@ -693,8 +708,7 @@ void KelVoiceSource::prepareToPlay (int samplesPerBlockExpected, double sampleRa
         {
             if (auto* resampler = row->resamplers[i])
                 resampler->prepareToPlay (blockSize, sampleRate);
-            const double fileRate = row->notes[i]->getSampleRate();
-            row->baseRatios.add (sampleRate > 0 ? fileRate / sampleRate : 0.0);
+            row->baseRatios.add (baseRatioOf (*row->notes[i]));
         }
     }
 

@@ -202,7 +202,11 @@ protected:
 private:
     bool isValidNote (int note) const noexcept { return juce::isPositiveAndBelow (note, getNumNotes()); }
     void updateRatio (int note);
+    /** The ratio that plays a note's sample at its own pitch on the device. */
+    double baseRatioOf (const SampleNote& note) const noexcept;
     void swapNoteSample (int note, int instrumentIndex, int sampleIndex);
+    /** Every row's note takes that sample, and the ratio of its file rate. */
+    void assignSample (int note, int instrumentIndex, int sampleIndex);
     void applyRelease (VoiceAttribute& row, juce::AudioBuffer<float>& buffer, int start, int count);
     bool attachSample (SampleNote& note, juce::OwnedArray<SampleNote>& into);
     void renderNote (VoiceAttribute& row, int index, juce::AudioBuffer<float>& out, int start, int count);

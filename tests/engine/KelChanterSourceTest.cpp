@@ -695,3 +695,49 @@ TEST_F (KelChanterSourceTest, TuningEditorEditsRaisePresetModifiedOnlyWhereTheyS
     EXPECT_NEAR (tuning.getValue(), chanter.getNoteCurrentFrequency (2), 0.01);
     EXPECT_EQ (secondNoteList().getSelectedId(), 3);
 }
+
+TEST_F (KelChanterSourceTest, AnotherChanterChosenFromTheListPlaysSamplesOfOtherRatesAtTheirPitch)
+{
+    // A chanter whose two samples are pure tones at their notes' frequencies,
+    // stored at rates other than the device's.
+    struct Rate
+    {
+        int note;
+        double fileRate;
+    };
+    const Rate rates[] = { { 69, 48000.0 }, { 71, 96000.0 } };
+    juce::String xml = "<KEL_INSTRUMENT NAME=\"Rates chanter\" Bb3=\"" + juce::String (fixtureBb3) + "\">";
+    for (const auto& r : rates)
+    {
+        const double hz = 440.0 * std::pow (2.0, (r.note - 69) / 12.0);
+        const juce::String file = "rate" + juce::String (r.note) + ".wav";
+        kel::test::writeSoundFile (root().getChildFile (file), (int) r.fileRate, 1, r.fileRate, [&] (int, int i) {
+            return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / r.fileRate);
+        });
+        xml << "<SAMPLE><NAME>R" << r.note << "</NAME><FILE>" << file << "</FILE><FREQ>" << juce::String (hz, 6)
+            << "</FREQ><NOTE>" << r.note << "</NOTE></SAMPLE>";
+    }
+    root().getChildFile ("rates.CHT").replaceWithText (xml + "</KEL_INSTRUMENT>");
+    addFixtureInstruments();
+    ASSERT_TRUE (chanter.addInstrumentData ("rates.CHT", entry()));
+
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+    chanter.prepareToPlay (blockSize, rate);
+    ASSERT_TRUE (chanter.loadConfig (fixtureVoice ({ 69, 71 }, 69).get()));
+    param<KelStringEnumParameter> ("CHANTER_LIST").setSelectedId (3, false);
+    chanter.startPlaying (true);
+
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (r.note);
+        ASSERT_EQ (chanter.getNote (r.note == 69 ? 0 : 1)->getSampleRate(), r.fileRate);
+        chanter.midiNoteOn (r.note, 0);
+        const auto rows = renderRows ((int) (0.5 * rate), blockSize);
+        const int skip = (int) (0.05 * rate);
+        const double expected = 440.0 * std::pow (2.0, (r.note - 69) / 12.0);
+        const double f = kel::test::measureFrequency (rows.first.data() + skip, (int) rows.first.size() - skip, rate, expected);
+        ASSERT_GT (f, 0.0);
+        EXPECT_LT (std::abs (kel::test::cents (f, expected)), 1.0) << "measured " << f << " Hz";
+    }
+}

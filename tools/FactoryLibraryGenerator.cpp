@@ -976,8 +976,7 @@ const std::array<PresetDefinition, 6> presetDefinitions { {
     { "Highland - Dry practice", 1.0, false, concertRoom, softRoom, false },
 } };
 
-// The valve at its level against the pipes: trimmed with them.
-const double valveVolume = 0.3 * dbToGain (libraryTrimDb);
+constexpr double valveVolume = 0.3;
 constexpr double harmonyPresence = 0.316228; // -10 dB
 
 int fundamentalIndex()

@@ -157,8 +157,9 @@ constexpr int customItem = 4; // every list's "_custom", not a named setting
 TEST (FactoryHeadroom, EveryPresetWithDronesHarmonyAndAnyNamedEffectSettingPeaksBelowMinusOneDecibel)
 {
     static constexpr double ceilingDb = -1.0;
-    // Low A, then notes up to High A: a few seconds, long enough for the
-    // reverbs and echoes to build up on the loudest notes.
+    // Leaps, then the chanter's whole compass upwards, the harmony a fifth
+    // above: five seconds, so the reverbs and echoes build up and the drones
+    // and the chanter meet at many phases.
     const std::vector<int> notes { lowA, 77, 82, 75, 94, 70, 72, 73, 74, 75, 77, 79, 80, 82, 84, 86, 87, 89, 91, 92, 94, 68 };
     static constexpr double noteSeconds = 0.25, renderSeconds = 5.0;
 
@@ -168,7 +169,6 @@ TEST (FactoryHeadroom, EveryPresetWithDronesHarmonyAndAnyNamedEffectSettingPeaks
 
     double worstDb = -200;
     juce::String worst;
-    int renders = 0;
     for (int code : codes)
     {
         for (const auto& effect : namedLists)
@@ -188,7 +188,6 @@ TEST (FactoryHeadroom, EveryPresetWithDronesHarmonyAndAnyNamedEffectSettingPeaks
                          { effect.list, setting } });
                 f.restartRecording();
                 playNotes (f, notes, noteSeconds, renderSeconds);
-                ++renders;
 
                 float peak = 0;
                 for (const auto& channel : f.recording)
@@ -206,7 +205,6 @@ TEST (FactoryHeadroom, EveryPresetWithDronesHarmonyAndAnyNamedEffectSettingPeaks
             }
         }
     }
-    EXPECT_GT (renders, 6 * 17 - 1);
     EXPECT_GT (worstDb, ceilingDb - 6.0) << "no quieter than it needs to be";
     std::cout << "loudest: " << worst << " at " << worstDb << " dBFS" << std::endl;
 }

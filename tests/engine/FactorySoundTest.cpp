@@ -3,6 +3,7 @@
 // setting on; the chanter's tone never repeats exactly within a few seconds
 // and keeps its pitch on average; the two tenors beat slowly.
 
+#include "app/DirectoryManagerGroup.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
 #include "engine/InstrumentData.h"
@@ -56,6 +57,21 @@ void playNotes (EngineFixture& f, const std::vector<int>& notes, double noteSeco
             events.push_back (juce::MidiMessage::noteOn (keyboardChannel, notes[i], loudest));
         f.block (events);
     }
+}
+
+/** Frames in the loop of the chanter's sample for that note; 0 when none. */
+int chanterLoopLength (const juce::File& dataFolder, int midiNote)
+{
+    DirectoryManagerGroup catalogue (dataFolder.getFullPathName());
+    for (auto* entry : catalogue)
+        for (const auto& file : entry->chanterFiles)
+        {
+            InstrumentData chanter (file, entry);
+            for (int i = 0; i < chanter.getNumSamples(); ++i)
+                if (auto* sample = chanter.getSample (i); sample->getNote() == midiNote)
+                    return sample->getLoopEnd() - sample->getLoopStart();
+        }
+    return 0;
 }
 
 std::vector<double> monoRecording (const EngineFixture& f, int from)
@@ -221,26 +237,14 @@ TEST (FactorySound, TheChanterNeverRepeatsWithinThreeSecondsAndHoldsItsPitch)
     const auto x = monoRecording (f, framesOf (0.5)); // past the attack
     ASSERT_GT (x.size(), (size_t) framesOf (9.0));
 
-    // The sample's loop is the only exact repetition: the measure finds it
-    // (it lies past 3 s), and nothing as close sooner.
     const double expected = kel::test::chanterSampleFrequency (f.folder.get(), lowA);
     ASSERT_GT (expected, 0.0);
-    int loopLength = 0;
-    {
-        kel::test::FactoryLibrary library (f.folder.get());
-        for (auto* entry : *library.catalogue)
-            for (const auto& file : entry->chanterFiles)
-            {
-                InstrumentData chanter (file, entry);
-                for (int i = 0; i < chanter.getNumSamples(); ++i)
-                    if (auto* sample = chanter.getSample (i); sample->getNote() == lowA)
-                        loopLength = sample->getLoopEnd() - sample->getLoopStart();
-            }
-    }
-    ASSERT_GT (loopLength, framesOf (3.0)) << "a loop longer than three seconds";
 
-    const auto r = normalisedAutocorrelation (x, (size_t) loopLength + 1);
-    EXPECT_GT (r[(size_t) loopLength], 0.999) << "the measure sees the loop's own repetition";
+    // Nothing comes back as it was within 3 s; the sample's loop is the only
+    // exact repetition, and the measure finds it there.
+    const int loopLength = chanterLoopLength (f.folder.get(), lowA);
+    ASSERT_GT (loopLength, 0);
+    const auto r = normalisedAutocorrelation (x, (size_t) std::max (loopLength, framesOf (3.0)) + 1);
 
     double closest = 0;
     int closestLag = 0;
@@ -252,6 +256,9 @@ TEST (FactorySound, TheChanterNeverRepeatsWithinThreeSecondsAndHoldsItsPitch)
         }
     EXPECT_LT (closest, 0.999) << "the tone repeats after " << closestLag / rate << " s";
     std::cout << "closest repetition within 3 s: " << closest << " after " << closestLag / rate << " s" << std::endl;
+
+    EXPECT_GT (loopLength, framesOf (3.0)) << "a loop longer than three seconds";
+    EXPECT_GT (r[(size_t) loopLength], 0.999) << "the measure sees the loop's own repetition";
 
     // The mean of the pitch over half-second windows.
     static constexpr double window = 0.5;

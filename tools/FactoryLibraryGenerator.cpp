@@ -319,10 +319,11 @@ LoopPlan planLoop (double targetHz, int longest)
 
 // A smooth random curve that repeats with the loop: sinusoids of whole cycles
 // per loop, from lowestHz to highestHz, with random phases and amplitudes
-// falling as 1/f (slow movement dominates), scaled to peak at `peak`. Its
-// integral over the loop is zero, so as a pitch movement it leaves the mean
-// pitch alone. Tabulated at control points (the curves are far slower than
-// the audio), read back with cubic interpolation.
+// falling as 1/f (slow movement dominates), scaled to peak at `peak`. It
+// averages to nothing over the loop and its integral comes back to where it
+// started, so as a pitch movement it leaves the mean pitch alone and the loop
+// joins. Tabulated at control points (the curves are far slower than the
+// audio), read back with cubic interpolation.
 class LoopCurve
 {
 public:

@@ -294,9 +294,10 @@ TEST (FactorySound, TheTwoTenorsBeatSlowly)
     playNotes (f, {}, 1.0, 10.0);
 
     const double tenorHz = kel::test::chanterSampleFrequency (f.folder.get(), lowA) / 2.0;
+    // Past the drones' attack; a Q of 5 keeps the tenors' octave out.
     const auto band = bandPass (monoRecording (f, framesOf (1.0)), tenorHz, 5.0);
 
-    // The band's RMS every 50 ms.
+    // The band's RMS every 50 ms, once the filter has settled.
     static constexpr double frameSeconds = 0.05;
     std::vector<double> envelope;
     for (size_t from = (size_t) framesOf (0.2); from + (size_t) framesOf (frameSeconds) <= band.size();

@@ -34,8 +34,11 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 constexpr double libraryRate = 44100.0;
 constexpr int libraryBits = 16;
-constexpr double toneSeconds = 3.0;
 constexpr int zipCompression = 9;
+// Every pipe sound sits this far below its design level, chanter and drones
+// alike so their balance holds: a preset with drones, harmony and its loudest
+// named effect setting then peaks about 1.5 dB below full scale.
+constexpr double libraryTrimDb = -4.5;
 
 const juce::String chanterInstrument = "Great Highland Bagpipe";
 const juce::String droneInstrument = "Great Highland Bagpipe Drones";
@@ -105,11 +108,17 @@ struct Timbre
     double brightenSeconds; // the reed's harmonics open up
     double loopSeconds;    // earliest loop start, after the attack
     double dullHz;         // brightness at the first instant of the attack
-    double wanderCents;    // slow pitch movement, peak
-    double swellDb;        // slow level movement, peak
-    double shimmer;        // slow movement of the upper harmonics, peak share
+    double wanderCents;    // slow random pitch movement, peak
+    double jitterCents;    // fast random pitch movement (the reed's cycle-to-cycle jitter), peak
+    double swellDb;        // slow random level movement, peak
+    double flutterDb;      // fast random level movement, peak
+    double shimmer;        // slow random movement of the upper harmonics, peak share
+    double reedBalance;    // slow random movement of the odd against the even harmonics, peak share
+    double reedNoiseDb;    // the reed's rattle as it closes, against the tone
+    double reedNoiseHz;    // centre of the rattle's band
     double rmsDb;          // level of the sustained tone
     double peakLimit;
+    double fileSeconds;    // long enough that the loop, and its noise, repeat only every few seconds
 };
 
 // Conical bore, double reed: every harmonic, loud from 1 to 5 kHz.
@@ -118,8 +127,9 @@ const Timbre chanterTimbre {
     { { { 1300.0, 600.0, 9.0 }, { 3000.0, 1000.0, 6.0 }, { 4800.0, 1500.0, 3.0 } } },
     -27.0, 3200.0,
     0.025, 0.06, 0.08, 900.0,
-    2.0, 0.4, 0.05,
-    -15.0, 0.5
+    2.0, 3.0, 0.5, 0.15, 0.08, 0.04,
+    -33.0, 6000.0,
+    -15.0, 0.5, 3.8
 };
 
 // Cylindrical bores, single reeds: odd harmonics first, a darker buzz.
@@ -128,8 +138,9 @@ const Timbre bassDroneTimbre {
     { { { 420.0, 250.0, 6.0 }, { 1300.0, 600.0, 4.0 }, { 2600.0, 1200.0, 2.0 } } },
     -34.0, 1800.0,
     0.25, 0.45, 0.5, 500.0,
-    1.2, 0.3, 0.04,
-    -21.0, 0.25
+    0.3, 1.0, 0.3, 0.1, 0.05, 0.03,
+    -40.0, 3500.0,
+    -21.0, 0.25, 6.0
 };
 
 const Timbre tenorDroneTimbre {
@@ -137,26 +148,32 @@ const Timbre tenorDroneTimbre {
     { { { 800.0, 400.0, 6.0 }, { 2200.0, 900.0, 4.0 }, { 3600.0, 1500.0, 2.0 } } },
     -34.0, 1800.0,
     0.25, 0.45, 0.5, 500.0,
-    1.5, 0.3, 0.04,
-    -22.0, 0.25
+    0.3, 1.0, 0.3, 0.1, 0.05, 0.03,
+    -40.0, 4500.0,
+    -22.0, 0.25, 6.0
 };
 
 // Bass two octaves and tenors one octave below Low A; each drone its own
-// recording, so the two tenors beat gently against each other.
+// recording. The tenors are tuned closely, not perfectly, as a piper leaves
+// them: one a little flat, one a little sharp, so they beat slowly against
+// each other while their mean stays on the pitch.
 struct DroneDefinition
 {
     const char* sampleName;
     const char* fileName;
     int midi;
+    double detuneHz;
     const Timbre* timbre;
     std::uint64_t seed;
     double pan, gain;
 };
 
+constexpr double tenorBeatHz = 0.2; // a beat every five seconds (about 1.5 cents apart)
+
 const std::array<DroneDefinition, 3> droneDefinitions { {
-    { "Bass", "GHB_Drone_Bass.wav", lowANote - 24, &bassDroneTimbre, 2001, 0.0, 1.0 },
-    { "Middle tenor", "GHB_Drone_Tenor_1.wav", lowANote - 12, &tenorDroneTimbre, 2002, -0.5, 0.9 },
-    { "Outside tenor", "GHB_Drone_Tenor_2.wav", lowANote - 12, &tenorDroneTimbre, 2003, 0.5, 0.9 },
+    { "Bass", "GHB_Drone_Bass.wav", lowANote - 24, 0.0, &bassDroneTimbre, 2001, 0.0, 1.0 },
+    { "Middle tenor", "GHB_Drone_Tenor_1.wav", lowANote - 12, -0.5 * tenorBeatHz, &tenorDroneTimbre, 2002, -0.5, 0.9 },
+    { "Outside tenor", "GHB_Drone_Tenor_2.wav", lowANote - 12, 0.5 * tenorBeatHz, &tenorDroneTimbre, 2003, 0.5, 0.9 },
 } };
 
 // The two sounds compiled into the program, in the formats the engine expects.
@@ -300,68 +317,131 @@ LoopPlan planLoop (double targetHz, int longest)
     return best;
 }
 
-// Slow pitch, level and brightness movement. Every component runs a whole
-// number of cycles over the loop, so the movement repeats with it, and the
-// pitch movement averages to nothing: the loop's mean pitch is its frequency.
+// A smooth random curve that repeats with the loop: sinusoids of whole cycles
+// per loop, from lowestHz to highestHz, with random phases and amplitudes
+// falling as 1/f (slow movement dominates), scaled to peak at `peak`. It
+// averages to nothing over the loop and its integral comes back to where it
+// started, so as a pitch movement it leaves the mean pitch alone and the loop
+// joins. Tabulated at control points (the curves are far slower than the
+// audio), read back with cubic interpolation.
+class LoopCurve
+{
+public:
+    LoopCurve (int loopLength, double lowestHz, double highestHz, double peak, Rng& rng)
+        : length (loopLength), points ((loopLength + controlStep - 1) / controlStep)
+    {
+        const double loopSeconds = length / libraryRate;
+        const int first = juce::jmax (1, (int) std::lround (lowestHz * loopSeconds));
+        const int last = juce::jmax (first, (int) std::lround (highestHz * loopSeconds));
+        for (int k = first; k <= last; ++k)
+            components.push_back ({ k, (0.5 + 0.5 * rng.nextUnit()) / k, twoPi * rng.nextUnit() });
+
+        // The curve and its integral over the loop fraction, -a / (2 pi k) cos.
+        values = tabulate ([] (const Component& c, Complex z) { return c.amplitude * z.imag(); });
+        integral = tabulate ([] (const Component& c, Complex z) { return -c.amplitude / (twoPi * c.k) * z.real(); });
+
+        double largest = 0;
+        for (auto v : values)
+            largest = juce::jmax (largest, std::abs (v));
+        const double scale = largest > 0 ? peak / largest : 0.0;
+        for (auto* table : { &values, &integral })
+            for (auto& v : *table)
+                v *= scale;
+    }
+
+    /** The curve at frame n. */
+    double at (int n) const { return read (values, n); }
+
+    /** The curve's integral up to frame n, in loop fractions. */
+    double integralAt (int n) const { return read (integral, n); }
+
+private:
+    static constexpr int controlStep = 32; // frames between control points: the curves stay below 200 Hz
+
+    struct Component
+    {
+        int k;
+        double amplitude, phase;
+    };
+
+    template <typename Term>
+    std::vector<double> tabulate (Term term) const
+    {
+        std::vector<double> table ((size_t) points, 0.0);
+        for (const auto& c : components)
+        {
+            Complex z = std::polar (1.0, c.phase);
+            const Complex step = std::polar (1.0, twoPi * c.k / points);
+            for (auto& v : table)
+            {
+                v += term (c, z);
+                z *= step;
+            }
+        }
+        return table;
+    }
+
+    // Catmull-Rom between control points, round the loop.
+    double read (const std::vector<double>& table, int n) const
+    {
+        const double x = (double) (n % length) * points / length;
+        const auto i = (int) x;
+        const double t = x - i;
+        const auto p = [&] (int j) { return table[(size_t) ((j + points) % points)]; };
+        const double p0 = p (i - 1), p1 = p (i), p2 = p (i + 1), p3 = p (i + 2);
+        return p1 + 0.5 * t * (p2 - p0 + t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0)));
+    }
+
+    int length, points;
+    std::vector<Component> components;
+    std::vector<double> values, integral;
+};
+
+// The tone's movement: slow wander and fast jitter of pitch and level, and
+// slow changes of timbre, all random and all repeating with the loop (only
+// the loop repeats, every few seconds). The pitch curves are frequency
+// changes, so the phase follows their integral, which averages to nothing
+// over the loop: the loop's mean pitch is its frequency.
 class LoopMotion
 {
 public:
     LoopMotion (const LoopPlan& plan, const Timbre& timbre, Rng& rng)
-        : cycles (plan.cycles), length (plan.length)
+        : cycles (plan.cycles), length (plan.length),
+          wander (length, slowestHz, slowHz, centsToRatio (timbre.wanderCents), rng),
+          jitter (length, fastestWanderHz, jitterHz, centsToRatio (timbre.jitterCents), rng),
+          swell (length, slowestHz, slowHz, timbre.swellDb, rng),
+          flutter (length, fastestWanderHz, jitterHz, timbre.flutterDb, rng),
+          brightness (length, slowestHz, slowHz, timbre.shimmer, rng),
+          balance (length, slowestHz, slowHz, timbre.reedBalance, rng),
+          highestRatio (1.0 + centsToRatio (timbre.wanderCents) + centsToRatio (timbre.jitterCents))
     {
-        static constexpr std::array<double, 3> shares { 0.5, 0.3, 0.2 }; // of the peak, for 1, 2, 3 cycles per loop
-        const double centsToRatio = std::log (2.0) / 1200.0;
-
-        for (size_t j = 0; j < 3; ++j)
-        {
-            pitchDepth[j] = timbre.wanderCents * shares[j] * centsToRatio;
-            pitchPhase[j] = twoPi * rng.nextUnit();
-            levelDepth[j] = timbre.swellDb * shares[j];
-            levelPhase[j] = twoPi * rng.nextUnit();
-            shimmerDepth[j] = timbre.shimmer * shares[j];
-            shimmerPhase[j] = twoPi * rng.nextUnit();
-        }
     }
 
     // Fundamental phase of frame n, in cycles, within [0, 1).
     double phase (int n) const
     {
-        const double u = loopFraction (n);
-        double wander = 0;
-        for (size_t j = 0; j < 3; ++j)
-        {
-            const double harmonic = (double) (j + 1);
-            wander -= pitchDepth[j] * cycles / (twoPi * harmonic) * std::cos (twoPi * harmonic * u + pitchPhase[j]);
-        }
+        const double moved = cycles * (wander.integralAt (n) + jitter.integralAt (n));
 
         // The steady part exactly, in integers, so the phase stays precise.
         const double steady = (double) (((std::int64_t) cycles * (n % length)) % length) / length;
-        const double p = steady + wander;
+        const double p = steady + moved;
         return p - std::floor (p);
     }
 
-    double level (int n) const { return dbToGain (sum (levelDepth, levelPhase, n)); }
-    double shimmer (int n) const { return sum (shimmerDepth, shimmerPhase, n); }
-
-    double highestPitchRatio() const
-    {
-        return 1.0 + pitchDepth[0] + pitchDepth[1] + pitchDepth[2];
-    }
+    double level (int n) const { return dbToGain (swell.at (n) + flutter.at (n)); }
+    double shimmer (int n) const { return brightness.at (n); }
+    double reedBalance (int n) const { return balance.at (n); }
+    double highestPitchRatio() const { return highestRatio; }
 
 private:
-    double loopFraction (int n) const { return (double) (n % length) / length; }
+    static constexpr double slowestHz = 0.2, slowHz = 4.0;          // breath and embouchure
+    static constexpr double fastestWanderHz = 20.0, jitterHz = 150.0; // the reed's own unrest
 
-    double sum (const std::array<double, 3>& depth, const std::array<double, 3>& phaseOffset, int n) const
-    {
-        const double u = loopFraction (n);
-        double s = 0;
-        for (size_t j = 0; j < 3; ++j)
-            s += depth[j] * std::sin (twoPi * (double) (j + 1) * u + phaseOffset[j]);
-        return s;
-    }
+    static double centsToRatio (double cents) { return cents * std::log (2.0) / 1200.0; }
 
     int cycles, length;
-    std::array<double, 3> pitchDepth {}, pitchPhase {}, levelDepth {}, levelPhase {}, shimmerDepth {}, shimmerPhase {};
+    LoopCurve wander, jitter, swell, flutter, brightness, balance;
+    double highestRatio;
 };
 
 //==============================================================================
@@ -370,7 +450,8 @@ private:
 struct HarmonicSeries
 {
     std::vector<Complex> coefficients; // index h - 1
-    std::vector<double> shimmerWeights;
+    std::vector<double> shimmerWeights; // the upper harmonics
+    std::vector<double> balanceWeights; // odd against even
 };
 
 Complex formantResponse (double hz, const Formant& f)
@@ -416,6 +497,7 @@ HarmonicSeries reedSpectrum (const Timbre& timbre, double hz, double highestRati
 
         series.coefficients.push_back (c);
         series.shimmerWeights.push_back ((double) (h - 1) / count);
+        series.balanceWeights.push_back (h % 2 == 1 ? 1.0 : -1.0);
     }
     return series;
 }
@@ -428,12 +510,14 @@ std::vector<double> renderHarmonics (const HarmonicSeries& series, const LoopMot
     {
         const Complex z = std::polar (1.0, twoPi * motion.phase (n));
         const double shimmer = motion.shimmer (n);
+        const double balance = motion.reedBalance (n);
         Complex zh = z;
         double sum = 0;
 
         for (size_t i = 0; i < series.coefficients.size(); ++i)
         {
-            sum += (series.coefficients[i] * zh).real() * (1.0 + shimmer * series.shimmerWeights[i]);
+            const double weight = 1.0 + shimmer * series.shimmerWeights[i] + balance * series.balanceWeights[i];
+            sum += (series.coefficients[i] * zh).real() * weight;
             zh *= z;
         }
         out[(size_t) n] = sum;
@@ -441,24 +525,43 @@ std::vector<double> renderHarmonics (const HarmonicSeries& series, const LoopMot
     return out;
 }
 
-// Breath noise that repeats with the loop: the band-pass runs round the loop
-// until its start-up has died away, so the last pass joins its own start.
-// It puffs with each opening of the reed.
-std::vector<double> renderBreath (const Timbre& timbre, const LoopMotion& motion, int length, Rng& rng)
+// Band noise that repeats with the loop and nowhere sooner: the band-pass
+// runs round the loop until its start-up has died away, so the last pass joins
+// its own start. Unit RMS.
+std::vector<double> loopNoise (double centreHz, double q, int length, Rng& rng)
 {
     std::vector<double> white ((size_t) length), out ((size_t) length);
     for (auto& w : white)
         w = rng.nextBipolar();
 
-    BandPass band (timbre.breathHz, 0.9, libraryRate);
+    BandPass band (centreHz, q, libraryRate);
     for (int pass = 0; pass < 3; ++pass)
         for (size_t n = 0; n < white.size(); ++n)
             out[n] = band.process (white[n]);
 
+    const double gain = 1.0 / juce::jmax (1.0e-12, rms (out));
+    for (auto& v : out)
+        v *= gain;
+    return out;
+}
+
+// The air in the tone, against a breath of unit RMS: breath that puffs with
+// each opening of the reed, and the reed's rattle, a short burst of higher
+// noise as it slaps shut.
+std::vector<double> renderBreath (const Timbre& timbre, const LoopMotion& motion, int length, Rng& rng)
+{
+    static constexpr double rattleSharpness = 12.0; // power of the closing gate: a burst of about a tenth of the cycle
+
+    auto out = loopNoise (timbre.breathHz, 0.9, length, rng);
+    const auto rattle = loopNoise (timbre.reedNoiseHz, 0.7, length, rng);
+    const double rattleGain = dbToGain (timbre.reedNoiseDb - timbre.breathDb);
+
     for (int n = 0; n < length; ++n)
     {
-        const double opening = 0.5 + 0.5 * std::cos (twoPi * motion.phase (n));
-        out[(size_t) n] *= 0.4 + 0.6 * opening * opening;
+        const double phase = motion.phase (n);
+        const double opening = 0.5 + 0.5 * std::cos (twoPi * phase);
+        const double closing = std::pow (0.5 + 0.5 * std::cos (twoPi * (phase - timbre.pulseWidth)), rattleSharpness);
+        out[(size_t) n] = out[(size_t) n] * (0.4 + 0.6 * opening * opening) + rattleGain * closing * rattle[(size_t) n];
     }
     return out;
 }
@@ -493,7 +596,7 @@ std::vector<double> assembleTone (const Timbre& timbre, const LoopMotion& motion
     const auto brightenFrames = (int) dull.size();
 
     const double toneRms = rms (bright);
-    const double breathGain = toneRms * dbToGain (timbre.breathDb) / juce::jmax (1.0e-12, rms (breath));
+    const double breathGain = toneRms * dbToGain (timbre.breathDb); // the breath is of unit RMS
     const double dullGain = 0.8 * toneRms / juce::jmax (1.0e-12, rms (dull)); // the attack opens softer
 
     std::vector<double> sustain ((size_t) length);
@@ -540,14 +643,15 @@ void normalise (std::vector<double>& s, int start, int end, const Timbre& timbre
     for (auto v : s)
         peak = juce::jmax (peak, std::abs (v));
 
-    const double gain = juce::jmin (dbToGain (timbre.rmsDb) / std::sqrt (sum / (end - start)), timbre.peakLimit / peak);
+    const double gain = dbToGain (libraryTrimDb)
+                        * juce::jmin (dbToGain (timbre.rmsDb) / std::sqrt (sum / (end - start)), timbre.peakLimit / peak);
     for (auto& v : s)
         v *= gain;
 }
 
 LoopedTone synthesiseTone (double targetHz, const Timbre& timbre, std::uint64_t seed)
 {
-    const auto frames = (int) std::lround (toneSeconds * libraryRate);
+    const auto frames = (int) std::lround (timbre.fileSeconds * libraryRate);
     const auto brightenFrames = (int) std::lround (timbre.brightenSeconds * libraryRate);
     const auto earliestStart = juce::jmax (brightenFrames + 1, (int) std::lround (timbre.loopSeconds * libraryRate));
     const auto periodFrames = (int) std::ceil (libraryRate / targetHz);
@@ -964,7 +1068,7 @@ void writeLibrary (const juce::File& target)
 
     for (const auto& drone : droneDefinitions)
     {
-        const auto tone = synthesiseTone (noteHz (drone.midi), *drone.timbre, drone.seed);
+        const auto tone = synthesiseTone (noteHz (drone.midi) + drone.detuneHz, *drone.timbre, drone.seed);
         droneSamples.push_back (loopedSample (drone.sampleName, drone.fileName, drone.midi, tone));
         entries.push_back ({ drone.fileName, encodeWav (tone.audio, libraryRate, libraryBits) });
     }

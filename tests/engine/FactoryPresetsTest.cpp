@@ -247,10 +247,13 @@ TEST_F (FactoryPresetsTest, WatchPrintsTheStartAndEveryChange)
     const int code = fixture.engine->getPresetCode (preset);
     ASSERT_GT (code, 0);
 
+    // The factory chanter alone sits near the meter's floor (the library
+    // leaves headroom for drones, harmony and effects): the gain lifts it.
     const auto out = data().getChildFile ("watch.wav");
     const auto run = runKelRender ({ "--data", data().getFullPathName(), "--midi", tuneFile().getFullPathName(),
                                      "--out", out.getFullPathName(), "--block", juce::String (block), "--preset",
-                                     preset, "--set", "DRONE_ON=off", "--set", "BALANCE=0.25", "--watch",
+                                     preset, "--set", "DRONE_ON=off", "--set", "BALANCE=0.25", "--set", "GAIN=2",
+                                     "--watch",
                                      "CURRENT_NOTE", "--watch", "LEVEL_LEFT", "--watch", "BALANCE", "--watch",
                                      "DRONE_ON", "--watch", "PRESET_LIST", "--watch", "PRESET_NAME" });
     ASSERT_EQ (run.exitCode, 0) << run.output;

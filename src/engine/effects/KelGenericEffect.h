@@ -73,6 +73,10 @@ protected:
 
     static constexpr int customItem = 4;
 
+    /** The most a feedback loop keeps of what goes round it: 0.1 dB lost on
+        every pass, so every echo dies away whatever the settings. */
+    static constexpr double largestLoopGain = 0.98855;
+
     /** Fills a named list from a table of settings (each with an id and a
         key), in the table's order, then "_custom". */
     template <typename Table>

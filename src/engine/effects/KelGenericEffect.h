@@ -31,7 +31,8 @@ public:
     ~KelGenericEffect() override = default;
 
     /** Processes numSamples samples of the two channels in place; leaves them
-        untouched while the effect is off. Audio thread. */
+        untouched while the effect is off, once its switch-off has faded out
+        (EffectCrossfade). Audio thread. */
     virtual void processEffect (float* left, float* right, int numSamples) = 0;
 
     virtual void setSampleRate (double rate) { sampleRate = rate; }

@@ -72,8 +72,12 @@ void KelDelay::setSampleRate (double rate)
     writePosition = 0;
     clearPending = false;
 
+    fade.prepare (usableRate);
+    echoGain = -1.0;
+
     lengthKnown = false;
     updateLength();
+    delayLength = targetLength;
 }
 
 void KelDelay::updateLength() noexcept
@@ -100,8 +104,8 @@ void KelDelay::updateLength() noexcept
     // Held inside the rings: a longer echo would read what the block just wrote.
     const double longest = ringLength - KelSource::largestBlock;
     const double d = juce::jlimit (0.0, longest, sampleRate * (double) seconds);
-    wholeDelay = (int) std::floor (d);
-    fractionDelay = (float) (d - wholeDelay);
+    const double whole = std::floor (d);
+    targetLength = whole + (double) (float) (d - whole);
 }
 
 void KelDelay::clearRings() noexcept
@@ -109,20 +113,31 @@ void KelDelay::clearRings() noexcept
     juce::FloatVectorOperations::clear (ringLeft.get(), ringLength);
     juce::FloatVectorOperations::clear (ringRight.get(), ringLength);
     writePosition = 0;
+    echoGain = -1.0;
 }
 
 //==============================================================================
 void KelDelay::processEffect (float* left, float* right, int numSamples)
 {
-    if (! on->getValue() || numSamples <= 0)
-        return;
+    fade.process (on->getValue(), left, right, numSamples, [this] (float* l, float* r, int n, bool fromSilence) {
+        if (clearPending.exchange (false) || fromSilence)
+            clearRings();
+        processEcho (l, r, n);
+    });
+}
 
-    if (clearPending.exchange (false))
-        clearRings();
+void KelDelay::processEcho (float* left, float* right, int numSamples) noexcept
+{
     updateLength();
 
     const double gain = mix->getValue() / 100.0;
     const bool feedBack = feedback->getValue();
+    if (echoGain < 0)
+    {
+        // Nothing sounded yet to glide from.
+        echoGain = gain;
+        delayLength = targetLength;
+    }
 
     // The length is held for blocks up to the largest; a longer call goes in pieces.
     for (int done = 0; done < numSamples;)
@@ -151,29 +166,56 @@ void KelDelay::process (float* left, float* right, int n, double gain, bool feed
         juce::FloatVectorOperations::copy (ring, input + first, n - first);
     }
 
-    const double d = (double) wholeDelay + fractionDelay;
+    // A new length fades from the echo at the old one, and a new mix ramps,
+    // over the block: a turned knob never steps the sound.
+    const double from = delayLength, to = targetLength;
+    const double fromGain = echoGain;
+    const bool steady = from == to && fromGain == gain;
+    // What goes round is the mix, held below unity so every echo dies away.
+    const double loop = juce::jmin (gain, largestLoopGain);
+
     for (int i = 0; i < n; ++i)
     {
-        const double p = (double) (writePosition + ringLength + i) - d;
-        const double k = std::floor (p);
-        const double u = p - k;
-        const int k0 = (int) k % ringLength;
-        const int k1 = k0 + 1 < ringLength ? k0 + 1 : 0;
+        auto [l, r] = read (i, from);
+        double g = gain;
+        if (! steady)
+        {
+            const double t = (double) (i + 1) / n;
+            if (from != to)
+            {
+                const auto [l1, r1] = read (i, to);
+                l += t * (l1 - l);
+                r += t * (r1 - r);
+            }
+            g = fromGain + t * (gain - fromGain);
+        }
 
-        const auto yLeft = (float) (((1.0 - u) * ringLeft[k0] + u * ringLeft[k1]) * gain);
-        const auto yRight = (float) (((1.0 - u) * ringRight[k0] + u * ringRight[k1]) * gain);
+        const auto yLeft = (float) (l * g);
+        const auto yRight = (float) (r * g);
         left[i] += yLeft;
         right[i] += yRight;
 
         if (feedBack)
         {
             const int slot = (writePosition + i) % ringLength;
-            ringLeft[slot] += yLeft;
-            ringRight[slot] += yRight;
+            ringLeft[slot] += g <= loop ? yLeft : (float) (l * loop);
+            ringRight[slot] += g <= loop ? yRight : (float) (r * loop);
         }
     }
 
+    delayLength = to;
+    echoGain = gain;
     writePosition = (writePosition + n) % ringLength;
+}
+
+std::pair<double, double> KelDelay::read (int i, double length) const noexcept
+{
+    const double p = (double) (writePosition + ringLength + i) - length;
+    const double k = std::floor (p);
+    const double u = p - k;
+    const int k0 = (int) k % ringLength;
+    const int k1 = k0 + 1 < ringLength ? k0 + 1 : 0;
+    return { (1.0 - u) * ringLeft[k0] + u * ringLeft[k1], (1.0 - u) * ringRight[k0] + u * ringRight[k1] };
 }
 
 //==============================================================================
@@ -246,10 +288,7 @@ void KelDelay::updateParameters()
 
 void KelDelay::parameterChanged (KelParameter* parameter)
 {
-    // The block follows the time, tempo and sync by itself.
-    if (parameter == on && on->getValue())
-        clearPending = true;
-
+    // The block follows the time, tempo and sync by itself, and starts from silence when switched on.
     if (parameter == syncList)
         updateParameterVisibilty();
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "EffectCrossfade.h"
 #include "KelGenericEffect.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <utility>
 
 class KelParameterManager;
 
@@ -13,8 +15,11 @@ class KelParameterManager;
 
     The echo is read from two 5-second rings (one per channel) at a fractional
     length, interpolated linearly, and added to the dry signal; with feedback
-    it is also added back into the ring. The length follows the time, or a
-    fraction of a beat at the tempo, and is held inside the rings.
+    it is also added back into the ring, held below unity so every echo dies
+    away. The length follows the time, or a fraction of a beat at the tempo,
+    and is held inside the rings; a new length crossfades from the old one
+    and a new mix ramps across a block. Switched on, the echo starts from
+    silence after a short fade.
 
     Threads: processEffect and time() run on the audio thread, which alone
     touches the rings, the length and the tap state once the engine is
@@ -52,7 +57,7 @@ public:
     int getRingLength() const noexcept { return ringLength; }
 
     /** The echo's length in samples as the last block used it. */
-    double getDelayLength() const noexcept { return (double) wholeDelay + fractionDelay; }
+    double getDelayLength() const noexcept { return delayLength; }
 
     static constexpr double ringSeconds = 5.0;
     /** A pause this long ends a tap series. */
@@ -84,7 +89,10 @@ private:
     void updateLength() noexcept;
 
     void clearRings() noexcept;
+    void processEcho (float* left, float* right, int numSamples) noexcept;
     void process (float* left, float* right, int n, double gain, bool feedBack) noexcept;
+    /** Both rings read length samples before frame i of the block written last. */
+    std::pair<double, double> read (int i, double length) const noexcept;
     void takeTap() noexcept;
 
     KelBoolParameter* on = nullptr;
@@ -99,8 +107,10 @@ private:
     juce::HeapBlock<float> ringLeft, ringRight;
     int ringLength = 0;
     int writePosition = 0;
-    int wholeDelay = 0;
-    float fractionDelay = 0.0f;
+    double delayLength = 0.0;  // samples, as the last block ended
+    double targetLength = 0.0; // samples, from the settings; its fraction in single precision
+    double echoGain = -1.0;    // the mix as the last block ended; negative: none yet
+    EffectCrossfade fade;
     double lengthTime = -1.0, lengthTempo = -1.0;
     int lengthSync = 0;
     bool lengthKnown = false;

@@ -73,6 +73,7 @@ void KelEQ::updateFilters (bool all) noexcept
 void KelEQ::setSampleRate (double rate)
 {
     KelGenericEffect::setSampleRate (rate);
+    fade.prepare (rate);
     updateFilters (true);
 }
 
@@ -85,12 +86,35 @@ void KelEQ::setNumSamplePerBloc (int n)
 
 void KelEQ::processEffect (float* left, float* right, int numSamples)
 {
-    const int capacity = scratch.getNumSamples();
-    if (! on->getValue() || numSamples <= 0 || capacity == 0)
+    if (scratch.getNumSamples() == 0)
         return;
 
-    updateFilters (false);
+    fade.process (on->getValue(), left, right, numSamples, [this] (float* l, float* r, int n, bool fromSilence) {
+        if (fromSilence)
+            resetFilters();
+        updateFilters (false);
+        equalise (l, r, n);
 
+        // A NaN or infinity would stay in the filters for good.
+        if (! areFinite (l, r, n))
+        {
+            resetFilters();
+            juce::FloatVectorOperations::clear (l, n);
+            juce::FloatVectorOperations::clear (r, n);
+        }
+    });
+}
+
+void KelEQ::resetFilters() noexcept
+{
+    for (auto& channel : filters)
+        for (auto& filter : channel)
+            filter.reset();
+}
+
+void KelEQ::equalise (float* left, float* right, int numSamples) noexcept
+{
+    const int capacity = scratch.getNumSamples();
     float* const io[] = { left, right };
     for (int start = 0; start < numSamples; start += capacity)
     {
@@ -110,16 +134,6 @@ void KelEQ::processEffect (float* left, float* right, int numSamples)
             for (int i = 0; i < n; ++i)
                 out[i] = (b0[i] + b1[i] + b2[i]) / 3.0f;
         }
-    }
-
-    // A NaN or infinity would stay in the filters for good.
-    if (! areFinite (left, right, numSamples))
-    {
-        for (auto& channel : filters)
-            for (auto& filter : channel)
-                filter.reset();
-        juce::FloatVectorOperations::clear (left, numSamples);
-        juce::FloatVectorOperations::clear (right, numSamples);
     }
 }
 

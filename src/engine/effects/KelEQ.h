@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectCrossfade.h"
 #include "KelGenericEffect.h"
 #include "KelIIRFilter.h"
 
@@ -19,6 +20,7 @@ class KelParameterManager;
     Owned by the engine. processEffect runs on the audio thread and is the only
     code that touches the filters once prepared: it reads the gains once per
     block and redesigns a band whose gain changed since the last block.
+    Switched on, it fades in from cleared filters; switched off, it fades out.
     setSampleRate and setNumSamplePerBloc run on the message thread while no
     block runs (the engine's prepareToPlay); parameterChanged on whichever
     thread changed a gain; loadConfig and saveConfig on the message thread.
@@ -59,6 +61,9 @@ private:
     // Redesigns both channels' filters of a band for this gain.
     void initialiseFilter (int band, float gain) noexcept;
     void updateFilters (bool all) noexcept;
+    void resetFilters() noexcept;
+    /** Runs the frames through the installed filters. */
+    void equalise (float* left, float* right, int numSamples) noexcept;
 
     const bool chanter;
     KelBoolParameter* on = nullptr;
@@ -68,6 +73,7 @@ private:
     KelIIRFilter filters[2][numBands];
     float installedGain[numBands] {};
     juce::AudioBuffer<float> scratch; // one channel per filter
+    EffectCrossfade fade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelEQ)
 };

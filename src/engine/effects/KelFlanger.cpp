@@ -48,58 +48,77 @@ void KelFlanger::setSampleRate (double rate)
 {
     KelGenericEffect::setSampleRate (rate);
     rings.prepare (rate, delayTime->getMaximum() / 1000.0);
-    clock = 0;
+    fade.prepare (rate);
+    clearMemory();
     clearPending = false;
 }
 
 void KelFlanger::clearMemory() noexcept
 {
     rings.reset();
-    clock = 0;
+    phase = 0;
+    gliding = false;
 }
 
 void KelFlanger::processEffect (float* left, float* right, int numSamples)
 {
-    if (! on->getValue() || numSamples <= 0)
-        return;
+    fade.process (on->getValue(), left, right, numSamples, [this] (float* l, float* r, int n, bool fromSilence) {
+        if (clearPending.exchange (false) || fromSilence)
+            clearMemory();
+        process (l, r, n);
+    });
+}
 
-    if (clearPending.exchange (false))
-        clearMemory();
+void KelFlanger::process (float* left, float* right, int numSamples) noexcept
+{
+    const Settings target { mix->getValue() / 100.0, delayTime->getValue() / 1000.0, regen->getValue() / 100.0 };
+    if (! gliding)
+        from = target;
+    gliding = true;
 
     const double rate = getSampleRate();
-    const double m = mix->getValue() / 100.0;
-    const double depth = delayTime->getValue() / 1000.0;
     const double f = frequency->getValue();
-    const double g = regen->getValue() / 100.0;
-
     for (int done = 0; done < numSamples;)
     {
         const int n = juce::jmin (rings.getChunkLimit(), numSamples - done);
-        processChunk (left + done, right + done, n, rate, m, depth, f, g);
+        processChunk (left + done, right + done, n, rate, f, target, done, numSamples);
         done += n;
     }
+    from = target;
 }
 
-void KelFlanger::processChunk (float* left, float* right, int n, double rate, double m, double depth, double f,
-                               double g) noexcept
+void KelFlanger::processChunk (float* left, float* right, int n, double rate, double f, const Settings& to, int offset,
+                               int total) noexcept
 {
     const bool finite = areFinite (left, right, n);
     rings.write (left, right, n);
 
-    CosineSweep sweep (f, rate, clock);
+    const bool steady = from.mix == to.mix && from.depth == to.depth && from.regeneration == to.regeneration;
+    Settings s = to;
+    CosineSweep sweep (f, rate, phase);
     for (int i = 0; i < n; ++i)
     {
+        // The knobs glide across the call, so a turn never steps the delay or the level.
+        if (! steady)
+        {
+            const double t = (double) (offset + i + 1) / total;
+            s = { from.mix + t * (to.mix - from.mix), from.depth + t * (to.depth - from.depth),
+                  from.regeneration + t * (to.regeneration - from.regeneration) };
+        }
+
         const double lfo = 1.0 - (sweep.next() + 1.0) / 2.0;
-        const auto [l, r] = rings.read (i, lfo * depth * rate);
-        const auto yl = (float) (l * m);
-        const auto yr = (float) (r * m);
+        const auto [l, r] = rings.read (i, lfo * s.depth * rate);
+        const auto yl = (float) (l * s.mix);
+        const auto yr = (float) (r * s.mix);
         left[i] += yl;
         right[i] += yr;
-        rings.feedBack (i, yl, yr, g);
+        // What goes round is the mix times the regeneration, held below 1.
+        const double loop = s.mix * s.regeneration;
+        rings.feedBack (i, yl, yr, loop <= largestLoopGain ? s.regeneration : largestLoopGain / s.mix);
     }
 
     rings.advance (n);
-    clock += (double) n / rate;
+    phase = CosineSweep::advance (phase, f, rate, n);
 
     // What is not finite would stay in the rings for good.
     if (! finite || ! areFinite (left, right, n))
@@ -128,9 +147,8 @@ void KelFlanger::updateParameters()
 
 void KelFlanger::parameterChanged (KelParameter* p)
 {
-    if (p == on && on->getValue())
-        clearPending = true;
-    else if (p == list)
+    // Switched on, the block starts from silence by itself.
+    if (p == list)
         updateParameters();
 
     markModified();

@@ -31,7 +31,8 @@ public:
     ~KelGenericEffect() override = default;
 
     /** Processes numSamples samples of the two channels in place; leaves them
-        untouched while the effect is off. Audio thread. */
+        untouched while the effect is off, once its switch-off has faded out
+        (EffectCrossfade). Audio thread. */
     virtual void processEffect (float* left, float* right, int numSamples) = 0;
 
     virtual void setSampleRate (double rate) { sampleRate = rate; }
@@ -72,6 +73,10 @@ protected:
     static void fillNamedList (KelStringEnumParameter& list, const std::vector<std::pair<int, const char*>>& items);
 
     static constexpr int customItem = 4;
+
+    /** The most a feedback loop keeps of what goes round it: 0.1 dB lost on
+        every pass, so every echo dies away whatever the settings. */
+    static constexpr double largestLoopGain = 0.98855;
 
     /** Fills a named list from a table of settings (each with an id and a
         key), in the table's order, then "_custom". */

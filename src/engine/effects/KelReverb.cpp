@@ -90,21 +90,30 @@ void KelReverb::applySettings() noexcept
     }
 }
 
+void KelReverb::setSampleRate (double rate)
+{
+    KelGenericEffect::setSampleRate (rate);
+    fade.prepare (rate);
+}
+
 void KelReverb::processEffect (float* left, float* right, int numSamples)
 {
-    if (! on->getValue() || numSamples <= 0)
-        return;
+    fade.process (on->getValue(), left, right, numSamples, [this] (float* l, float* r, int n, bool fromSilence) {
+        // A tail left from before the switch-off would play as a ghost.
+        if (fromSilence)
+            model.clear();
 
-    applySettings();
-    model.processreplace (left, right, left, right, numSamples, 1);
+        applySettings();
+        model.processreplace (l, r, l, r, n, 1);
 
-    // A NaN or infinity would ring in the lines for good: start again from silence.
-    if (! areFinite (left, right, numSamples))
-    {
-        model.clear();
-        juce::FloatVectorOperations::clear (left, numSamples);
-        juce::FloatVectorOperations::clear (right, numSamples);
-    }
+        // A NaN or infinity would ring in the lines for good: start again from silence.
+        if (! areFinite (l, r, n))
+        {
+            model.clear();
+            juce::FloatVectorOperations::clear (l, n);
+            juce::FloatVectorOperations::clear (r, n);
+        }
+    });
 }
 
 void KelReverb::saveConfig (juce::XmlElement* parent) const

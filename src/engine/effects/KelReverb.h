@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectCrossfade.h"
 #include "ExtReverb.h"
 #include "KelGenericEffect.h"
 
@@ -12,8 +13,9 @@ class KelParameterManager;
     width once per block and hands the model whichever changed, so only the
     audio thread touches the model once the engine is prepared. The rest runs
     on the message thread (parameterChanged on whichever thread made the
-    change). The model's lines keep their tail while the reverb is off and
-    across preset loads.
+    change). Switched off, the reverb fades out in a few milliseconds; switched
+    on again, it fades in from silent lines. The lines keep their tail across
+    preset loads.
 */
 class KelReverb : public KelGenericEffect
 {
@@ -22,6 +24,7 @@ public:
 
     void parameterChanged (KelParameter* parameter) override;
     void processEffect (float* left, float* right, int numSamples) override;
+    void setSampleRate (double rate) override;
 
     /** Takes its own element (REVERB_CHANTER or REVERB_DRONE); presets older
         than version 3 stored the dry amount where newer ones store the wet. */
@@ -52,6 +55,7 @@ private:
 
     const bool chanter;
     ExtReverb model;
+    EffectCrossfade fade;
 
     KelBoolParameter* on = nullptr;
     KelDoubleParameter* quantity = nullptr;

@@ -44,6 +44,7 @@ void KelSpreader::updateFilters (float gain) noexcept
 void KelSpreader::setSampleRate (double rate)
 {
     KelGenericEffect::setSampleRate (rate);
+    fade.prepare (rate);
     updateFilters ((float) volume->getValue());
 }
 
@@ -62,14 +63,55 @@ void KelSpreader::resetToDefault()
 
 void KelSpreader::processEffect (float* left, float* right, int numSamples)
 {
-    const int capacity = scratch.getNumSamples();
-    if (! on->getValue() || numSamples <= 0 || capacity == 0)
+    if (scratch.getNumSamples() == 0)
         return;
 
-    const auto gain = (float) volume->getValue();
-    if (gain != installedGain)
-        updateFilters (gain);
+    fade.process (on->getValue(), left, right, numSamples, [this] (float* l, float* r, int n, bool fromSilence) {
+        const auto gain = (float) volume->getValue();
+        if (fromSilence)
+        {
+            resetFilters();
+            if (gain != installedGain)
+                updateFilters (gain);
+        }
 
+        if (gain == installedGain)
+        {
+            spread (l, r, n);
+        }
+        else
+        {
+            // A new gain is reached in small steps across the block, not in one.
+            const float from = installedGain;
+            for (int done = 0; done < n;)
+            {
+                const int m = juce::jmin (glideFrames, n - done);
+                done += m;
+                updateFilters (done == n ? gain : from + (gain - from) * (float) done / (float) n);
+                spread (l + done - m, r + done - m, m);
+            }
+        }
+
+        // A NaN or infinity would stay in the filters for good.
+        if (! areFinite (l, r, n))
+        {
+            resetFilters();
+            juce::FloatVectorOperations::clear (l, n);
+            juce::FloatVectorOperations::clear (r, n);
+        }
+    });
+}
+
+void KelSpreader::resetFilters() noexcept
+{
+    for (auto& channel : filters)
+        for (auto& filter : channel)
+            filter.reset();
+}
+
+void KelSpreader::spread (float* left, float* right, int numSamples) noexcept
+{
+    const int capacity = scratch.getNumSamples();
     for (int start = 0; start < numSamples; start += capacity)
     {
         const int n = juce::jmin (capacity, numSamples - start);
@@ -106,16 +148,6 @@ void KelSpreader::processEffect (float* left, float* right, int numSamples)
             left[start + j] = l;
             right[start + j] = r;
         }
-    }
-
-    // A NaN or infinity would stay in the filters for good.
-    if (! areFinite (left, right, numSamples))
-    {
-        for (auto& channel : filters)
-            for (auto& filter : channel)
-                filter.reset();
-        juce::FloatVectorOperations::clear (left, numSamples);
-        juce::FloatVectorOperations::clear (right, numSamples);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectCrossfade.h"
 #include "KelGenericEffect.h"
 #include "KelIIRFilter.h"
 
@@ -19,7 +20,9 @@ class KelParameterManager;
     Owned by the engine, which switches SPREAD_ON off and locks it while the
     output is not stereo. processEffect runs on the audio thread and is the
     only code that touches the filters once prepared: it reads SPREAD_VOLUME
-    once per block and redesigns the bands when it changed. setSampleRate and
+    once per block and, when it changed, redesigns the bands in small steps
+    across the block. Switched on, it fades in from cleared filters; switched
+    off, it fades out. setSampleRate and
     setNumSamplePerBloc run on the message thread while no block runs (the
     engine's prepareToPlay); parameterChanged on whichever thread changed a
     parameter; resetToDefault, loadConfig and saveConfig on the message thread.
@@ -55,6 +58,12 @@ public:
 
 private:
     void updateFilters (float gain) noexcept;
+    void resetFilters() noexcept;
+    /** Spreads the frames with the installed filters. */
+    void spread (float* left, float* right, int numSamples) noexcept;
+
+    /** The frames between two steps of a gain's glide. */
+    static constexpr int glideFrames = 32;
 
     struct Band
     {
@@ -69,6 +78,7 @@ private:
     KelIIRFilter filters[2][numBands];
     float installedGain = 0; // none yet: SPREAD_VOLUME is at least 1
     juce::AudioBuffer<float> scratch; // one channel per filter
+    EffectCrossfade fade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSpreader)
 };

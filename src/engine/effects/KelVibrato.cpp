@@ -57,61 +57,77 @@ void KelVibrato::setSampleRate (double rate)
 {
     KelGenericEffect::setSampleRate (rate);
     rings.prepare (rate, delayTime->getMaximum() / 1000.0);
-    clock = 0;
+    fade.prepare (rate);
+    clearMemory();
     clearPending = false;
 }
 
 void KelVibrato::clearMemory() noexcept
 {
     rings.reset();
-    clock = 0;
+    phase = 0;
+    gliding = false;
 }
 
 void KelVibrato::processEffect (float* left, float* right, int numSamples)
 {
-    const double f = frequency->getValue();
-    const double depth = delayTime->getValue() / 1000.0;
-    if (! on->getValue() || f < slowestFrequency || depth < shortestDepth || numSamples <= 0)
-        return;
+    // Too slow or too shallow to hear counts as off, and fades as a switch-off does.
+    const bool audible = frequency->getValue() >= slowestFrequency && delayTime->getValue() / 1000.0 >= shortestDepth;
+    fade.process (on->getValue() && audible, left, right, numSamples,
+                  [this] (float* l, float* r, int n, bool fromSilence) {
+                      if (clearPending.exchange (false) || fromSilence)
+                          clearMemory();
+                      process (l, r, n);
+                  });
+}
 
-    if (clearPending.exchange (false))
-        clearMemory();
+void KelVibrato::process (float* left, float* right, int numSamples) noexcept
+{
+    const double depth = delayTime->getValue() / 1000.0;
+    if (! gliding)
+        fromDepth = depth;
+    gliding = true;
 
     const double rate = getSampleRate();
-    const double g = regen->getValue() / 100.0;
+    const double f = frequency->getValue();
+    // Held below unity, so what goes round the rings dies away.
+    const double g = juce::jmin (regen->getValue() / 100.0, largestLoopGain);
     const bool triangle = shape->getSelectedId() == triangleShape;
 
     for (int done = 0; done < numSamples;)
     {
         const int n = juce::jmin (rings.getChunkLimit(), numSamples - done);
-        processChunk (left + done, right + done, n, rate, depth, f, g, triangle);
+        processChunk (left + done, right + done, n, rate, depth, f, g, triangle, done, numSamples);
         done += n;
     }
+    fromDepth = depth;
 }
 
 void KelVibrato::processChunk (float* left, float* right, int n, double rate, double depth, double f, double g,
-                               bool triangle) noexcept
+                               bool triangle, int offset, int total) noexcept
 {
-    const double period = 1.0 / f;
     const bool finite = areFinite (left, right, n);
     rings.write (left, right, n);
 
-    CosineSweep sweep (f, rate, (double) clock);
+    const double step = f / rate; // cycles per frame
+    CosineSweep sweep (f, rate, phase);
     for (int i = 0; i < n; ++i)
     {
-        float lfo;
+        double lfo;
         if (triangle)
         {
-            const double x = (double) (float) i / rate + clock;
-            const auto ph = (float) std::fmod (x, period);
-            lfo = (float) (ph < 0.5 * period ? 2.0 * f * ph : 2.0 - 2.0 * f * ph);
+            const double x = phase + i * step;
+            const double ph = x - std::floor (x);
+            lfo = ph < 0.5 ? 2.0 * ph : 2.0 - 2.0 * ph;
         }
         else
         {
-            lfo = (float) (1.0 - (sweep.next() + 1.0) / 2.0);
+            lfo = 1.0 - (sweep.next() + 1.0) / 2.0;
         }
 
-        const auto [l, r] = rings.read (i, lfo * depth * rate);
+        // The depth glides across the call, so a turn never steps the delay.
+        const double d = fromDepth == depth ? depth : fromDepth + (double) (offset + i + 1) / total * (depth - fromDepth);
+        const auto [l, r] = rings.read (i, lfo * d * rate);
         const auto yl = (float) l;
         const auto yr = (float) r;
         left[i] = yl;
@@ -120,7 +136,7 @@ void KelVibrato::processChunk (float* left, float* right, int n, double rate, do
     }
 
     rings.advance (n);
-    clock = (float) std::fmod ((double) clock + (double) n / rate, period);
+    phase = CosineSweep::advance (phase, f, rate, n);
 
     // What is not finite would stay in the rings for good.
     if (! finite || ! areFinite (left, right, n))
@@ -147,9 +163,8 @@ void KelVibrato::updateParameters()
 
 void KelVibrato::parameterChanged (KelParameter* p)
 {
-    if (p == on && on->getValue())
-        clearPending = true;
-    else if (p == list)
+    // Switched on, the block starts from silence by itself.
+    if (p == list)
         updateParameters();
 
     markModified();

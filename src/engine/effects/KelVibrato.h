@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EffectCrossfade.h"
 #include "KelGenericEffect.h"
 #include "SweepRing.h"
 
@@ -13,12 +14,15 @@ class KelStringEnumParameter;
 
 /** The vibrato of the chanter's main row: the signal is replaced by a copy
     delayed by a sweep (triangle or cosine) between 0 and VIBRATO_DELAY, read
-    from 1-s rings by linear interpolation, a little of it fed back.
+    from 1-s rings by linear interpolation, a little of it fed back (held
+    below unity, so it dies away). The depth glides across a block to a new
+    value; the sweep's phase carries on when its frequency changes.
 
     Owned by the engine. processEffect runs on the audio thread and is the
     only user of the rings once they are sized (setSampleRate, under the
-    engine lock); a clear asked for on another thread (switch-on, preset load,
-    reset) is a flag the next block honours first. The rest runs on the
+    engine lock); switched on, it starts from silence after a short fade; a
+    clear asked for on another thread (preset load, reset) is a flag the next
+    block honours first. The rest runs on the
     message thread, parameterChanged on whichever thread made the change.
 */
 class KelVibrato : public KelGenericEffect
@@ -33,25 +37,27 @@ public:
 
     void parameterChanged (KelParameter* p) override;
 
-    /** Leaves the samples, the rings and the clock alone while off, or while
-        the frequency or the depth is too small to hear. */
+    /** Fades out when switched off, or when the frequency or the depth gets
+        too small to hear, then leaves the samples, the rings and the sweep
+        alone; fades in from silence when it sounds again. */
     void processEffect (float* left, float* right, int numSamples) override;
 
-    /** Rebuilds and clears the rings for the rate; the clock restarts. */
+    /** Rebuilds and clears the rings for the rate; the sweep restarts. */
     void setSampleRate (double rate) override;
 
     void loadConfig (const juce::XmlElement* element, int presetVersion) override;
     void saveConfig (juce::XmlElement* parent) const override;
 
-    /** Off, the details and the shape at their defaults, rings and clock
+    /** Off, the details and the shape at their defaults, rings and sweep
         cleared; the list kept. */
     void resetToDefault() override;
 
 private:
     void updateParameters();
+    void process (float* left, float* right, int numSamples) noexcept;
     void processChunk (float* left, float* right, int n, double rate, double depth, double frequency,
-                       double regeneration, bool triangle) noexcept;
-    void clearMemory() noexcept; // rings, write position and clock
+                       double regeneration, bool triangle, int offset, int total) noexcept;
+    void clearMemory() noexcept; // rings, write position, phase and glide
 
     KelBoolParameter* on = nullptr;
     KelDoubleParameter *delayTime = nullptr, *frequency = nullptr, *regen = nullptr;
@@ -59,7 +65,10 @@ private:
 
     // Audio thread's own once sized.
     SweepRing rings;
-    float clock = 0;    // seconds within one period
+    EffectCrossfade fade;
+    double phase = 0;     // of the sweep, in cycles
+    double fromDepth = 0; // seconds, as the last block ended
+    bool gliding = false; // false: the next block starts at its own depth
 
     std::atomic<bool> clearPending { false };
 

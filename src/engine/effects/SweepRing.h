@@ -91,16 +91,17 @@ private:
     int chunkLimit = 1;
 };
 
-/** cos (2 pi f t) frame by frame from t = start, exact at the start and
-    stepped by rotation: no cosine per frame. */
+/** cos (2 pi p) frame by frame along a phase p in cycles, from a start at
+    frequency steps of a frame, exact at the start and stepped by rotation:
+    no cosine per frame. */
 class CosineSweep
 {
 public:
-    CosineSweep (double frequency, double rate, double start) noexcept
+    CosineSweep (double frequency, double rate, double startCycles) noexcept
         : cosStep (std::cos (juce::MathConstants<double>::twoPi * frequency / rate)),
           sinStep (std::sin (juce::MathConstants<double>::twoPi * frequency / rate)),
-          c (std::cos (juce::MathConstants<double>::twoPi * frequency * start)),
-          s (std::sin (juce::MathConstants<double>::twoPi * frequency * start))
+          c (std::cos (juce::MathConstants<double>::twoPi * startCycles)),
+          s (std::sin (juce::MathConstants<double>::twoPi * startCycles))
     {
     }
 
@@ -111,6 +112,14 @@ public:
         c = value * cosStep - s * sinStep;
         s = s * cosStep + value * sinStep;
         return value;
+    }
+
+    /** The phase after n frames at the frequency, kept within one cycle, so
+        a change of frequency carries the sweep on from where it is. */
+    static double advance (double cycles, double frequency, double rate, int n) noexcept
+    {
+        const double next = cycles + frequency * (double) n / rate;
+        return next - std::floor (next);
     }
 
 private:

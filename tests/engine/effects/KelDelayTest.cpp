@@ -4,6 +4,7 @@
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
+#include "engine/effects/EffectCrossfade.h"
 #include "engine/KelSource.h"
 #include "support/TestSupport.h"
 
@@ -478,34 +479,44 @@ TEST (KelDelay, ResetReturnsToTheDefaultsButKeepsTheList)
     }
 }
 
-TEST (KelDelay, RingsClearOnSwitchOnAndOnLoadButNotOnSwitchOff)
+TEST (KelDelay, RingsClearWhenSwitchedOnAfterItsFadeAndOnLoad)
 {
-    const std::function<void (Rig&)> afterPause[] = {
-        [] (Rig&) {},                                                            // kept while off
-        [] (Rig& rig) { rig.on().setValue (true, false); },                      // cleared on switch-on
-        [] (Rig& rig) { rig.load ("<DELAY ACTIVE=\"1\" MIX=\"100\" TIME=\"0.01\" FEEDBACK=\"0\"/>"); }, // cleared on load
-    };
-    const bool echoes[] = { true, false, false };
-    for (size_t i = 0; i < std::size (afterPause); ++i)
+    const auto fade = (size_t) std::round (EffectCrossfade::fadeSeconds * 44100.0);
+    struct Case
     {
-        SCOPED_TRACE ((int) i);
+        const char* what;
+        size_t pause; // frames off
+        bool load;
+        bool echoes;
+    };
+    const Case cases[] = {
+        { "on again within the fade-out: the echo goes on", fade / 2, false, true },
+        { "on again after the fade-out: from silence", 2 * fade, false, false },
+        { "loaded: from silence", fade / 2, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
         Rig rig (44100.0);
         rig.plainEcho();
         rig.time().setValue (0.01, false); // 441 samples
         auto s = noise (400);
         rig.render (s, 400);
 
+        // Off: the echo fades out, then the samples pass untouched.
         rig.on().setValue (false, false);
-        Stereo untouched (100);
-        rig.render (untouched, 100);
-        EXPECT_EQ (untouched.left, std::vector<float> (100, 0.0f));
+        Stereo paused (c.pause);
+        rig.render (paused, 100);
+        for (size_t i = fade; i < c.pause; ++i)
+            ASSERT_EQ (paused.left[i], 0.0f) << i;
 
-        afterPause[i] (rig);
+        if (c.load)
+            rig.load ("<DELAY ACTIVE=\"1\" MIX=\"100\" TIME=\"0.01\" FEEDBACK=\"0\"/>");
         rig.on().setValue (true, true);
         Stereo later (200);
         rig.render (later, 200);
         const bool heard = std::any_of (later.left.begin(), later.left.end(), [] (float x) { return x != 0.0f; });
-        EXPECT_EQ (heard, echoes[i]);
+        EXPECT_EQ (heard, c.echoes);
     }
 }
 

@@ -371,5 +371,10 @@ TEST (KelFlanger, IgnoresOtherElementsAndItsResetKeepsTheListAndTheRings)
     rig.param<KelDoubleParameter> ("FLANGER_FREQ").setValue (1, true);
     rig.param<KelBoolParameter> ("FLANGER_ON").setValue (true, true);
     const auto y = rig.run (Stereo { std::vector<float> (512), std::vector<float> (512) });
-    EXPECT_GT (sum (y.left, 0, 512), 0.01);
+    // Only the first few frames read back past the switch, as many as the
+    // sweep is deep at its phase; emptied rings would give exactly nothing.
+    double heard = 0;
+    for (float v : y.left)
+        heard += std::abs (v);
+    EXPECT_GT (heard, 0.001);
 }

@@ -4,6 +4,7 @@
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
+#include "engine/effects/EffectCrossfade.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -245,7 +246,7 @@ TEST (KelReverb, SettingsReachTheModelAtTheNextBlock)
     }
 }
 
-TEST (KelReverb, OffFreezesTheTailWhichPlaysOnWhenSwitchedOnAgain)
+TEST (KelReverb, OffFadesOutAndOnAgainStartsFromSilentLines)
 {
     Rig rig (true, 44100.0);
     rig.on().setValue (true, false);
@@ -254,18 +255,26 @@ TEST (KelReverb, OffFreezesTheTailWhichPlaysOnWhenSwitchedOnAgain)
     auto s = impulse (1000);
     rig.render (s, 500);
 
+    // The impulse reaches the 1116-sample cell 116 frames after the switch,
+    // inside the fade: heard, softer; after the fade, nothing.
     rig.on().setValue (false, false);
     Stereo silent (4000);
     rig.render (silent, 500);
-    for (float x : silent.left)
-        ASSERT_EQ (x, 0.0f);
+    EXPECT_GT (silent.left[116], 0.0f);
+    EXPECT_LT (silent.left[116], inputGain);
+    const auto fade = (size_t) std::round (EffectCrossfade::fadeSeconds * 44100.0);
+    for (size_t i = fade; i < silent.left.size(); ++i)
+        ASSERT_EQ (silent.left[i], 0.0f) << i;
 
-    // The impulse reached the 1116-sample cell 1000 frames ago: it answers 116 frames on.
+    // Switched on again: no ghost of the old tail.
     rig.on().setValue (true, false);
-    Stereo tail (200);
-    rig.render (tail, 200);
-    EXPECT_FLOAT_EQ (tail.left[115], 0.0f);
-    EXPECT_FLOAT_EQ (tail.left[116], inputGain);
+    Stereo tail (4000);
+    rig.render (tail, 500);
+    for (size_t i = 0; i < tail.left.size(); ++i)
+    {
+        ASSERT_EQ (tail.left[i], 0.0f) << i;
+        ASSERT_EQ (tail.right[i], 0.0f) << i;
+    }
 }
 
 TEST (KelReverb, NonFiniteOutputSilencesTheBlockAndEmptiesTheLines)

@@ -4,6 +4,7 @@
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
+#include "engine/effects/EffectCrossfade.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST (KelVibrato, ReplacesTheSignalByTheCopyAndFeedsBackTheRegeneration)
     }
 }
 
-TEST (KelVibrato, PassesTheSignalUntouchedAndStandsStillWhenOffOrInaudible)
+TEST (KelVibrato, FadesOutWhenOffOrInaudibleAndStartsAgainFromSilence)
 {
     struct Case
     {
@@ -172,12 +173,12 @@ TEST (KelVibrato, PassesTheSignalUntouchedAndStandsStillWhenOffOrInaudible)
     const auto x = sawtooth (3 * 1024);
     const auto first = [&] { return Stereo { { x.left.begin(), x.left.begin() + 1024 }, { x.right.begin(), x.right.begin() + 1024 } }; };
     const auto last = [&] { return Stereo { { x.left.begin() + 2048, x.left.end() }, { x.right.begin() + 2048, x.right.end() } }; };
+    const auto fade = (size_t) std::round (EffectCrossfade::fadeSeconds * 44100.0);
 
-    // The same vibrato with no pause in between.
-    VibratoRig steady;
-    steady.set (2, 5, 50, KelVibrato::triangleShape);
-    steady.run (first());
-    const auto expected = steady.run (last());
+    // A vibrato that never played before.
+    VibratoRig fresh;
+    fresh.set (2, 5, 50, KelVibrato::triangleShape);
+    const auto expected = fresh.run (last());
 
     for (const auto& c : cases)
     {
@@ -190,21 +191,28 @@ TEST (KelVibrato, PassesTheSignalUntouchedAndStandsStillWhenOffOrInaudible)
         const double before = dynamic_cast<KelDoubleParameter*> (p) != nullptr ? static_cast<KelDoubleParameter*> (p)->getValue() : 1;
         const auto setTo = [&] (double v) {
             if (auto* d = dynamic_cast<KelDoubleParameter*> (p))
-                d->setValue (v, true); // silent: switching on again would clear the rings
+                d->setValue (v, false);
             else
-                static_cast<KelBoolParameter*> (p)->setValue (v != 0, true);
+                static_cast<KelBoolParameter*> (p)->setValue (v != 0, false);
         };
         setTo (c.value);
         const Stereo middle { { x.left.begin() + 1024, x.left.begin() + 2048 }, { x.right.begin() + 1024, x.right.begin() + 2048 } };
         const auto passed = rig.run (middle);
-        EXPECT_EQ (passed.left, middle.left);
-        EXPECT_EQ (passed.right, middle.right);
+        EXPECT_NE (passed.left[0], middle.left[0]); // still fading
+        for (size_t j = fade; j < middle.left.size(); ++j)
+        {
+            ASSERT_EQ (passed.left[j], middle.left[j]) << j;
+            ASSERT_EQ (passed.right[j], middle.right[j]) << j;
+        }
 
-        // Neither the rings nor the clock moved meanwhile.
+        // Back on, it fades in from empty rings and a new sweep.
         setTo (before);
         const auto after = rig.run (last());
-        EXPECT_EQ (after.left, expected.left);
-        EXPECT_EQ (after.right, expected.right);
+        for (size_t j = fade; j < after.left.size(); ++j)
+        {
+            ASSERT_EQ (after.left[j], expected.left[j]) << j;
+            ASSERT_EQ (after.right[j], expected.right[j]) << j;
+        }
     }
 }
 

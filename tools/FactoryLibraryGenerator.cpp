@@ -36,9 +36,10 @@ constexpr double libraryRate = 44100.0;
 constexpr int libraryBits = 16;
 constexpr int zipCompression = 9;
 // Every pipe sound sits this far below its design level, chanter and drones
-// alike so their balance holds: a preset with drones, harmony and its loudest
-// named effect setting then peaks about 1.5 dB below full scale.
-constexpr double libraryTrimDb = -4.5;
+// alike so their balance holds: a tune played on a preset with drones,
+// harmony and its loudest named effect setting then peaks about 3 dB below
+// full scale, leaving room for the peaks of longer and denser playing.
+constexpr double libraryTrimDb = -7.0;
 
 const juce::String chanterInstrument = "Great Highland Bagpipe";
 const juce::String droneInstrument = "Great Highland Bagpipe Drones";

@@ -1184,7 +1184,7 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
 
     // Staccato silences what restruck: the block, or the player's slice.
     if (restruckSlices != 0 && midiStaccato->getValue())
-        for (int slice = 0; slice < 64; ++slice)
+        for (int slice = 0; slice < 64; ++slice) // a bit each
             if ((restruckSlices >> slice) & 1)
             {
                 const int from = slice * playerSliceFrames;

@@ -629,6 +629,11 @@ void KelSource::tap (double milliseconds)
     delay->tap (milliseconds);
 }
 
+void KelSource::setTapClock (std::function<double()> millisecondClock)
+{
+    delay->setTapClock (std::move (millisecondClock));
+}
+
 void KelSource::parameterChanged (KelParameter* p)
 {
     if (p == glissandoNote)

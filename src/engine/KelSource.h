@@ -111,6 +111,8 @@ public:
     void tap();
     /** A tap made at this time (juce::Time::getMillisecondCounterHiRes's clock). */
     void tap (double milliseconds);
+    /** The clock tap() reads, in milliseconds; tests drive their own. */
+    void setTapClock (std::function<double()> millisecondClock);
 
     /** The chanter's drift: the pitch factor applies from the next block, the
         volume factor to the block that wrote it. Humanize writes them on the

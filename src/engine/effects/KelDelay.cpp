@@ -188,7 +188,7 @@ void KelDelay::time() noexcept
 
 void KelDelay::tap() noexcept
 {
-    tap (juce::Time::getMillisecondCounterHiRes());
+    tap (tapClock());
 }
 
 void KelDelay::tap (double milliseconds) noexcept

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 class KelParameterManager;
 
@@ -51,6 +52,8 @@ public:
     /** A tap made at this time (juce::Time::getMillisecondCounterHiRes's clock).
         Message thread. */
     void tap (double milliseconds) noexcept;
+    /** The clock tap() reads, in milliseconds; tests drive their own. Message thread. */
+    void setTapClock (std::function<double()> millisecondClock) { tapClock = std::move (millisecondClock); }
 
     /** The ring length in samples: 5 s at the rate. */
     int getRingLength() const noexcept { return ringLength; }
@@ -115,6 +118,7 @@ private:
     bool tapSeriesEnded = true;
 
     // Set by other threads, taken by the audio thread.
+    std::function<double()> tapClock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
     static constexpr int tapQueueSize = 32; // far more taps than a hand makes between two blocks
     juce::AbstractFifo tapFifo { tapQueueSize };
     std::array<double, (size_t) tapQueueSize> tapStamps {};

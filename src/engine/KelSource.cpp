@@ -624,6 +624,16 @@ void KelSource::tap()
     delay->tap();
 }
 
+void KelSource::tap (double milliseconds)
+{
+    delay->tap (milliseconds);
+}
+
+void KelSource::setTapClock (std::function<double()> millisecondClock)
+{
+    delay->setTapClock (std::move (millisecondClock));
+}
+
 void KelSource::parameterChanged (KelParameter* p)
 {
     if (p == glissandoNote)
@@ -844,7 +854,7 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     keyboardState.processNextMidiBuffer (midi, start, n, true);
 
     const double blockSeconds = n / sampleRate;
-    delay->time (blockSeconds);
+    delay->time();
 
     const bool emptyPass = midi.isEmpty();
     const juce::MidiBuffer* events = &midi;
@@ -872,14 +882,20 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (! emptyPass && mapper->isCurrentControlerRaw())
         events = &sensorControl->processMIDIMessage (midi, (float) (n / sampleRate));
 
+    // A playing tune is decided in slices; live MIDI and a block that
+    // carries the player's silence are decided once for the whole block.
+    const bool sliced = tunePlayer->isTuneLoaded() && playerIsPlaying->getValue() && ! tunePlayer->isSilencePending();
+    const int firstSlice = sliced ? juce::jmin (n, playerSliceFrames) : n;
+
     bool restrike = false;
-    decideNote (*events, n, restrike);
+    decisionFrame = 0;
+    decideNote (*events, firstSlice, restrike);
     midi.clear(); // nothing goes on to the device
 
     const float pitchFactor = computePitchFactor();
     chanter->setGlobalPitch ((double) pitchFactor * globalPitch * humanizePitch);
 
-    renderAndMix (buffer, start, n, restrike, vol, gn, bal, blockSeconds);
+    renderAndMix (buffer, start, n, firstSlice, restrike, vol, gn, bal, blockSeconds);
 
     if (releasing && chanter->hasFadedOut())
         finishRelease();
@@ -917,7 +933,7 @@ void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrik
 
     if (tunePlayer->isTuneLoaded())
     {
-        candidate = tunePlayer->getCurrentNote ((float) (n / sampleRate), candidate);
+        candidate = tunePlayer->getCurrentNote (n / sampleRate, candidate);
         velocityFactor = 1.0;
     }
 
@@ -940,6 +956,18 @@ void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrik
     else if (request == -2)
         note = -1;
 
+    applyNote (note, n, restrike);
+}
+
+void KelSource::decidePlayerNote (int n, bool& restrike)
+{
+    const int candidate = tunePlayer->getCurrentNote (n / sampleRate, -2);
+    restrike = false;
+    applyNote (candidate == -2 ? currentNote.load() : candidate, n, restrike);
+}
+
+void KelSource::applyNote (int note, int n, bool& restrike)
+{
     const int newNote = (note >= 0 && chanter->checkNoteExist (note)) ? note : -1;
 
     if (newNote == -1)
@@ -1067,20 +1095,43 @@ float KelSource::computePitchFactor()
     return pitchFactor;
 }
 
-void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n, bool restrike, float vol,
-                              float gn, float bal, double blockSeconds)
+void KelSource::renderChanter (int n, int firstSlice, bool restrike)
+{
+    // Both rows up to each of the player's decisions; its next note starts
+    // at the slice's first frame.
+    restruckSlices = 0;
+    int done = 0, length = firstSlice;
+    for (int slice = 0;; ++slice)
+    {
+        if (restrike)
+            restruckSlices |= (juce::uint64) 1 << slice;
+        chanter->prepareAudioBuffer (chanterBuffer, done, length, 0);
+        chanter->prepareAudioBuffer (harmonyBuffer, done, length, 1);
+        done += length;
+        if (done >= n)
+            break;
+
+        length = juce::jmin (playerSliceFrames, n - done);
+        decisionFrame = done;
+        decidePlayerNote (length, restrike);
+        chanter->setGlobalPitch ((double) computePitchFactor() * globalPitch * humanizePitch);
+    }
+    decisionFrame = 0;
+}
+
+void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n, int firstSlice, bool restrike,
+                              float vol, float gn, float bal, double blockSeconds)
 {
     // Only the frames this block uses.
     for (auto* b : { &chanterBuffer, &harmonyBuffer, &droneBuffer, &auxBuffer })
         b->clear (0, n);
 
-    chanter->prepareAudioBuffer (chanterBuffer, 0, n, 0);
+    renderChanter (n, firstSlice, restrike);
     humanize->processEffect (chanterBuffer.getWritePointer (0), chanterBuffer.getWritePointer (1), n);
     const double humanVolume = humanizeVolume;
     vibrato->processEffect (chanterBuffer.getWritePointer (0), chanterBuffer.getWritePointer (1), n);
 
     const float presence = (float) secondPresence->getValue();
-    chanter->prepareAudioBuffer (harmonyBuffer, 0, n, 1);
     if (secondActive->getValue() && n > 0 && presence != 0)
         for (int ch = 0; ch < 2; ++ch)
             chanterBuffer.addFrom (ch, 0, harmonyBuffer, ch, 0, n, presence);
@@ -1136,7 +1187,16 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
         }
     };
 
-    if ((! restrike || ! midiStaccato->getValue()) && ! mute)
+    // Staccato silences what restruck: the block, or the player's slice.
+    if (restruckSlices != 0 && midiStaccato->getValue())
+        for (int slice = 0; slice < 64; ++slice) // a bit each
+            if ((restruckSlices >> slice) & 1)
+            {
+                const int from = slice * playerSliceFrames;
+                chanterBuffer.clear (from, slice == 0 ? firstSlice : juce::jmin (playerSliceFrames, n - from));
+            }
+
+    if (! mute)
         mix (chanterBuffer, (float) (velocityFactor.load() * vol * gn * humanVolume), true);
 
     if (! (mute && dronesFollow))

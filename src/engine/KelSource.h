@@ -69,6 +69,10 @@ public:
     /** Block sizes up to this are rendered whole; longer blocks in pieces. */
     static constexpr int largestBlock = 4096;
 
+    /** While a tune plays, the player decides its note at least this often
+        (frames), so its notes start on time whatever the device's block. */
+    static constexpr int playerSliceFrames = 64;
+
     KelSource();
     ~KelSource() override;
 
@@ -103,7 +107,12 @@ public:
     double getGlobalPitch() const noexcept { return globalPitch; }
     void setBourdonIsPlaying (bool on, bool shortStart);
     void setChanterIsPlaying (bool on);
+    /** A tap of the tempo button now. Message thread. */
     void tap();
+    /** A tap made at this time (juce::Time::getMillisecondCounterHiRes's clock). */
+    void tap (double milliseconds);
+    /** The clock tap() reads, in milliseconds; tests drive their own. */
+    void setTapClock (std::function<double()> millisecondClock);
 
     /** The chanter's drift: the pitch factor applies from the next block, the
         volume factor to the block that wrote it. Humanize writes them on the
@@ -287,11 +296,14 @@ private:
     void applyOutputMode();
     void sizeScratch (int n);
     void decideNote (const juce::MidiBuffer& events, int n, bool& restrike);
+    void decidePlayerNote (int n, bool& restrike);
+    void applyNote (int note, int n, bool& restrike);
+    void renderChanter (int n, int firstSlice, bool restrike);
     void addTakeNote (int note, bool on);
     void addTakePitchWheel();
     float computePitchFactor();
-    void renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n, bool restrike, float volume, float gain,
-                       float balance, double blockSeconds);
+    void renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n, int firstSlice, bool restrike, float volume,
+                       float gain, float balance, double blockSeconds);
     void meter (const juce::AudioBuffer<float>& buffer, int start, int n, double blockSeconds);
     void startRecorderIfArmed();
     void setRecorderIdle();
@@ -396,6 +408,11 @@ private:
     std::atomic<bool> midiTakeRecording { false };
     std::atomic<bool> takeClockReset { false }; // carried out by the next block
     double takeClock = 0;                        // the block's
+    int decisionFrame = 0;                       // the block's: where in it the note is being decided
+    // The block's: the player's slices (bit k: frames from k * playerSliceFrames)
+    // whose note restruck, silent under staccato.
+    juce::uint64 restruckSlices = 0;
+    static_assert (largestBlock <= 64 * playerSliceFrames, "one bit a slice");
     bool takeInBlock = false;                    // the block's
     std::atomic<double> secondsPerTick { 0 };
     juce::MidiMessageSequence midiTake; // message thread

@@ -379,7 +379,7 @@ void KelSource::addTakeNote (int note, bool on)
     if (! takeInBlock || perTick <= 0)
         return;
 
-    const double tick = takeClock / perTick;
+    const double tick = (takeClock + decisionFrame / sampleRate) / perTick;
     if (! takeQueue.push ({ on ? MidiTakeQueue::Kind::noteOn : MidiTakeQueue::Kind::noteOff, note, tick }))
         ++lostTakeEvents;
     DiagnosticLog::printf (on ? "Add message ON %d %lf\n" : "Add message OFF %d %lf\n", note, tick);
@@ -391,7 +391,7 @@ void KelSource::addTakePitchWheel()
     if (! takeInBlock || perTick <= 0)
         return;
 
-    const double tick = takeClock / perTick;
+    const double tick = (takeClock + decisionFrame / sampleRate) / perTick;
     const int wheel = mapper->getLastChanterPitchWheel();
     if (! takeQueue.push ({ MidiTakeQueue::Kind::pitchWheel, wheel, tick }))
         ++lostTakeEvents;

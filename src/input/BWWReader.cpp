@@ -798,6 +798,7 @@ void BWWReader::restart() noexcept
     tickPosition = 0;
     noteLength = 0;
     borrowed = 0;
+    playedBeats = playedSeconds = 0;
     seekRequest = -1.0f;
 
     // A leading grace note lasts one unit and lends it to the melody.
@@ -838,7 +839,7 @@ void BWWReader::showRewound()
     updatePositionText();
 }
 
-int BWWReader::getCurrentNote (float seconds, int liveNote) noexcept
+int BWWReader::getCurrentNote (double seconds, int liveNote) noexcept
 {
     if (silenceOnce.exchange (false))
         return -1;
@@ -852,7 +853,7 @@ void BWWReader::setPitchWheel (int value) noexcept
     pitchBend->setValue (pitchWheelRatio (value), false);
 }
 
-int BWWReader::getCurrentMidiNote (float seconds, int liveNote) noexcept
+int BWWReader::getCurrentMidiNote (double seconds, int liveNote) noexcept
 {
     const auto* sequence = tune != nullptr ? tune->sequence.get() : nullptr;
     const int numEvents = sequence != nullptr ? sequence->getNumEvents() : 0;
@@ -868,8 +869,8 @@ int BWWReader::getCurrentMidiNote (float seconds, int liveNote) noexcept
     {
         eventIndex = 0;
         tickPosition = 0;
-        seconds = (float) (seek * 60.0 / bpm);
-        positionSec->setValue (0, true);
+        seconds = seek * 60.0 / bpm;
+        playedSeconds = 0;
     }
 
     const double ticksPerBeat = 1.0 / tune->beatsPerTick;
@@ -891,12 +892,13 @@ int BWWReader::getCurrentMidiNote (float seconds, int liveNote) noexcept
     }
 
     tickPosition += step;
+    playedSeconds += seconds;
     position->setValue (tickPosition * tune->beatsPerTick, true);
-    positionSec->setValue (positionSec->getValue() + seconds, false);
+    positionSec->setValue (playedSeconds, false);
     return answer;
 }
 
-int BWWReader::getCurrentBWWNote (float seconds, int) noexcept
+int BWWReader::getCurrentBWWNote (double seconds, int) noexcept
 {
     const auto* entries = tune != nullptr ? &tune->entries : nullptr;
     const int n = entries != nullptr ? (int) entries->size() : 0;
@@ -906,19 +908,22 @@ int BWWReader::getCurrentBWWNote (float seconds, int) noexcept
         return -1;
     }
 
-    const float rate = (float) beatRate();
-    const float factor = meterFactor;
-    const float grace = graceLength;
+    const double rate = beatRate();
+    const double factor = meterFactor;
+    const double grace = graceLength;
     const float seek = seekRequest.exchange (-1.0f);
-    float step;
+    double step;
     if (seek >= 0)
     {
         restart();
         step = seek;
+        playedBeats = seek;
+        playedSeconds = rate > 0 ? seek / rate : 0.0;
     }
     else
     {
         step = seconds * rate;
+        playedBeats += step;
     }
 
     while (positionInNote + step > noteLength)
@@ -954,10 +959,11 @@ int BWWReader::getCurrentBWWNote (float seconds, int) noexcept
     }
     positionInNote += step;
 
-    // A seek's position and seconds were set when it was asked for.
+    // A seek's position was set when it was asked for.
     if (seek < 0)
-        position->setValue (position->getValue() + seconds * rate, true);
-    positionSec->setValue (positionSec->getValue() + seconds, false);
+        position->setValue (playedBeats, true);
+    playedSeconds += seconds;
+    positionSec->setValue (playedSeconds, false);
 
     const int note = (*entries)[(size_t) currentIndex].note;
     if (note < 0)

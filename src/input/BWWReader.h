@@ -48,9 +48,13 @@ public:
     /** True once a tune has been loaded; the block then asks for the note. */
     bool isTuneLoaded() const noexcept { return loaded; }
 
-    /** The note the tune wants now: -1 silence, a note, or liveNote unchanged
-        (which may be -2, no change). */
-    int getCurrentNote (float seconds, int liveNote) noexcept;
+    /** The note the tune wants after the next seconds have played: -1
+        silence, a note, or liveNote unchanged (which may be -2, no change). */
+    int getCurrentNote (double seconds, int liveNote) noexcept;
+
+    /** The next getCurrentNote answers the silence a load, rewind or pause
+        asked for; the block then decides once. */
+    bool isSilencePending() const noexcept { return silenceOnce; }
 
     /** An idle block was silent: the silence a load or rewind asked for is
         done, and must not swallow the next note played live. */
@@ -147,8 +151,8 @@ private:
     // Writes the repeats of the tune being read out.
     void postProcessReprise();
 
-    int getCurrentMidiNote (float seconds, int liveNote) noexcept;
-    int getCurrentBWWNote (float seconds, int liveNote) noexcept;
+    int getCurrentMidiNote (double seconds, int liveNote) noexcept;
+    int getCurrentBWWNote (double seconds, int liveNote) noexcept;
     void restart() noexcept;
     /** The end of a tune, met by the schedulers: the block holds the engine lock. */
     void rewindInBlock() noexcept;
@@ -205,10 +209,14 @@ private:
     // The schedulers' place in the tune: the audio thread's, reset under the lock.
     int eventIndex = 0;
     int currentIndex = 0;
-    float positionInNote = 0; // BWW: beats into the entry
-    double tickPosition = 0;  // MIDI: ticks from the start
-    float noteLength = 0;
-    float borrowed = 0;
+    double positionInNote = 0; // BWW: beats into the entry
+    double tickPosition = 0;   // MIDI: ticks from the start
+    double noteLength = 0;
+    double borrowed = 0;
+    // What PLAYER_POSITION and PLAYER_POSITION_SEC show, summed here: the
+    // parameters round each value to their step, and the block may come in
+    // many short slices.
+    double playedBeats = 0, playedSeconds = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BWWReader)
 };

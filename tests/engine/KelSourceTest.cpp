@@ -766,3 +766,28 @@ TEST (KelSource, EveryKnobAtItsMaximumNeverLeavesFullScale)
             }
     }
 }
+
+TEST (KelSource, TapsAreTimedByTheirStampsWhateverTheBlockSize)
+{
+    // Taps 0.4 s apart, with blocks of any size pulled between them: 150 bpm,
+    // or an echo of 0.4 s unsynced.
+    for (const int frames : { 32, 512, 2048 })
+    {
+        for (const int sync : { 1, 3 })
+        {
+            SCOPED_TRACE (juce::String (frames) + " frames a block, sync " + juce::String (sync));
+            EngineFixture f (false);
+            f.set ({ { "DELAY_SYNC_LIST", sync } });
+            f.block ({}, frames);
+            f.engine->tap (1000.0);
+            f.block ({}, frames);
+            f.block ({}, frames);
+            f.engine->tap (1400.0);
+            f.block ({}, frames);
+            if (sync == 1)
+                EXPECT_NEAR (f.param<KelDoubleParameter> ("DELAY_TIME").getValue(), 0.4, 1e-9);
+            else
+                EXPECT_NEAR (f.param<KelDoubleParameter> ("DELAY_TEMPO").getValue(), 150.0, 1e-9);
+        }
+    }
+}

@@ -86,3 +86,55 @@ TEST (BWWPlay, GraceNotesTakeTheirTimeFromTheMelodyNoteOnTheChanter)
         EXPECT_FALSE (f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue()); // ended and rewound
     }
 }
+
+TEST (BWWPlay, AFactoryTunePlaysTheSameNotesOnTheirFramesAtEveryBlockSize)
+{
+    // Highland Laddie's grace notes are shorter than a 2048-frame block. The
+    // take records each chanter note at the frame it starts; at 360 bpm a
+    // tick is 60 / 360 / 96 s, 76.6 frames at the fixture's rate.
+    constexpr double takeTempo = 360;
+    using Onsets = std::vector<std::pair<int, int>>; // note, ticks after the tune's first note
+    const auto play = [&] (int frames) {
+        EngineFixture f;
+        f.set ({ { "DRONE_ON", 0 } });
+        f.engine->tunePlayer->loadFile (juce::File (KEL_FACTORY_LIBRARY).getSiblingFile ("Tunes").getChildFile ("Highland Laddie.bww"));
+        EXPECT_TRUE (f.engine->tunePlayer->hasLoadSucceeded());
+        // Silent: the metronome keeps the tune's tempo.
+        f.param<KelDoubleParameter> ("METRONOME_TEMPO").setValue (takeTempo, true);
+        f.set ({ { "PLAYER_ISRECORDING", 1 }, { "PLAYER_ISPLAYING", 1 } });
+
+        const double seconds = f.param<KelDoubleParameter> ("PLAYER_DURATION").getValue();
+        const int most = (int) ((seconds + 2) * EngineFixture::rate / frames);
+        for (int k = 0; k < most && f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue(); ++k)
+            f.block ({}, frames);
+        EXPECT_FALSE (f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue()) << "the tune ends";
+        f.set ({ { "PLAYER_ISRECORDING", 0 } });
+
+        juce::FileInputStream in (KelSource::getTemporaryMidiFile());
+        juce::MidiFile file;
+        Onsets onsets;
+        if (! in.openedOk() || ! file.readFrom (in) || file.getNumTracks() != 1)
+            return onsets;
+        for (const auto* event : *file.getTrack (0))
+            if (event->message.isNoteOn())
+                onsets.push_back ({ event->message.getNoteNumber(), (int) event->message.getTimeStamp() });
+        for (size_t i = onsets.size(); i-- > 0;)
+            onsets[i].second -= onsets[0].second;
+        return onsets;
+    };
+
+    const auto reference = play (32);
+    ASSERT_GT (reference.size(), 300u) << "every grace note sounds";
+    for (const int frames : { 256, 2048 })
+    {
+        SCOPED_TRACE (juce::String (frames) + " frames a block");
+        const auto onsets = play (frames);
+        ASSERT_EQ (onsets.size(), reference.size());
+        for (size_t i = 0; i < onsets.size(); ++i)
+        {
+            EXPECT_EQ (onsets[i].first, reference[i].first) << "note " << i;
+            // Both within 64 frames of the tune's time, so within a tick of each other.
+            EXPECT_LE (std::abs (onsets[i].second - reference[i].second), 1) << "note " << i;
+        }
+    }
+}

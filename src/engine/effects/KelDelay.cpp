@@ -219,40 +219,47 @@ std::pair<double, double> KelDelay::read (int i, double length) const noexcept
 }
 
 //==============================================================================
-void KelDelay::time (double blockSeconds) noexcept
+void KelDelay::time() noexcept
 {
-    // Taps made since the last block happened at the clock as it stands.
-    for (int taps = pendingTaps.exchange (0); taps > 0; --taps)
-        takeTap();
-
-    if (tapSeriesEnded)
-        return;
-
-    tapElapsed += blockSeconds;
-    if (tapElapsed > tapSeriesSeconds)
-        tapSeriesEnded = true;
+    const auto scope = tapFifo.read (tapFifo.getNumReady());
+    for (int i = 0; i < scope.blockSize1; ++i)
+        takeTap (tapStamps[(size_t) (scope.startIndex1 + i)]);
+    for (int i = 0; i < scope.blockSize2; ++i)
+        takeTap (tapStamps[(size_t) (scope.startIndex2 + i)]);
 }
 
 void KelDelay::tap() noexcept
 {
-    ++pendingTaps;
+    tap (tapClock());
 }
 
-void KelDelay::takeTap() noexcept
+void KelDelay::tap (double milliseconds) noexcept
 {
-    if (tapSeriesEnded)
+    // A burst beyond the queue between two blocks loses its last taps.
+    const auto scope = tapFifo.write (1);
+    if (scope.blockSize1 > 0)
+        tapStamps[(size_t) scope.startIndex1] = milliseconds;
+    else if (scope.blockSize2 > 0)
+        tapStamps[(size_t) scope.startIndex2] = milliseconds;
+}
+
+void KelDelay::takeTap (double milliseconds) noexcept
+{
+    const double elapsed = (milliseconds - lastTap) / 1000.0;
+    if (tapSeriesEnded || ! (elapsed <= tapSeriesSeconds))
     {
-        tapElapsed = tapSum = 0.0;
+        lastTap = milliseconds;
+        tapSum = 0.0;
         tapCount = 0;
         tapSeriesEnded = false;
         return;
     }
 
-    tapSum += tapElapsed;
+    tapSum += juce::jmax (0.0, elapsed);
     ++tapCount;
-    tapElapsed = 0.0;
+    lastTap = milliseconds;
 
-    // Taps with no audio between them measure nothing.
+    // Taps with no time between them measure nothing.
     const double mean = tapSum / tapCount;
     if (! (mean > 0.0))
         return;

@@ -5,7 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <utility>
 
 class KelParameterManager;
@@ -46,12 +48,17 @@ public:
     /** Off, default values, no sync; the named list keeps its selection. */
     void resetToDefault() override;
 
-    /** Advances the tap-tempo clock by one block, after taking the taps made
-        since the last call. Audio thread. */
-    void time (double blockSeconds) noexcept;
+    /** Takes the taps made since the last call, each measured from its own
+        time stamp, so the block size never quantises them. Audio thread. */
+    void time() noexcept;
 
-    /** A tap of the tempo button, taken by the next time(). Message thread. */
+    /** A tap of the tempo button now, taken by the next time(). Message thread. */
     void tap() noexcept;
+    /** A tap made at this time (juce::Time::getMillisecondCounterHiRes's clock).
+        Message thread. */
+    void tap (double milliseconds) noexcept;
+    /** The clock tap() reads, in milliseconds; tests drive their own. Message thread. */
+    void setTapClock (std::function<double()> millisecondClock) { tapClock = std::move (millisecondClock); }
 
     /** The ring length in samples: 5 s at the rate. */
     int getRingLength() const noexcept { return ringLength; }
@@ -93,7 +100,7 @@ private:
     void process (float* left, float* right, int n, double gain, bool feedBack) noexcept;
     /** Both rings read length samples before frame i of the block written last. */
     std::pair<double, double> read (int i, double length) const noexcept;
-    void takeTap() noexcept;
+    void takeTap (double milliseconds) noexcept;
 
     KelBoolParameter* on = nullptr;
     KelDoubleParameter* mix = nullptr;
@@ -116,12 +123,15 @@ private:
     bool lengthKnown = false;
 
     // Tap series; audio thread.
-    double tapElapsed = 0.0, tapSum = 0.0;
+    double lastTap = 0.0, tapSum = 0.0; // the series' last stamp (ms), its intervals (s)
     int tapCount = 0;
     bool tapSeriesEnded = true;
 
     // Set by other threads, taken by the audio thread.
-    std::atomic<int> pendingTaps { 0 };
+    std::function<double()> tapClock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    static constexpr int tapQueueSize = 32; // far more taps than a hand makes between two blocks
+    juce::AbstractFifo tapFifo { tapQueueSize };
+    std::array<double, (size_t) tapQueueSize> tapStamps {};
     std::atomic<bool> clearPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelDelay)

@@ -65,6 +65,9 @@ constexpr const char* sampleName = "click";
 constexpr int clickNote = 1; // the sample's NOTE
 
 constexpr double secondsPerMinute = 60.0;
+
+// A tick due within this many frames of a frame falls on it (sums of periods round).
+constexpr double clickSlack = 1e-6;
 } // namespace
 
 Metronome::Metronome (KelParameterManager& registry, DirectoryManager* metronomeArchive, KelSource& owner)
@@ -103,6 +106,10 @@ Metronome::~Metronome()
 
 void Metronome::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    // The clock counts frames: the next click keeps its time at a new rate.
+    if (rate > 0 && sampleRate > 0 && sampleRate != rate)
+        nextClick = (double) clock + (nextClick - (double) clock) * sampleRate / rate;
+
     rate = sampleRate;
     chunkSize = juce::jmax (1, samplesPerBlockExpected);
     KelVoiceSource::prepareToPlay (samplesPerBlockExpected, sampleRate);
@@ -113,6 +120,49 @@ void Metronome::startClick (float gain) noexcept
     if (auto* note = getNote (0))
         note->setGain (gain);
     midiNoteOn (clickNote, 0);
+}
+
+void Metronome::click() noexcept
+{
+    const double period = secondsPerMinute / tempo->getValue() * rate;
+    const auto& m = measures[(size_t) measureIndex.load()];
+    const float level = (float) volume->getValue();
+
+    if (m.id == clickMeasure)
+    {
+        nextClick += period / 2;
+        if (counter == 0)
+        {
+            startClick (level);
+            beat->setValue (1, true);
+        }
+        else
+        {
+            beat->setValue (noBeat, true);
+        }
+        counter = (counter + 1) % m.beats;
+    }
+    else
+    {
+        nextClick += period;
+        const float relative = counter == 0                       ? accentLevel
+                               : (counter % 2 == 0 && m.unit == 8) ? eighthLevel
+                                                                   : beatLevel;
+        startClick (level * relative);
+        counter = (counter + 1) % m.beats;
+        beat->setValue (counter, true);
+    }
+}
+
+void Metronome::renderClick (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    // The resampler is never asked for more than it was prepared for.
+    for (int done = 0; done < n;)
+    {
+        const int count = juce::jmin (chunkSize, n - done);
+        prepareAudioBufferPoly (juce::AudioSourceChannelInfo (&buffer, start + done, count));
+        done += count;
+    }
 }
 
 void Metronome::prepareAudioBuffer (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
@@ -128,49 +178,28 @@ void Metronome::prepareAudioBuffer (juce::AudioBuffer<float>& buffer, int start,
         counter = 0;
     }
 
+    int done = 0;
     if (on->getValue())
     {
-        clock += (float) (n / rate);
-        if (clock >= nextClick)
+        // Each tick falls on the first frame whose time reaches it, wherever
+        // that is in the block: what sounds before it is rendered first.
+        for (;;)
         {
-            const double period = secondsPerMinute / tempo->getValue();
-            const auto& m = measures[(size_t) measureIndex.load()];
-            const float level = (float) volume->getValue();
-
-            if (m.id == clickMeasure)
-            {
-                nextClick += period / 2;
-                if (counter == 0)
-                {
-                    startClick (level);
-                    beat->setValue (1, true);
-                }
-                else
-                {
-                    beat->setValue (noBeat, true);
-                }
-                counter = (counter + 1) % m.beats;
-            }
-            else
-            {
-                nextClick += period;
-                const float relative = counter == 0                       ? accentLevel
-                                       : (counter % 2 == 0 && m.unit == 8) ? eighthLevel
-                                                                           : beatLevel;
-                startClick (level * relative);
-                counter = (counter + 1) % m.beats;
-                beat->setValue (counter, true);
-            }
+            const double due = std::ceil (nextClick - clickSlack) - (double) clock;
+            if (! (due < (double) n))
+                break;
+            const int at = juce::jlimit (done, n, (int) due);
+            renderClick (buffer, start + done, at - done);
+            done = at;
+            const double due0 = nextClick;
+            click();
+            if (! (nextClick > due0))
+                break; // no period (cannot happen in range): never spin
         }
+        clock += n;
     }
 
-    // The resampler is never asked for more than it was prepared for.
-    for (int done = 0; done < n;)
-    {
-        const int count = juce::jmin (chunkSize, n - done);
-        prepareAudioBufferPoly (juce::AudioSourceChannelInfo (&buffer, start + done, count));
-        done += count;
-    }
+    renderClick (buffer, start + done, n - done);
 }
 
 void Metronome::parameterChanged (KelParameter* p)

@@ -48,7 +48,7 @@ public:
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
 
     /** Renders the click into frames start..start + n - 1 of every channel,
-        starting at most one click, at the region's start. Audio thread. */
+        each tick starting at its own frame of the region. Audio thread. */
     void prepareAudioBuffer (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
     using KelVoiceSource::prepareAudioBuffer;
 
@@ -69,6 +69,9 @@ public:
 
 private:
     void startClick (float gain) noexcept;
+    /** The tick due now: its click and lamp, and the time of the next. */
+    void click() noexcept;
+    void renderClick (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
 
     KelSource& engine;
     KelBoolParameter* on = nullptr;
@@ -80,8 +83,8 @@ private:
     std::atomic<bool> restartPending { false };
 
     // The audio thread's own.
-    double clock = 0;      // seconds since switched on
-    double nextClick = -1; // clock value of the next tick
+    juce::int64 clock = 0; // frames since switched on
+    double nextClick = -1; // the clock's frame of the next tick, unrounded so periods never drift
     int counter = 0;       // position in the measure
 
     // Set while the device is prepared (engine lock held).

@@ -269,14 +269,14 @@ TEST (KelDelay, ASyncedEchoLongerThanTheRingsIsHeldInsideThem)
     }
 }
 
-TEST (KelDelay, TapsSetTheTimeOrTheTempoThroughTheBlockClock)
+TEST (KelDelay, TapsSetTheTimeOrTheTempoFromTheirTimeStamps)
 {
-    constexpr double blockSeconds = 0.01;
+    constexpr double blockMilliseconds = 10;
     const struct
     {
         const char* what;
         int sync;
-        std::vector<int> tapBlocks;     // a block index per tap, made just before that block
+        std::vector<int> tapBlocks;     // a block index per tap, made 10 ms a block, just before that block
         std::vector<double> afterTaps;  // DELAY_TIME (sync 1) or DELAY_TEMPO after each tap's block
     } cases[] = {
         { "taps at 0, 0.5, 1.0 and 1.6 s", 1, { 0, 50, 100, 160 }, { 1.0, 0.5, 0.5, 0.533 } },
@@ -298,10 +298,10 @@ TEST (KelDelay, TapsSetTheTimeOrTheTempoThroughTheBlockClock)
             const size_t first = next;
             while (next < c.tapBlocks.size() && c.tapBlocks[next] == block)
             {
-                rig.delay.tap();
+                rig.delay.tap (block * blockMilliseconds);
                 ++next;
             }
-            rig.delay.time (blockSeconds);
+            rig.delay.time();
             if (next > first)
             {
                 EXPECT_NEAR (target.getValue(), c.afterTaps[next - 1], 1e-9) << "tap " << next;

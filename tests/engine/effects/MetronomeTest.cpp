@@ -634,3 +634,47 @@ TEST (Metronome, TheClickReachesBothEarsInMonoAndPassesTheOutputEffectsBy)
         for (int i = 0; i < withEffects.getNumSamples(); ++i)
             ASSERT_EQ (withEffects.getSample (ch, i), plain.getSample (ch, i)) << "channel " << ch << " frame " << i;
 }
+
+TEST (Metronome, BeatsKeepTheirIntervalsInTheEngineWhateverTheBlockSize)
+{
+    // The click measure: every click at full level, so each crosses the
+    // threshold at the same point of its attack. Onsets found to the frame
+    // in the engine's output, where nothing else sounds.
+    constexpr int quiet = 256; // frames below the threshold before an onset
+    constexpr double allowed = 0.0015;
+    for (const int frames : { 512, 2048 })
+    {
+        for (const double tempo : { 150.0, 97.0 })
+        {
+            SCOPED_TRACE (juce::String (frames) + " frames a block at " + juce::String (tempo) + " bpm");
+            EngineFixture f (false);
+            f.param<KelStringEnumParameter> ("METRONOME_MEASURE").setSelectedId (Metronome::clickMeasure, false);
+            f.param<KelDoubleParameter> ("METRONOME_TEMPO").setValue (tempo, false);
+            switchOn (f, true);
+
+            constexpr int clicks = 8;
+            const double period = 60.0 / tempo;
+            const int blocks = (int) ((clicks - 0.5) * period * EngineFixture::rate / frames);
+            for (int k = 0; k < blocks; ++k)
+                f.block ({}, frames);
+
+            std::vector<size_t> onsets;
+            const auto& x = f.recording[0];
+            size_t lastLoud = 0;
+            bool loud = false;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                if (std::abs (x[i]) <= heard)
+                    continue;
+                if (! loud || i - lastLoud > (size_t) quiet)
+                    onsets.push_back (i);
+                loud = true;
+                lastLoud = i;
+            }
+
+            ASSERT_EQ (onsets.size(), (size_t) clicks);
+            for (size_t j = 1; j < onsets.size(); ++j)
+                EXPECT_NEAR ((double) (onsets[j] - onsets[j - 1]) / EngineFixture::rate, period, allowed) << "beat " << j;
+        }
+    }
+}

@@ -601,8 +601,13 @@ struct PumpedDevice
     void pump (int blocks)
     {
         for (int i = 0; i < blocks; ++i)
+        {
             ASSERT_TRUE (system->pump (blockSize));
+            ++pumped;
+        }
     }
+
+    int pumped = 0;
 
     std::shared_ptr<kel::test::TestAudioSystem> system = std::make_shared<kel::test::TestAudioSystem>();
 };
@@ -614,6 +619,8 @@ TEST (StudioPanel, TapSetsTheDelayFromTheMeanIntervalOnTheAudioClock)
     PumpedDevice device (*f.engine);
     ASSERT_NE (device.system->playing, nullptr);
     const double block = device.blockSeconds();
+    // Taps are stamped on a clock the pumped blocks drive, never the wall clock.
+    f.engine->setTapClock ([&] { return device.pumped * block * 1000.0; });
 
     // Taps, each after that many blocks; the block after a tap takes it (and
     // counts towards the next interval) unless the next tap comes first. What

@@ -771,6 +771,8 @@ void KelSource::prepareToPlay (int samplesPerBlockExpected, double rate)
     const juce::ScopedLock lock (engineLock);
     sampleRate = rate;
     reset (rate);
+    humanGain.reset (rate, humanGainGlideSeconds);
+    humanGain.setCurrentAndTargetValue ((float) humanizeVolume.load());
     blockMidi.ensureSize (midiBytesPerBlock);
 
     chanter->prepareToPlay (n, rate);
@@ -1196,8 +1198,12 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
                 chanterBuffer.clear (from, slice == 0 ? firstSlice : juce::jmin (playerSliceFrames, n - from));
             }
 
+    humanGain.setTargetValue ((float) humanVolume);
+    if (humanGain.isSmoothing() || humanGain.getCurrentValue() != 1.0f)
+        humanGain.applyGain (chanterBuffer, n);
+
     if (! mute)
-        mix (chanterBuffer, (float) (velocityFactor.load() * vol * gn * humanVolume), true);
+        mix (chanterBuffer, (float) (velocityFactor.load() * vol * gn), true);
 
     if (! (mute && dronesFollow))
         mix (droneBuffer, gn * bal * vol, false);

@@ -402,6 +402,10 @@ private:
     std::atomic<double> globalPitch { 1.0 };
     double lastPitchFactor = 1.0;
     std::atomic<double> humanizePitch { 1.0 }, humanizeVolume { 1.0 }; // see setHumanizeFactors
+    // The humanize level as heard: it glides to each block's factor, so a
+    // switch or a block step never clicks. The block's.
+    juce::LinearSmoothedValue<float> humanGain { 1.0f };
+    static constexpr double humanGainGlideSeconds = 0.005;
     double meterTime = 0, peakLeft = 0, peakRight = 0;
     // Recorders: the flags the block reads and the message thread sets.
     std::atomic<bool> recording { false }, recorderArmed { false };

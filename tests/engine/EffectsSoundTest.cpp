@@ -91,8 +91,10 @@ TEST (EffectsSound, EveryLoopAtTheTopOfItsRangeDiesAwayPassAfterPass)
         { "flanger at full mix and regeneration",
           { { "FLANGER_ON", 1 }, { "FLANGER_MIX", 100 }, { "FLANGER_REGEN", 100 }, { "FLANGER_DELAY", 3 }, { "FLANGER_FREQ", 0.1 } },
           3.5, 0.025, 8, 20, 0 },
+        // The vibrato's resonance makes it loud: the volume keeps its peaks
+        // below the output's safety stage, which would flatten the first echoes.
         { "vibrato at full regeneration into the delay at full mix",
-          { { "VIBRATO_ON", 1 }, { "VIBRATO_REGEN", 100 }, { "VIBRATO_DELAY", 3 }, { "VIBRATO_FREQ", 12 }, { "DELAY_ON", 1 },
+          { { "VOLUME", 0.25 }, { "VIBRATO_ON", 1 }, { "VIBRATO_REGEN", 100 }, { "VIBRATO_DELAY", 3 }, { "VIBRATO_FREQ", 12 }, { "DELAY_ON", 1 },
             { "DELAY_FEEDBACK", 1 }, { "DELAY_MIX", 100 }, { "DELAY_TIME", 0.25 } },
           2.0, 0.25, 1, 20, 1.5 },
     };
@@ -215,6 +217,44 @@ TEST (EffectsSound, SwitchingAnEffectOnAndOffDuringANoteNeverClicks)
         EXPECT_LE (largestStep (f.recording, switchedOn - 1, switchedOn + fade), own) << "on";
         EXPECT_LE (largestStep (f.recording, switchedOff - 1, switchedOff + fade), own) << "off";
     }
+}
+
+// Humanize scales the chanter by a drifting level: as the drift moves from
+// block to block, and back to 1 when switched off, the level glides.
+TEST (EffectsSound, HumanizeGlidesItsLevelAndSwitchesOffWithoutAStep)
+{
+    const auto render = [] (bool humanize) {
+        EngineFixture f;
+        allOff (f);
+        set (f, { { "DRONE_ON", 0 }, { "HUMANIZE_TONE", 0 }, { "HUMANIZE_VOLUME", 100 }, { "HUMANIZE_RATE", 100 } });
+        set (f, { { "HUMANIZE_ON", humanize ? 1 : 0 } });
+        f.block ({ on (77) });
+        play (f, 1.0);
+        set (f, { { "HUMANIZE_ON", 0 } });
+        play (f, 0.3);
+        return f.recording;
+    };
+    const auto dry = render (false), humanized = render (true);
+    ASSERT_EQ (dry[0].size(), humanized[0].size());
+
+    // The level humanize gave each frame, where the note is loud enough to tell.
+    const float loud = 0.2f * peak (dry, 0, dry[0].size());
+    float fastest = 0, highest = 0, previous = -1; // fastest: level change per frame
+    size_t previousFrame = 0;
+    for (size_t i = 0; i < dry[0].size(); ++i)
+    {
+        if (std::abs (dry[0][i]) < loud)
+            continue;
+        const float level = humanized[0][i] / dry[0][i];
+        if (previous >= 0)
+            fastest = juce::jmax (fastest, std::abs (level - previous) / (float) (i - previousFrame));
+        highest = juce::jmax (highest, level);
+        previous = level;
+        previousFrame = i;
+    }
+    EXPECT_GT (highest, 1.5f) << "the drift is deep";
+    EXPECT_NEAR (previous, 1.0f, 1e-4f) << "off, the level is the note's own";
+    EXPECT_LT (fastest, 0.01f);
 }
 
 TEST (EffectsSound, DraggingAKnobNeverSteps)

@@ -425,10 +425,11 @@ TEST (EffectSource, InTheEngineItsLevelStaysSteadyWhileHumanizeMakesTheChanterDr
     }
 
     // The valve at 0.5 times its sample's gain, at the engine's full volume,
-    // with or without the drift.
+    // with or without the drift (the chanter's level glides 5 ms behind each
+    // block's drift, which the valve's share follows to within 0.1 %).
     Rig rig (devices[0]);
     EXPECT_NEAR (levels[0] / rig.sampleRms (0.5), 1.0, 0.1);
-    EXPECT_NEAR (levels[1] / levels[0], 1.0, 1e-4);
+    EXPECT_NEAR (levels[1] / levels[0], 1.0, 1e-3);
 }
 
 TEST (EffectSource, InTheEngineAPresetsValveVolumeIsHeardAtTheNextSound)

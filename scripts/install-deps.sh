@@ -12,7 +12,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev jackd2
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
-  xdg-utils abcm2ps
+  xdg-utils abcm2ps abcmidi
   libwebkit2gtk-4.0-dev libgtk-3-dev groff
 )
 

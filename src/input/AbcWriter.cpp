@@ -7,17 +7,60 @@
 
 namespace
 {
-// Note names in E flat (E, A and B stand for E flat, A flat and B flat).
-struct NoteName
+// How each pitch class is spelt in E flat: its letter (0 C to 6 B) and its
+// accidental (-1 flat, 0 natural). C sharp and F sharp are spelt D flat and
+// G flat, as they always were.
+struct Spelling
 {
-    int note;
-    const char* name;
+    int letter, accidental;
 };
 
-constexpr std::array<NoteName, 12> noteNames { {
-    { 68, "A," }, { 70, "B," }, { 72, "C" }, { 73, "_D" }, { 74, "D" }, { 75, "E" },
-    { 76, "=E" }, { 77, "F" }, { 78, "_G" }, { 79, "G" }, { 80, "A" }, { 82, "B" },
+constexpr std::array<Spelling, 12> spellings { {
+    { 0, 0 }, { 1, -1 }, { 1, 0 }, { 2, -1 }, { 2, 0 }, { 3, 0 },
+    { 4, -1 }, { 4, 0 }, { 5, -1 }, { 5, 0 }, { 6, -1 }, { 6, 0 },
 } };
+
+// The key signature of "K:Eb": E, A and B flat.
+constexpr std::array<int, 7> keyAccidentals { 0, 0, -1, 0, 0, -1, -1 };
+
+constexpr std::array<char, 7> letters { 'C', 'D', 'E', 'F', 'G', 'A', 'B' };
+
+// The names stand an octave below the notes: 72 is written "C", which ABC
+// reads as 60.
+constexpr int writtenOctaveShift = 12;
+
+// "C" to "B" is ABC's octave 5 of twelve semitones (60 to 71).
+constexpr int upperCaseOctave = 5;
+
+constexpr int lowestNote = 0, highestNote = 127;
+
+using LetterMarks = std::array<bool, 7>;
+
+/** The ABC name of a MIDI note (0..127): with an accidental when it is off
+    the key signature or its letter already has one in the bar (marked). */
+juce::String spell (int note, LetterMarks& marked)
+{
+    const int written = note - writtenOctaveShift;
+    const int pitchClass = ((written % 12) + 12) % 12;
+    const int octave = (written - pitchClass) / 12 - upperCaseOctave;
+    const auto spelling = spellings[(size_t) pitchClass];
+    auto& letterMarked = marked[(size_t) spelling.letter];
+
+    juce::String name;
+    if (letterMarked || spelling.accidental != keyAccidentals[(size_t) spelling.letter])
+    {
+        name << (spelling.accidental < 0 ? "_" : "=");
+        letterMarked = true;
+    }
+
+    const char letter = letters[(size_t) spelling.letter];
+    if (octave <= 0)
+        name << juce::String::charToString (letter) << juce::String::repeatedString (",", -octave);
+    else
+        name << juce::String::charToString ((juce::juce_wchar) (letter - 'A' + 'a'))
+             << juce::String::repeatedString ("'", octave - 1);
+    return name;
+}
 
 // Length classes of a number of sixty-fourths: the first whose limit it is
 // below. From 80 on, the integer part with no suffix.
@@ -48,12 +91,17 @@ struct Writer
     juce::String& out;
     int p = 0; // position in the bar, sixty-fourths
     bool graceOpen = false, slurOpen = false;
-    juce::String name;
+    int named = -1; // the last note that had a name
+    // Letters written with an accidental in this bar: ABC holds an accidental
+    // to the bar line, so a later note of the letter needs its own.
+    LetterMarks markedInBar {};
+
+    juce::String nameOf (int note) { return note >= lowestNote ? spell (note, markedInBar) : juce::String(); }
 
     void writeNote (int note, float length, bool grace)
     {
-        if (const auto named = AbcWriter::noteName (note); named.isNotEmpty())
-            name = named;
+        if (note >= lowestNote && note <= highestNote)
+            named = note;
         else
             DiagnosticLog::printf ("note inconnue : %d\n", note);
 
@@ -65,7 +113,7 @@ struct Writer
             if (grace)
             {
                 remaining = 0;
-                s << (graceOpen ? "" : "{") << name;
+                s << (graceOpen ? "" : "{") << nameOf (named);
                 graceOpen = true;
                 if (slurOpen)
                     s << ")";
@@ -111,7 +159,7 @@ struct Writer
                     s << "(";
                     slurOpen = true;
                 }
-                s << name << suffix;
+                s << nameOf (named) << suffix;
                 graceOpen = false;
                 if (! split && slurOpen)
                 {
@@ -125,6 +173,7 @@ struct Writer
             {
                 out << " | ";
                 p = 0;
+                markedInBar = {};
             }
             else if (p == sixtyFourthsPerBeat && ! grace)
             {
@@ -152,10 +201,10 @@ int AbcWriter::beatsPerBar (int measure) noexcept
 
 juce::String AbcWriter::noteName (int note)
 {
-    for (const auto& entry : noteNames)
-        if (entry.note == note)
-            return entry.name;
-    return {};
+    if (note < lowestNote || note > highestNote)
+        return {};
+    LetterMarks marked {};
+    return spell (note, marked);
 }
 
 juce::String AbcWriter::lengthSuffix (int sixtyFourths)

@@ -30,7 +30,10 @@ public:
     /** Quarter notes in a bar of that measure: 2, 3, or 4 for anything else. */
     static int beatsPerBar (int measure) noexcept;
 
-    /** An ABC note name of a MIDI note in E flat, empty when it has none. */
+    /** The ABC name of a MIDI note (0..127) in E flat, an octave below it
+        ("C" for 72), with an accidental when the key signature does not give
+        its pitch; empty outside 0..127. In a bar, write() adds the marks that
+        earlier accidentals make necessary. */
     static juce::String noteName (int note);
 
     /** The unit suffix of a length of sixty-fourths (unit a sixteenth):

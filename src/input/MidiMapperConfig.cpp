@@ -114,7 +114,8 @@ void MidiMapper::loadConfig (const juce::XmlElement* midi)
     if (auto* reference = common<KelNoteParameter> ("MIDI_BB3_EQUIV"))
     {
         reference->setValue (integer ("chanterFondamental", 70), true);
-        configuredReference = reference->getValue();
+        // Without a stored reference, the definition selected below brings its own.
+        configuredReference = hasAttribute (e, "chanterFondamental") ? reference->getValue() : -1;
     }
 
     setOn ("MIDI_CHANTER_ON", integer ("ChanterMidiON", 1) != 0);

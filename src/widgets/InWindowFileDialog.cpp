@@ -9,7 +9,7 @@ InWindowFileDialog::Result InWindowFileDialog::run (juce::Component& host, juce:
     juce::WildcardFileFilter filter (filePatterns, "*.*", description);
     const int flags = (saving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
                     | juce::FileBrowserComponent::canSelectFiles;
-    juce::FileBrowserComponent browser (flags, start, &filter, nullptr);
+    KelFileChooserDialogBox::Browser browser (flags, start, &filter);
     KelFileChooserDialogBox dialog (title, instructions, browser, saving, juce::Colours::black, defaultExtension);
 
     host.addChildComponent (dialog);

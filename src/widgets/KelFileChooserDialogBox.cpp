@@ -1,5 +1,6 @@
 #include "KelFileChooserDialogBox.h"
 
+#include "app/DataFolder.h"
 #include "app/QuestionConfirmer.h"
 #include "app/Translation.h"
 #include "app/WarningPresenter.h"
@@ -60,6 +61,23 @@ void KelFileChooserDialogBox::ContentComponent::paint (juce::Graphics& g)
     text.draw (g, getLocalBounds().reduced (headerMargin).removeFromTop ((int) text.getHeight()).toFloat());
 }
 
+KelFileChooserDialogBox::Browser::Browser (int flags, const juce::File& start, const juce::FileFilter* filter)
+    : juce::FileBrowserComponent (flags, start, filter, nullptr)
+{
+    // The base lists its places before this class exists: list them again,
+    // then show the start folder again in the emptied box.
+    resetRecentPaths();
+    setRoot (getRoot());
+}
+
+void KelFileChooserDialogBox::Browser::getRoots (juce::StringArray& rootNames, juce::StringArray& rootPaths)
+{
+    getDefaultRoots (rootNames, rootPaths);
+    const auto data = DataFolder::get();
+    rootNames.add (data.getFileName());
+    rootPaths.add (data.getFullPathName());
+}
+
 KelFileChooserDialogBox::KelFileChooserDialogBox (const juce::String& title, const juce::String& instructions,
                                                   juce::FileBrowserComponent& browser, bool warn,
                                                   const juce::Colour&, const juce::String& extension)
@@ -106,9 +124,9 @@ juce::File KelFileChooserDialogBox::getChosenFile() const
     return withExtension (content->browser.getSelectedFile (0), defaultExtension);
 }
 
-juce::File KelFileChooserDialogBox::startLocation (const juce::String& storedPath)
+juce::File KelFileChooserDialogBox::startLocation (const juce::String& storedPath, const juce::File& fallback)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto home = fallback.isDirectory() ? fallback : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     // juce::File asserts on a relative path.
     if (storedPath.isEmpty() || ! juce::File::isAbsolutePath (storedPath))
         return home;

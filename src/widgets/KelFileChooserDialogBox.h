@@ -43,6 +43,16 @@ public:
         juce::TextLayout text;
     };
 
+    /** The browser every in-window dialog shows: JUCE's, with the data
+        folder among its places after JUCE's own. */
+    class Browser : public juce::FileBrowserComponent
+    {
+    public:
+        Browser (int flags, const juce::File& start, const juce::FileFilter* filter);
+
+        void getRoots (juce::StringArray& rootNames, juce::StringArray& rootPaths) override;
+    };
+
     /** The background colour is not used. A save dialog given a default
         extension (without the dot) asks before overwriting the file the
         caller will really write: the typed name with ".EXT" appended when
@@ -65,10 +75,11 @@ public:
         any case; unchanged for an empty extension. */
     static juce::File withExtension (const juce::File& file, const juce::String& extension);
 
-    /** Where a browser starts for a stored path: the path itself, or the
-        user's home folder when it is empty, relative, or its folder (itself
-        when a folder, else its parent) no longer exists. */
-    static juce::File startLocation (const juce::String& storedPath);
+    /** Where a browser starts for a stored path: the path itself, or
+        fallback when it is empty, relative, or its folder (itself when a
+        folder, else its parent) no longer exists. A fallback that is not a
+        folder stands for the user's home folder. */
+    static juce::File startLocation (const juce::String& storedPath, const juce::File& fallback = {});
 
     ContentComponent& getContent() noexcept { return *content; }
 

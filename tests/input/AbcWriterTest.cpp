@@ -1,7 +1,10 @@
 #include "input/AbcWriter.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -48,6 +51,44 @@ std::vector<Note> shifted (std::vector<Note> notes, int ticks)
 {
     for (auto& n : notes)
         n.on += ticks, n.off += ticks;
+    return notes;
+}
+
+/** An installed program by name, from PATH; nothing when it is not there. */
+juce::File installedProgram (const juce::String& name)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+        if (juce::File::isAbsolutePath (folder))
+            if (const auto file = juce::File (folder).getChildFile (name); file.existsAsFile())
+                return file;
+    return {};
+}
+
+/** Runs a program to its end: its exit code and everything it printed. */
+std::pair<int, juce::String> runToEnd (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " + arguments[0] };
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000); // a ceiling only: the output ends when the program does
+    return { (int) process.getExitCode(), output };
+}
+
+/** The note-ons of a standard MIDI file, in time order. */
+std::vector<int> notesPlayedBy (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    if (! in.openedOk() || ! midi.readFrom (in))
+        return {};
+    juce::MidiMessageSequence all;
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        all.addSequence (*midi.getTrack (track), 0);
+    std::vector<int> notes;
+    for (const auto* event : all)
+        if (event->message.isNoteOn())
+            notes.push_back (event->message.getNoteNumber());
     return notes;
 }
 
@@ -124,15 +165,56 @@ TEST (AbcWriter, SuffixesAreStepsOrExactFractions)
         EXPECT_EQ (AbcWriter::lengthSuffix (sixtyFourths), suffix) << sixtyFourths;
 }
 
-TEST (AbcWriter, AnUnknownNoteRepeatsTheNameBeforeIt)
+TEST (AbcWriter, ANoteTransposedPastMidiRepeatsTheNameBeforeIt)
 {
-    // 71 has no name in E flat: it takes the C before it; a first unknown
-    // note has no name at all. Each says so on standard output.
+    // 120 + 10 is no MIDI note: it takes the C before it; a first such note
+    // has no name at all. Each says so on standard output.
+    auto settings = settingsFor (3);
+    settings.transposition = 10;
     testing::internal::CaptureStdout();
-    const auto written = notesLine (AbcWriter::write (sequenceOf ({ { 71, 0, 96 }, { 72, 96, 192 }, { 71, 192, 288 } }),
-                                                      settingsFor (3)));
-    EXPECT_EQ (testing::internal::GetCapturedStdout(), "note inconnue : 71\nnote inconnue : 71\n");
+    const auto written = notesLine (AbcWriter::write (sequenceOf ({ { 120, 0, 96 }, { 62, 96, 192 }, { 120, 192, 288 } }),
+                                                      settings));
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "note inconnue : 130\nnote inconnue : 130\n");
     EXPECT_EQ (written, "|: 4 C4C4 :| \n");
+}
+
+TEST (AbcWriter, NamesEveryMidiNoteAnOctaveBelowInEFlat)
+{
+    const std::vector<std::pair<int, const char*>> cases {
+        { 0, "C,,,,,," },  { 11, "=B,,,,,," }, { 12, "C,,,,," }, { 57, "=A,," },  { 59, "=B,," }, { 60, "C," },
+        { 61, "_D," },     { 67, "G," },       { 68, "A," },     { 69, "=A," },   { 70, "B," },    { 71, "=B," },
+        { 72, "C" },       { 73, "_D" },       { 75, "E" },      { 76, "=E" },    { 78, "_G" },    { 81, "=A" },
+        { 83, "=B" },      { 84, "c" },        { 93, "=a" },     { 95, "=b" },    { 96, "c'" },    { 106, "b'" },
+        { 127, "g'''" },   { -1, "" },         { 128, "" },
+    };
+    for (const auto& [note, name] : cases)
+        EXPECT_EQ (AbcWriter::noteName (note), name) << note;
+
+    testing::internal::CaptureStdout();
+    for (int note = 0; note <= 127; ++note)
+        AbcWriter::write (sequenceOf ({ { note, 0, 96 }, { note, 96, 192 } }), settingsFor (3));
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
+}
+
+TEST (AbcWriter, ALetterMarkedInABarIsMarkedAgainUntilTheBarLine)
+{
+    // (notes, line): quarter notes in 4/4 unless told.
+    const std::vector<std::pair<std::vector<Note>, const char*>> cases {
+        // E natural then E flat; G flat then G; the bar line clears the marks.
+        { { { 76, 0, 96 }, { 75, 96, 192 }, { 78, 192, 288 }, { 79, 288, 384 }, { 75, 384, 480 }, { 79, 480, 576 } },
+          "|: =E4 _E4_G4=G4 | E4 G4 :| \n" },
+        // Any octave of the letter: a mark may be one too many, never one too few.
+        { { { 69, 0, 96 }, { 80, 96, 192 }, { 92, 192, 288 }, { 80, 288, 384 } }, "|: =A,4 _A4_a4_A4 |  :| \n" },
+        // A grace note's mark holds for the notes after it.
+        { { { 81, 0, 6 }, { 80, 6, 96 }, { 82, 96, 192 } }, "|: {=A}_A4 B4 :| \n" },
+        // A note split at the bar line is named again in the next bar, and marks it.
+        { { { 72, 0, 288 }, { 73, 288, 480 }, { 74, 480, 576 } }, "|: C12(_D4 | _D4) =D4 :| \n" },
+    };
+    for (const auto& [notes, line] : cases)
+    {
+        SCOPED_TRACE (line);
+        EXPECT_EQ (notesLine (AbcWriter::write (sequenceOf (notes), settingsFor (3))), line);
+    }
 }
 
 TEST (AbcWriter, TranspositionPicksTheName)
@@ -149,4 +231,54 @@ TEST (AbcWriter, SixEightHalvesTheNoteValues)
     // each quarter note is written "2".
     const auto written = notesLine (AbcWriter::write (sequenceOf (scale), settingsFor (3, 3.0f, 0.5 / ticksPerQuarter)));
     EXPECT_EQ (written, "|: C2D2 =E2F2 :| \n");
+}
+
+TEST (AbcWriter, TypesetsWithoutErrorAndPlaysBackAsTheTune)
+{
+    const auto typesetter = installedProgram ("abcm2ps"), player = installedProgram ("abc2midi");
+    if (typesetter == juce::File() || player == juce::File())
+        GTEST_SKIP() << "abcm2ps or abc2midi is not installed";
+
+    // A pipe tune in A with C and F natural beside C and F sharp, and G and
+    // High A grace notes.
+    const std::vector<Note> tuneInA {
+        { 79, 0, 6 },      { 69, 6, 96 },     { 71, 96, 144 },   { 73, 144, 192 },  { 72, 192, 288 },  { 74, 288, 384 },
+        { 76, 384, 432 },  { 78, 432, 480 },  { 77, 480, 576 },  { 79, 576, 672 },  { 81, 672, 768 },  { 81, 768, 774 },
+        { 67, 774, 864 },  { 69, 864, 960 },  { 78, 960, 1056 }, { 71, 1056, 1152 }, { 79, 1152, 1158 }, { 69, 1158, 1536 },
+    };
+    // Every semitone over four octaves, in eighth notes.
+    std::vector<Note> fourOctaves;
+    for (int i = 0; i <= 48; ++i)
+        fourOctaves.push_back ({ 48 + i, i * 48, (i + 1) * 48 });
+
+    kel::test::TempDataFolder folder;
+    for (const auto* notes : std::initializer_list<const std::vector<Note>*> { &tuneInA, &fourOctaves })
+    {
+        const auto abc = folder.get().getChildFile ("tune.abc");
+        const auto ps = folder.get().getChildFile ("tune.ps"), mid = folder.get().getChildFile ("tune.mid");
+        const auto text = AbcWriter::write (sequenceOf (*notes), settingsFor (3));
+        SCOPED_TRACE (text);
+        ASSERT_TRUE (abc.replaceWithText (text));
+        ps.deleteFile();
+        mid.deleteFile();
+
+        const auto [typesetExit, typesetOutput] = runToEnd ({ typesetter.getFullPathName(), abc.getFullPathName(), "-O",
+                                                               ps.getFullPathName() });
+        EXPECT_EQ (typesetExit, 0) << typesetOutput;
+        EXPECT_FALSE (typesetOutput.containsIgnoreCase ("error")) << typesetOutput;
+        EXPECT_FALSE (typesetOutput.containsIgnoreCase ("bad character")) << typesetOutput;
+        EXPECT_TRUE (ps.existsAsFile());
+
+        const auto [playExit, playOutput] = runToEnd ({ player.getFullPathName(), abc.getFullPathName(), "-o",
+                                                        mid.getFullPathName() });
+        EXPECT_EQ (playExit, 0) << playOutput;
+        EXPECT_FALSE (playOutput.containsIgnoreCase ("error")) << playOutput;
+
+        // Written an octave below, played twice by the repeat.
+        std::vector<int> expected;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& n : *notes)
+                expected.push_back (n.number - 12);
+        EXPECT_EQ (notesPlayedBy (mid), expected);
+    }
 }

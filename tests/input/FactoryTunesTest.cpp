@@ -103,6 +103,48 @@ std::vector<Bar> barsOf (const juce::String& text)
     return bars;
 }
 
+/** Each melody note of a BWW file's music lines that repeats the one before
+    it with nothing between (no gracenote, embellishment or tie): the two play
+    as one. Bar lines, dots, time and key signatures and triplet marks
+    separate nothing; notes inside a tie (^ts ... ^te) are one note. */
+juce::StringArray unseparatedRepeatsOf (const juce::String& text)
+{
+    static const std::regex note (R"((LG|LA|HG|HA|REST|B|C|D|E|F)[lr]?_\d+)");
+    static const std::regex nothing (R"((!|!t|!I|I!|''!I|I!''|\d+_\d+|C_?|sharp[a-z]+|'{1,2}(?:lg|la|b|c|d|e|f|hg|ha)|\^\d+[se]?))");
+
+    juce::StringArray repeats;
+    std::string last;
+    bool tied = false;
+    int staff = 0;
+    for (auto line : juce::StringArray::fromLines (text))
+    {
+        line = line.replaceCharacter ('\t', ' ').trim();
+        if (! line.startsWith ("&"))
+            continue;
+        ++staff;
+        auto words = juce::StringArray::fromTokens (line, " ", "");
+        words.removeEmptyStrings();
+        words.remove (0);
+        for (const auto& word : words)
+        {
+            const auto w = word.toStdString();
+            std::smatch m;
+            if (std::regex_match (w, m, note))
+            {
+                if (m[1] == last && last != "REST" && ! tied)
+                    repeats.add ("staff " + juce::String (staff) + ": " + word);
+                last = m[1];
+            }
+            else if (! std::regex_match (w, nothing))
+            {
+                tied = w == "^ts" ? true : w == "^te" ? false : tied;
+                last.clear();
+            }
+        }
+    }
+    return repeats;
+}
+
 /** The factory chanter's notes by MIDI number, with their names. */
 std::map<int, juce::String> chanterNotes (const juce::File& dataFolder)
 {
@@ -194,6 +236,28 @@ TEST (FactoryTunes, BarsAreCountedAsPipersCountThem)
             EXPECT_DOUBLE_EQ (bars[i].signature, c.bars[i].signature) << i;
         }
     }
+}
+
+TEST (FactoryTunes, RepeatedNotesAreFoundUnlessSomethingSeparatesThem)
+{
+    const std::vector<std::pair<const char*, const char*>> cases {
+        { "& sharpf sharpc 4_4 LA_4 brl LA_4 LA_4 abr LA_4 !", "staff 1: LA_4" },
+        { "& sharpf sharpc 4_4 LA_4 brl LA_4 gg LA_4 abr LA_4 !", "" },
+        { "& sharpf sharpc 2_4 Dr_8 'd Dl_16 ! D_4 D_4 !I", "staff 1: Dl_16|staff 1: D_4|staff 1: D_4" },
+        { "& sharpf sharpc 3_4 HA_2 !I\r\n& sharpf sharpc HA_2 E_4 !", "staff 2: HA_2" },
+        { "& sharpf sharpc C ^ts dbha HA_2 'ha ! HA_2 ^te dbf F_4 !t", "" },
+        { "& sharpf sharpc C ^3s B_8 B_8 C_8 ^3e REST_4 REST_4 B_4 tg B_4 ! E_2 '1 E_2 !", "staff 1: B_8" },
+    };
+    for (const auto& [music, repeats] : cases)
+        EXPECT_EQ (unseparatedRepeatsOf (music).joinIntoString ("|"), repeats) << music;
+}
+
+TEST (FactoryTunes, NoBWWTunePlaysTwoEqualNotesAsOne)
+{
+    const auto tunes = factoryTunes ("*.bww");
+    ASSERT_GE (tunes.size(), 5);
+    for (const auto& tune : tunes)
+        EXPECT_EQ (unseparatedRepeatsOf (tune.loadFileAsString()).joinIntoString ("|"), "") << tune.getFileName();
 }
 
 TEST (FactoryTunes, TheFolderHoldsATuneOfEveryTypeAndTwoMidiTunes)

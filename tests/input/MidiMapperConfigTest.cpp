@@ -304,6 +304,43 @@ TEST (MidiMapperConfig, ADefinitionAppliedAsDefaultIsWrittenAndItsBindingsAct)
 }
 
 //==============================================================================
+TEST (MidiMapperConfig, ADefinitionNamedWithoutAReferencePlaysFromItsOwn)
+{
+    // Hevia sends 60 for the reference note; 60, 62 and 64 are then the
+    // factory chanter's 70, 72 and 74, which every mode keeps.
+    const struct
+    {
+        const char* element;
+        int channel; // where the chanter listens, as the file gives it
+        int reference, lowest;
+    } cases[] = {
+        { "<MIDI controlerType=\"16\"/>", 1, 60, 60 },
+        { "<MIDI channel=\"2\" controlerType=\"16\"/>", 3, 60, 60 },
+        { "<MIDI controlerType=\"16\" chanterFondamental=\"65\"/>", 1, 65, 65 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.element);
+        EngineFixture f (true, [&] (const juce::File& root) {
+            root.getChildFile ("kel_config.xml")
+                .replaceWithText (juce::String ("<KEL_CONFIG version=\"3\">") + c.element + "</KEL_CONFIG>");
+        });
+        f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
+        ASSERT_EQ (f.engine->mapper->getCurrentControler()->getId(), 16);
+        EXPECT_EQ (common<KelNoteParameter> ("MIDI_BB3_EQUIV").getValue(), c.reference);
+
+        for (const int step : { 0, 2, 4 })
+        {
+            const int note = c.lowest + step;
+            f.block ({ juce::MidiMessage::noteOn (c.channel, note, (juce::uint8) 100) });
+            EXPECT_EQ (f.currentNote(), 70 + step) << note;
+            f.block ({ juce::MidiMessage::noteOff (c.channel, note) });
+        }
+    }
+}
+
+//==============================================================================
 namespace
 {
 /** A factory preset with a MIDI element of our own (none when empty). */

@@ -1,6 +1,7 @@
 #include "SimplePlayerPanel.h"
 
 #include "AabcConverterPanel.h"
+#include "app/DataFolder.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
@@ -417,11 +418,18 @@ KelFileChooserDialogBox* SimplePlayerPanel::getShownFileDialog() const
 
 namespace
 {
-// Where a browser starts for a stored path: its folder, when that is usable.
-juce::File folderOf (const juce::String& storedPath)
+// Where a browser starts for a stored path: its folder, when that is usable,
+// else fallback (home when that is no folder).
+juce::File folderOf (const juce::String& storedPath, const juce::File& fallback = {})
 {
-    const auto start = KelFileChooserDialogBox::startLocation (storedPath);
+    const auto start = KelFileChooserDialogBox::startLocation (storedPath, fallback);
     return start.isDirectory() ? start : start.getParentDirectory();
+}
+
+// The tunes we install, where a player who has opened none starts looking.
+juce::File factoryTunes()
+{
+    return DataFolder::get().getChildFile ("Tunes");
 }
 } // namespace
 
@@ -438,7 +446,8 @@ void SimplePlayerPanel::openTune()
         return;
     const auto chosen = runFileDialog ("_mid_and_bww_file_selection", "_please_select_the_file_to_play",
                                        false,
-                                       folderOf (lastFile != nullptr ? lastFile->getValue() : juce::String()),
+                                       folderOf (lastFile != nullptr ? lastFile->getValue() : juce::String(),
+                                                 factoryTunes()),
                                        "*.mid;*.bww", {});
     if (chosen != juce::File())
         tunePlayer->loadFile (chosen);

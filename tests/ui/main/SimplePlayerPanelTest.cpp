@@ -192,6 +192,50 @@ TEST (SimplePlayerPanel, BeforeAnyLoadThePlayerCannotBeUsed)
     EXPECT_FALSE (f.page().getCommentEditor().isCaretVisible());
 }
 
+TEST (SimplePlayerPanel, WithNoUsableStoredTuneTheChooserOpensInTheFactoryTunes)
+{
+    PlayerPageFixture f;
+    const auto data = f.folder.get();
+    const auto factoryTunes = data.getChildFile ("Tunes");
+    ASSERT_TRUE (factoryTunes.createDirectory());
+
+    const struct
+    {
+        juce::String stored;
+        juce::File start;
+    } starts[] = {
+        { "", factoryTunes },
+        { "relative/tune.bww", factoryTunes },
+        { data.getChildFile ("gone/tune.bww").getFullPathName(), factoryTunes },
+        { f.bww.getFullPathName(), f.tunes },
+    };
+    for (const auto& s : starts)
+    {
+        SCOPED_TRACE (s.stored);
+        f.param<KelStringParameter> ("PLAYER_LAST_FILE").setValue (s.stored, true);
+        juce::File root;
+        juce::StringArray places;
+        EXPECT_TRUE (f.clickWithDialog (f.page().getOpenButton(), { [&] (KelFileChooserDialogBox& d) {
+                                                                       auto& browser = d.getContent().browser;
+                                                                       root = browser.getRoot();
+                                                                       for (auto* child : browser.getChildren())
+                                                                           if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                                                                           {
+                                                                               for (int i = 0; i < box->getNumItems(); ++i)
+                                                                                   places.add (box->getItemText (i));
+                                                                               places.add ("shown: " + box->getText());
+                                                                           }
+                                                                   },
+                                                                    PlayerPageFixture::cancel() }));
+        EXPECT_EQ (root, s.start);
+        // The data folder is a place to go to, after the system's own.
+        EXPECT_EQ (places.indexOf ("/"), 0) << places.joinIntoString ("|");
+        EXPECT_TRUE (places.contains (data.getFileName())) << places.joinIntoString ("|");
+        EXPECT_TRUE (places.contains ("shown: " + s.start.getFullPathName())) << places.joinIntoString ("|");
+    }
+    EXPECT_EQ (f.leftOpen, 0);
+}
+
 TEST (SimplePlayerPanel, OpeningTunes)
 {
     PlayerPageFixture f;

@@ -459,7 +459,7 @@ bool BWWReader::readBWWFile (const juce::File& file, Tune& newTune)
                 const auto rest = line.endsWithChar ('"') ? juce::String() : line.fromLastOccurrenceOf ("\"", false, false);
                 if (rest.containsChar ('&'))
                 {
-                    reading.keyOffsets = {};
+                    reading.keyOffsets = BWWReading::pipeScale;
                     addMesure (rest.fromFirstOccurrenceOf ("&", true, false));
                 }
                 else if (rest.containsChar ('!'))
@@ -482,7 +482,7 @@ bool BWWReader::readBWWFile (const juce::File& file, Tune& newTune)
             }
             else if (line.startsWithChar ('&'))
             {
-                reading.keyOffsets = {};
+                reading.keyOffsets = BWWReading::pipeScale;
                 addMesure (line);
             }
             else if (line.startsWithChar ('!'))

@@ -196,7 +196,10 @@ private:
     struct BWWReading
     {
         Tune* tune = nullptr;
-        std::array<int, 7> keyOffsets {}; // semitones for C, D, E, F, G, A, B
+        // Semitones for C, D, E, F, G, A, B. Each staff starts on the pipe
+        // scale, as pipers read a staff without key signature: C and F sharp.
+        static constexpr std::array<int, 7> pipeScale { 1, 0, 0, 1, 0, 0, 0 };
+        std::array<int, 7> keyOffsets = pipeScale;
         bool titlePending = true;
         // The last three melody entries, newest first (-1: none), for dots and triplets.
         std::array<int, 3> lastMelody { -1, -1, -1 };

@@ -381,7 +381,8 @@ TEST (BWWEmbellishments, EveryWordAddsItsGraceNotesBeforeTheMelodyNote)
         // One tune per family: LA_4 between the words splits its entries.
         std::vector<const Row*> rows;
         std::vector<const char*> words;
-        juce::String line ("& LA_4");
+        // The tables hold written notes: naturals, not the pipe scale.
+        juce::String line ("& naturalc naturalf LA_4");
         for (const auto& row : family.rows)
             for (const auto* word : row.words)
             {
@@ -424,7 +425,7 @@ TEST (BWWEmbellishments, AnHGBeforeATunesFirstWordGoesFirst)
                 for (const auto* word : row.words)
                 {
                     SCOPED_TRACE (word);
-                    f.loadText (juce::String (bwwHeader) + "& " + word + " LA_4\r\n");
+                    f.loadText (juce::String (bwwHeader) + "& naturalc naturalf " + word + " LA_4\r\n");
                     EXPECT_TRUE (f.unknownWords().isEmpty()) << f.unknownWords().joinIntoString (" ");
                     auto expected = graces (row.notes);
                     expected.insert (expected.begin(), Tune::Entry { HG, -1.0f, true });

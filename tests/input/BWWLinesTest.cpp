@@ -157,12 +157,12 @@ TEST (BWWLines, QuotedLinesGiveTheTitleTheCommentsAndSometimesMusic)
         { "a line ending with its quote", textLine ("Tune", 'T') + "\"Just text\"\r\n& LA_4\r\n", "Tune", "Just text", "LA:1" },
         // Music after the last quote: from its "&" (keys reset) or its "!" (keys kept).
         { "music after the last quote",
-          textLine ("Tune", 'T') + "& sharpc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 B_4\r\n"
+          textLine ("Tune", 'T') + "& naturalc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 B_4\r\n"
               + "\"Part three\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) & C_4\r\n",
-          "Tune", "", "73:1 73:1 B:1 C:1" },
+          "Tune", "", "C:1 C:1 B:1 73:1" },
         { "music after the last quote holding both: from the \"&\"",
-          textLine ("Tune", 'T') + "& sharpc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 & C_4 B_4\r\n",
-          "Tune", "", "73:1 C:1 B:1" },
+          textLine ("Tune", 'T') + "& naturalc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 & C_4 B_4\r\n",
+          "Tune", "", "C:1 73:1 B:1" },
     };
     BWWFixture f;
     for (const auto& c : cases)
@@ -183,13 +183,13 @@ TEST (BWWLines, MusicLinesDropTheirFirstWord)
         const char* music;
         const char* entries;
     } cases[] = {
-        { "an \"&\" line resets the keys", "& sharpc C_4\r\n& C_4", "73:1 C:1" },
+        { "an \"&\" line resets the keys", "& naturalc C_4\r\n& C_4", "C:1 73:1" },
         { "a \"!\" line keeps them", "& sharpc C_4\r\n! C_4", "73:1 73:1" },
         { "any other line is read after a \"!\"", "& sharpc C_4\r\nC_4 D_4\r\nI!'' LA_8 ''!I", "73:1 73:1 D:1 LA:0.5 LA:0.5" },
         { "a word glued to the \"!\" or \"&\" is dropped", "& sharpc C_4\r\n!C_4 B_4\r\n&C_4 B_8", "73:1 B:1 B:0.5" },
         // "&C_4" still resets the keys though it holds no word.
-        { "a line without a space has no word, unless it is read after a \"!\"", "& sharpc C_4\r\n!C_4\r\n&C_4\r\nC_4",
-          "73:1 C:1" },
+        { "a line without a space has no word, unless it is read after a \"!\"", "& naturalc C_4\r\n!C_4\r\n&C_4\r\nC_4",
+          "C:1 73:1" },
         { "tabs separate words", "&\tsharpc\tC_4\t\tB_8 \t\r\n!\tC_4\r\n\tD_4\tE_4\t", "73:1 B:0.5 73:1 D:1 E:1" },
     };
     BWWFixture f;
@@ -315,8 +315,9 @@ TEST (BWWLines, FilesWithoutMusicAreCorrupted)
     }
 }
 
-TEST (BWWLines, EveryFileStartsInTheKeyOfC)
+TEST (BWWLines, EveryFileStartsOnThePipeScale)
 {
+    // Whatever key the last file ended in, C and F sharp.
     const char* const secondFiles[] = {
         "! LA_4 C_4",
         "LA_4 C_4",
@@ -326,10 +327,10 @@ TEST (BWWLines, EveryFileStartsInTheKeyOfC)
     for (const auto* music : secondFiles)
     {
         SCOPED_TRACE (music);
-        f.loadText (juce::String (bwwHeader) + "& sharpc LA_4 C_4\r\n");
-        ASSERT_EQ (describe (f.entries()), "LA:1 73:1");
+        f.loadText (juce::String (bwwHeader) + "& naturalc LA_4 C_4\r\n");
+        ASSERT_EQ (describe (f.entries()), "LA:1 C:1");
         f.loadText (juce::String (bwwHeader) + music + "\r\n");
-        EXPECT_EQ (describe (f.entries()), "LA:1 C:1");
+        EXPECT_EQ (describe (f.entries()), "LA:1 73:1");
     }
 }
 

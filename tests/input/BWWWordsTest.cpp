@@ -21,7 +21,9 @@ Tune::Entry rest (float beats) { return { -1, beats, false }; }
 
 constexpr float third = 1.0f / 3; // two thirds of an eighth
 
-/** A file as editors write it: the header, a title, the tempo, then these music lines. */
+/** A file as editors write it: the header, a title, the tempo, then these
+    music lines. A staff without key signature is on the pipe scale: its C is
+    73 and its F 78. */
 juce::String tune (const char* music)
 {
     return juce::String (bwwHeader) + "\r\n\"Words\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n\r\nTuneTempo,60\r\n\r\n"
@@ -90,15 +92,21 @@ TEST (BWWWords, KeySignaturesHoldUntilAnAmpersandLine)
           "& sharpla sharpb sharpc sharpd sharpe sharpf sharphg naturallg naturalla naturalb naturalc naturald naturale naturalf LG_4 LA_4 B_4 C_4 D_4 E_4 F_4\n"
           "! sharphg sharpha naturalhg naturalha HG_4 HA_4",
           { note (67, 1), note (69, 1), note (71, 1), note (72, 1), note (74, 1), note (76, 1), note (77, 1), note (79, 1), note (81, 1) }, "" },
-        { "grace notes are in the key", nullptr, "& sharpc dbc C_4 gg F_4 flathg gg F_4",
+        { "grace notes are in the key", nullptr, "& naturalf dbc C_4 gg F_4 flathg gg F_4",
           { grace (79), grace (73), grace (74), note (73, 1), grace (79), note (77, 1), grace (78), note (77, 1) }, "" },
         { "a signature holds over later lines", nullptr, "& sharpf F_4 !t\n! F_4 !t\nF_4 !t",
           { note (78, 1), note (78, 1), note (78, 1) }, "!t !t !t" },
-        { "an ampersand line starts in C", nullptr, "& sharpf F_4 !t\n& F_4 !t", { note (78, 1), note (77, 1) }, "!t !t" },
+        // A staff without key signature is on the pipe scale, C and F sharp.
+        { "no key signature", nullptr, "& C_4 F_4 gg C_4", { note (73, 1), note (78, 1), grace (79), note (73, 1) }, "" },
+        { "naturalc, then naturalf", nullptr, "& naturalc C_4 F_4 !t\n& naturalf C_4 F_4 !t",
+          { note (72, 1), note (78, 1), note (73, 1), note (77, 1) }, "!t !t" },
+        { "sharpf sharpc", nullptr, "& sharpf sharpc C_4 F_4", { note (73, 1), note (78, 1) }, "" },
+        { "an ampersand line starts on the pipe scale", nullptr, "& naturalf naturalc F_4 C_4 !t\n& F_4 C_4 !t",
+          { note (77, 1), note (72, 1), note (78, 1), note (73, 1) }, "!t !t" },
         { "so does a text line's music after an ampersand", nullptr,
-          "& sharpf F_4 !t\n\"Part 2\",(I,L,0,0,Times New Roman,11,400,0,0,0,0,0,0) & F_4 !t", { note (78, 1), note (77, 1) }, "!t !t" },
-        { "a new file starts in C", "& sharpf sharpc F_4 C_4", "! F_4 C_4", { note (77, 1), note (72, 1) }, "" },
-        { "no words for low G, none in other letter case", nullptr, "& sharplg flatlg SharpF sharpF LG_4 F_4",
+          "& naturalf F_4 !t\n\"Part 2\",(I,L,0,0,Times New Roman,11,400,0,0,0,0,0,0) & F_4 !t", { note (77, 1), note (78, 1) }, "!t !t" },
+        { "a new file starts on the pipe scale", "& naturalf naturalc F_4 C_4", "! F_4 C_4", { note (78, 1), note (73, 1) }, "" },
+        { "no words for low G, none in other letter case", nullptr, "& sharplg flatlg SharpF sharpF naturalf LG_4 F_4",
           { note (67, 1), note (77, 1) }, "sharplg flatlg SharpF sharpF" },
     };
     for (const auto& c : cases)
@@ -155,7 +163,7 @@ TEST (BWWWords, TimeSignaturesSetTheMeterFactor)
         Entries entries;
         const char* unknown;
     } cases[] = {
-        { "C_4 is a note", nullptr, "& C_4 C", 1, { note (72, 1) }, "" },
+        { "C_4 is a note", nullptr, "& C_4 C", 1, { note (73, 1) }, "" },
         { "the last signature counts", nullptr, "& 6_8 LA_4 !t\n& C LA_4 C_ LA_4", 0.5f, { note (69, 1), note (69, 1), note (69, 1) }, "!t" },
         { "2_4 leaves the factor alone", nullptr, "& 6_8 LA_4 !t\n& 2_4 LA_4 3_4 4_4", 2, { note (69, 1), note (69, 1) }, "!t 2_4 3_4 4_4" },
         { "a new file starts at 1", "& 6_8 LA_4", "& 2_4 LA_4", 1, { note (69, 1) }, "2_4" },
@@ -181,13 +189,13 @@ TEST (BWWWords, NoteWordsAddTheirNoteAndLength)
 {
     const WordCase cases[] = {
         { "every note and length", "& LG_1 LA_2 B_4 C_8 D_16 E_32 F_4 HG_8 HA_16",
-          { note (67, 4), note (69, 2), note (71, 1), note (72, 0.5f), note (74, 0.25f), note (76, 0.125f), note (77, 1), note (79, 0.5f),
+          { note (67, 4), note (69, 2), note (71, 1), note (73, 0.5f), note (74, 0.25f), note (76, 0.125f), note (78, 1), note (79, 0.5f),
             note (81, 0.25f) } },
         { "beam marks are ignored", "& LAr_8 LA_8 Bl_16 HGr_32 HAl_8",
           { note (69, 0.5f), note (69, 0.5f), note (71, 0.25f), note (79, 0.125f), note (81, 0.5f) } },
         { "rests stay rests in any key", "& sharpf flatla REST_4 REST_8 REST_2 F_2", { rest (1), rest (0.5f), rest (2), note (78, 2) } },
         { "a length that is not a positive number adds nothing", "& LA_ E LA_0 LA_-4 B_x Bogus B_4", { note (71, 1) } },
-        { "C and C_ are signatures", "& C C_ C_4", { note (72, 1) } },
+        { "C and C_ are signatures", "& C C_ C_4", { note (73, 1) } },
         { "note names are capitals", "& la_4 Hg_4 rest_4 Rest_4 LA_4", { note (69, 1) }, "la_4 Hg_4 rest_4 Rest_4" },
     };
     for (const auto& c : cases)
@@ -201,12 +209,12 @@ TEST (BWWWords, DotsAndFermatasLengthenTheLastMelodyNote)
         { "a double dot", "& LA_4 ''la", { note (69, 1.75f) } },
         { "a fermata", "& LA_4 fermatla", { note (69, 1.75f) } },
         { "every note's dot", "& LG_8 'lg LA_8 'la B_8 'b C_8 'c D_8 'd E_8 'e F_8 'f HG_8 'hg HA_8 'ha",
-          { note (67, 0.75f), note (69, 0.75f), note (71, 0.75f), note (72, 0.75f), note (74, 0.75f), note (76, 0.75f), note (77, 0.75f),
+          { note (67, 0.75f), note (69, 0.75f), note (71, 0.75f), note (73, 0.75f), note (74, 0.75f), note (76, 0.75f), note (78, 0.75f),
             note (79, 0.75f), note (81, 0.75f) } },
         { "every note's double dot", "& LG_8 ''lg B_8 ''b HA_16 ''ha", { note (67, 0.875f), note (71, 0.875f), note (81, 0.4375f) } },
-        { "only the note before", "& LA_4 B_8 'b C_8", { note (69, 1), note (71, 0.75f), note (72, 0.5f) } },
+        { "only the note before", "& LA_4 B_8 'b C_8", { note (69, 1), note (71, 0.75f), note (73, 0.5f) } },
         { "grace notes after the note are passed over", "& LA_4 gg 'la B_4 dbe ''b C_2 strla fermatc",
-          { note (69, 1.5f), grace (79), note (71, 1.75f), grace (79), grace (76), grace (77), note (72, 3.5f), grace (69) } },
+          { note (69, 1.5f), grace (79), note (71, 1.75f), grace (79), grace (76), grace (78), note (73, 3.5f), grace (69) } },
         { "nothing before: nothing", "& 'la ''la fermatla gg 'hg ''hg fermathg LA_4", { grace (79), note (69, 1) } },
         { "other apostrophe words keep the length", "& LA_4 'si 'do 'intro 'bis '23", { note (69, 1) } },
     };
@@ -217,15 +225,15 @@ TEST (BWWWords, DotsAndFermatasLengthenTheLastMelodyNote)
 TEST (BWWWords, TripletsShareTheLastMelodyNotesLength)
 {
     const WordCase cases[] = {
-        { "three eighths", "& LA_8 B_8 C_8 ^3e", { note (69, third), note (71, third), note (72, third) } },
-        { "the start mark does nothing", "& ^3s LA_8 B_8 C_8 ^3e", { note (69, third), note (71, third), note (72, third) } },
-        { "the old mark after the third note", "& LA_8 B_8 C_8 ^3c", { note (69, third), note (71, third), note (72, third) } },
-        { "only the three nearest", "& LA_4 B_8 C_8 D_8 ^3e", { note (69, 1), note (71, third), note (72, third), note (74, third) } },
-        { "all three take the last one's length", "& LA_4 B_4 C_8 ^3e", { note (69, third), note (71, third), note (72, third) } },
+        { "three eighths", "& LA_8 B_8 C_8 ^3e", { note (69, third), note (71, third), note (73, third) } },
+        { "the start mark does nothing", "& ^3s LA_8 B_8 C_8 ^3e", { note (69, third), note (71, third), note (73, third) } },
+        { "the old mark after the third note", "& LA_8 B_8 C_8 ^3c", { note (69, third), note (71, third), note (73, third) } },
+        { "only the three nearest", "& LA_4 B_8 C_8 D_8 ^3e", { note (69, 1), note (71, third), note (73, third), note (74, third) } },
+        { "all three take the last one's length", "& LA_4 B_4 C_8 ^3e", { note (69, third), note (71, third), note (73, third) } },
         { "grace notes between keep theirs", "& LA_8 gg B_8 dg C_8 ^3e",
-          { note (69, third), grace (79), note (71, third), grace (74), note (72, third) } },
+          { note (69, third), grace (79), note (71, third), grace (74), note (73, third) } },
         { "grace notes after are passed over", "& ^3s LA_8 B_8 C_8 gg ^3e",
-          { note (69, third), note (71, third), note (72, third), grace (79) } },
+          { note (69, third), note (71, third), note (73, third), grace (79) } },
         { "fewer than three", "& LA_8 B_8 ^3e", { note (69, third), note (71, third) } },
         { "no melody note before", "& gg ^3e LA_4", { grace (79), note (69, 1) } },
         { "other tuplets are not read", "& ^2s LA_8 B_8 ^2e", { note (69, 0.5f), note (71, 0.5f) }, "^2s ^2e" },
@@ -236,7 +244,7 @@ TEST (BWWWords, TripletsShareTheLastMelodyNotesLength)
 
 TEST (BWWWords, RepeatsAreWrittenOut)
 {
-    constexpr int LA = 69, B = 71, C = 72, D = 74, E = 76, HG = 79, HA = 81;
+    constexpr int LA = 69, B = 71, C = 73, D = 74, E = 76, HG = 79, HA = 81;
     auto q = [] (int n) { return note (n, 1); };
     const WordCase cases[] = {
         { "a repeated part", "& I!'' LA_4 B_4 ''!I C_4", { q (LA), q (B), q (LA), q (B), q (C) } },

@@ -10,6 +10,7 @@
 // a fixed date, so one build always writes the same bytes.
 
 #include "GeneratorCommon.h"
+#include "input/MidiTimeSignature.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
@@ -1183,7 +1184,7 @@ const MidiTune marchTune { 2, 4, 90.0,
 void writeMidiTune (const juce::File& target, const MidiTune& tune)
 {
     juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (tune.numerator, tune.denominator), 0);
+    track.addEvent (MidiTimeSignature::metaEvent (tune.numerator, tune.denominator), 0);
     const double microsecondsPerQuarter = 60.0e6 / tune.quartersPerMinute;
     track.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::lround (microsecondsPerQuarter)), 0);
 

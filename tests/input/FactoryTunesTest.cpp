@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -271,6 +272,31 @@ TEST (FactoryTunes, TheFolderHoldsATuneOfEveryTypeAndTwoMidiTunes)
     EXPECT_EQ (found, std::set<juce::String> (types.begin(), types.end()));
     EXPECT_TRUE (tunesFolder().getChildFile ("Pipe Scale.mid").existsAsFile());
     EXPECT_TRUE (tunesFolder().getChildFile ("Highland Laddie.mid").existsAsFile());
+}
+
+TEST (FactoryTunes, TheMidiTunesTimeSignaturesHoldTheStandardClocks)
+{
+    // 2/4 for the march, 4/4 for the scale; a click is 24 MIDI clocks and a
+    // quarter eight 32nd notes, as every reader expects.
+    const struct
+    {
+        const char* name;
+        std::vector<juce::uint8> event;
+    } cases[] = {
+        { "Highland Laddie.mid", { 0xff, 0x58, 0x04, 2, 2, 24, 8 } },
+        { "Pipe Scale.mid", { 0xff, 0x58, 0x04, 4, 2, 24, 8 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (tunesFolder().getChildFile (c.name).loadFileAsData (bytes));
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        const std::vector<juce::uint8> file (data, data + bytes.getSize());
+        const auto at = std::search (file.begin(), file.end(), c.event.begin(), c.event.begin() + 3);
+        ASSERT_LE (at + (std::ptrdiff_t) c.event.size(), file.end());
+        EXPECT_EQ (std::vector<juce::uint8> (at, at + (std::ptrdiff_t) c.event.size()), c.event);
+    }
 }
 
 TEST (FactoryTunes, EveryBWWTuneIsWrittenAsBWWEditorsWriteIt)

@@ -128,7 +128,6 @@ KelSource::KelSource()
     midiHoldTime = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("MIDI_HOLDTIME"));
 
     metronomeTempo = find<KelDoubleParameter> ("METRONOME_TEMPO");
-    playerDetune = find<KelDoubleParameter> ("PLAYER_DETUNE");
     playerLastFile = find<KelStringParameter> ("PLAYER_LAST_FILE");
 
     recorderIsRecording->setEditable (false);

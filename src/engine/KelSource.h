@@ -465,7 +465,7 @@ private:
     KelEnumParameter* audioOutputType = nullptr;
     KelBoolParameter* droneAutoOnOff = nullptr;
     KelDoubleParameter* midiHoldTime = nullptr;
-    KelDoubleParameter *metronomeTempo = nullptr, *playerDetune = nullptr;
+    KelDoubleParameter* metronomeTempo = nullptr;
     KelStringParameter* playerLastFile = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSource)

@@ -15,7 +15,9 @@
 #include "app/WarningPresenter.h"
 #include "input/BWWReader.h"
 #include "input/MidiMapper.h"
+#include "input/MidiTimeSignature.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -25,6 +27,10 @@ constexpr int takeStreamBuffer = 16384;
 constexpr int takeTicksPerQuarter = 96;
 constexpr int takeChannel = 1;
 constexpr int takeProgram = 71;
+// The take is a MIDI tune like the factory ones: it holds the chanter's notes
+// an octave down, which the tune player's MIDI transposition (12 unless the
+// piper changed it) brings back, and the ABC export writes as it writes them.
+constexpr int takeNoteShift = 12;
 constexpr int shortestTake = 5; // the three events at its start, and more than one played
 constexpr double defaultRecorderRate = 44100.0;
 constexpr int stageWaitAttempts = 2000; // ms for the queue to make room for the last blocks
@@ -34,6 +40,8 @@ constexpr int stageWaitAttempts = 2000; // ms for the queue to make room for the
 constexpr double headerEverySeconds = 0.5;
 
 const char* const fileNotWritten = "File not written";
+
+int writtenNote (int chanterNote) { return juce::jlimit (0, 127, chanterNote - takeNoteShift); }
 } // namespace
 
 //==============================================================================
@@ -303,7 +311,7 @@ bool KelSource::startRecordingMidi (bool)
     const double tempo = metronomeTempo->getValue();
     takeQueue.popAll ([] (const MidiTakeQueue::Event&) {});
     midiTake.clear();
-    midiTake.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0);
+    midiTake.addEvent (MidiTimeSignature::metaEvent (4, 4), 0);
     midiTake.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / tempo)), 0);
     midiTake.addEvent (juce::MidiMessage::programChange (takeChannel, takeProgram), 0);
     secondsPerTick = 60.0 / tempo / takeTicksPerQuarter;
@@ -351,8 +359,9 @@ void KelSource::stopRecordingMidi (bool)
         return;
     }
 
+    // The player's transposition stays the piper's MIDI transposition: the
+    // take is written for it.
     tunePlayer->loadFile (target);
-    playerDetune->setValue (0, false);
 }
 
 void KelSource::storeTmpMidiFileTo (const juce::File& target)
@@ -401,16 +410,19 @@ void KelSource::addTakePitchWheel()
 void KelSource::drainTake()
 {
     takeQueue.popAll ([this] (const MidiTakeQueue::Event& e) {
+        // The nearest tick: a note on the beat lands on it, whichever side of
+        // the beat its frame (or the summed clock) falls.
+        const double tick = std::round (e.tick);
         switch (e.kind)
         {
             case MidiTakeQueue::Kind::noteOn:
-                midiTake.addEvent (juce::MidiMessage::noteOn (takeChannel, e.value, (juce::uint8) 127), e.tick);
+                midiTake.addEvent (juce::MidiMessage::noteOn (takeChannel, writtenNote (e.value), (juce::uint8) 127), tick);
                 break;
             case MidiTakeQueue::Kind::noteOff:
-                midiTake.addEvent (juce::MidiMessage::noteOff (takeChannel, e.value, (juce::uint8) 127), e.tick);
+                midiTake.addEvent (juce::MidiMessage::noteOff (takeChannel, writtenNote (e.value), (juce::uint8) 127), tick);
                 break;
             case MidiTakeQueue::Kind::pitchWheel:
-                midiTake.addEvent (juce::MidiMessage::pitchWheel (takeChannel, e.value), e.tick);
+                midiTake.addEvent (juce::MidiMessage::pitchWheel (takeChannel, e.value), tick);
                 break;
         }
     });

@@ -300,12 +300,13 @@ TEST_F (KelRenderRecordTest, TakeHoldsThePlayedNotesAtTheirTicks)
     }
     EXPECT_EQ (tempoMicroseconds, (int) (60.0e6 / tempo));
 
+    // The take holds the chanter's notes an octave down, as MIDI tunes do.
     const auto tickOf = [&] (double seconds) { return (int) std::lround (seconds / secondsPerTick); };
     for (size_t i = 0; i < tune.size(); ++i)
     {
         const double start = firstNoteSeconds + (double) i * noteSeconds;
-        expected.emplace_back (tickOf (start), true, tune[i]);
-        expected.emplace_back (tickOf (start + noteSeconds), false, tune[i]);
+        expected.emplace_back (tickOf (start), true, tune[i] - 12);
+        expected.emplace_back (tickOf (start + noteSeconds), false, tune[i] - 12);
     }
     std::sort (played.begin(), played.end());
     std::sort (expected.begin(), expected.end());

@@ -1,14 +1,18 @@
 // The MIDI take: the file's bytes, which takes are kept, the overwrite
-// question, saving the take elsewhere, and the private folder it lives in.
+// question, saving the take elsewhere, the private folder it lives in, and a
+// take replayed and exported as it was played.
 
 #include "engine/KelSource.h"
 
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
+#include "app/DataFolder.h"
 #include "app/KelStringParameter.h"
 #include "app/MessageThreadPoller.h"
+#include "input/BWWFixture.h"
 #include "input/BWWReader.h"
 #include "support/EngineFixture.h"
+#include "support/RecordingDocumentOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +88,11 @@ Bytes takeFile (const Bytes& events)
     return file;
 }
 
-// The take's start at tick 0: 4/4, the tempo, program 71 on channel 1.
+// The take's start at tick 0: 4/4 (a click a quarter, 8 32nds a quarter), the
+// tempo, program 71 on channel 1.
 Bytes takeStart (std::uint32_t microsecondsPerQuarter)
 {
-    return { 0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60,
+    return { 0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
              0x00, 0xff, 0x51, 0x03, (std::uint8_t) (microsecondsPerQuarter >> 16), (std::uint8_t) (microsecondsPerQuarter >> 8),
              (std::uint8_t) microsecondsPerQuarter,
              0x00, 0xc0, 0x47 };
@@ -116,6 +121,53 @@ juce::File loadTune (EngineFixture& f)
     f.engine->tunePlayer->loadFile (file);
     return file;
 }
+
+bool playing (EngineFixture& f) { return f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue(); }
+
+// Plays the loaded tune to its end in 10 ms blocks (within a generous ceiling
+// of blocks): the chanter's notes, in order, once each time they change.
+std::vector<int> playToTheEnd (EngineFixture& f)
+{
+    f.set ({ { "PLAYER_ISPLAYING", 1 } });
+    std::vector<int> notes;
+    for (int i = 0; i < 60 * blocksPerSecond && playing (f); ++i)
+    {
+        f.block ({}, tenMs);
+        if (i % 50 == 49)
+            MessageThreadPoller::pollNow();
+        if (const int note = f.currentNote(); note >= 0 && (notes.empty() || notes.back() != note))
+            notes.push_back (note);
+    }
+    EXPECT_FALSE (playing (f)) << "the tune ends";
+    return notes;
+}
+
+/** An installed program by name, from PATH; nothing when it is not there. */
+juce::File installedProgram (const juce::String& name)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+        if (juce::File::isAbsolutePath (folder))
+            if (const auto file = juce::File (folder).getChildFile (name); file.existsAsFile())
+                return file;
+    return {};
+}
+
+// The note-ons of a standard MIDI file: note, and onset in quarter notes.
+std::vector<std::pair<int, double>> noteOnsOf (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    std::vector<std::pair<int, double>> notes;
+    if (! in.openedOk() || ! midi.readFrom (in) || midi.getTimeFormat() <= 0)
+        return notes;
+    juce::MidiMessageSequence all;
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        all.addSequence (*midi.getTrack (track), 0);
+    for (const auto* event : all)
+        if (event->message.isNoteOn())
+            notes.push_back ({ event->message.getNoteNumber(), event->message.getTimeStamp() / midi.getTimeFormat() });
+    return notes;
+}
 } // namespace
 
 TEST (MidiTake, TheFileHoldsTheStartThenThePlayedNotesAtTheirTicks)
@@ -133,19 +185,19 @@ TEST (MidiTake, TheFileHoldsTheStartThenThePlayedNotesAtTheirTicks)
         { "120 bpm", 120, blocksPerSecond, false,
           { 'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x01, 0x00, 0x60,
             'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x1f,
-            0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60, // 4/4
+            0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, // 4/4: 24 clocks a click, 8 32nds a quarter
             0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,       // 500000 us
             0x00, 0xc0, 0x47,                               // program 71, channel 1
-            0x81, 0x40, 0x90, 0x46, 0x7f,                   // +192: Low A on
-            0x60, 0x80, 0x46, 0x7f,                         // +96: off
+            0x81, 0x40, 0x90, 0x3a, 0x7f,                   // +192: Low A on, an octave down
+            0x60, 0x80, 0x3a, 0x7f,                         // +96: off
             0x00, 0xff, 0x2f, 0x00 } },
         // 666666.67 us truncated; 1.0 s is 144 ticks, 0.5 s 72.
         { "90 bpm", 90, blocksPerSecond, false,
-          takeFile (takeStart (666666) + Bytes { 0x81, 0x10, 0x90, 0x46, 0x7f, 0x48, 0x80, 0x46, 0x7f }) },
+          takeFile (takeStart (666666) + Bytes { 0x81, 0x10, 0x90, 0x3a, 0x7f, 0x48, 0x80, 0x3a, 0x7f }) },
         // Longer than the engine's idle wait: the clock goes on through it,
         // so the note is at 11.0 s, tick 2112.
         { "a long silence with the metronome off", 120, 11 * blocksPerSecond, true,
-          takeFile (takeStart (500000) + Bytes { 0x90, 0x40, 0x90, 0x46, 0x7f, 0x60, 0x80, 0x46, 0x7f }) },
+          takeFile (takeStart (500000) + Bytes { 0x90, 0x40, 0x90, 0x3a, 0x7f, 0x60, 0x80, 0x3a, 0x7f }) },
     };
 
     for (const auto& c : cases)
@@ -154,6 +206,7 @@ TEST (MidiTake, TheFileHoldsTheStartThenThePlayedNotesAtTheirTicks)
         EngineFixture f;
         f.set ({ { "METRONOME_TEMPO", c.tempo }, { "PLAYER_DETUNE", 3 } });
         ASSERT_FALSE (metronomeOn (f));
+        const int midiTransposition = f.engine->tunePlayer->getMIDITransposition();
 
         setTake (f, true);
         EXPECT_TRUE (f.engine->isTakeRecording());
@@ -176,7 +229,10 @@ TEST (MidiTake, TheFileHoldsTheStartThenThePlayedNotesAtTheirTicks)
         EXPECT_EQ (playerFile (f), file.getFullPathName()) << "the player holds the take";
         EXPECT_TRUE (f.engine->tunePlayer->isTuneLoaded());
         EXPECT_TRUE (f.engine->isTemporaryMidiRecording());
-        EXPECT_EQ (f.param<KelDoubleParameter> ("PLAYER_DETUNE").getValue(), 0.0);
+        // The take is written for the piper's MIDI transposition, which stays.
+        EXPECT_EQ (f.engine->tunePlayer->getMIDITransposition(), midiTransposition);
+        EXPECT_EQ (f.param<KelDoubleParameter> ("PLAYER_DETUNE").getValue(), (double) midiTransposition);
+        EXPECT_EQ (f.engine->tunePlayer->getBWWTransposition(), 3);
         EXPECT_TRUE (f.warnings.warnings.empty());
     }
 }
@@ -272,7 +328,7 @@ TEST (MidiTake, ASecondTakeAsksBeforeOverwritingTheFirst)
             silence (f, blocksPerSecond / 2 - 1);
             f.block ({ off (72) }, tenMs);
             setTake (f, false);
-            EXPECT_EQ (bytesOf (file), takeFile (takeStart (500000) + Bytes { 0x81, 0x40, 0x90, 0x48, 0x7f, 0x60, 0x80, 0x48, 0x7f }));
+            EXPECT_EQ (bytesOf (file), takeFile (takeStart (500000) + Bytes { 0x81, 0x40, 0x90, 0x3c, 0x7f, 0x60, 0x80, 0x3c, 0x7f }));
         }
         else
         {
@@ -372,5 +428,56 @@ TEST (MidiTake, LivesInAFolderOnlyItsOwnerMayEnter)
         ASSERT_EQ (::stat (take.getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_TRUE (S_ISDIR (info.st_mode));
         EXPECT_EQ (info.st_mode & 07777, 0700u);
+    }
+}
+
+TEST (MidiTake, ATakeOfTheScaleReplaysAtItsPitchesAndItsAbcPlaysThemOnTheBeat)
+{
+    EngineFixture f;
+    f.set ({ { "DRONE_ON", 0 } });
+    const auto scale = f.folder.get().getChildFile ("scale.bww");
+    scale.replaceWithText (juce::String (kel::test::bwwHeader)
+                               + "\r\nTuneTempo,120\r\n\r\n& sharpf sharpc 4_4 LG_4 LA_4 B_4 C_4 ! D_4 E_4 F_4 HG_4 ! HA_4 !I\r\n",
+                           false, false, nullptr);
+    f.engine->tunePlayer->loadFile (scale);
+    ASSERT_TRUE (f.engine->tunePlayer->hasLoadSucceeded());
+    f.param<KelDoubleParameter> ("METRONOME_TEMPO").setValue (120, true);
+
+    // The tune starts two beats into the take, after a count-in.
+    setTake (f, true);
+    silence (f, blocksPerSecond);
+    const auto played = playToTheEnd (f);
+    silence (f, 5);
+    setTake (f, false);
+    const std::vector<int> pipeScale { 68, 70, 72, 74, 75, 77, 79, 80, 82 };
+    ASSERT_EQ (played, pipeScale);
+    ASSERT_TRUE (f.engine->isTemporaryMidiRecording());
+
+    EXPECT_EQ (playToTheEnd (f), played) << "the take replays as played";
+
+    // Its ABC, written an octave below as every MIDI tune's, played by
+    // abc2midi: the scale twice (the repeat), a quarter note after another
+    // from the first note on, with no short stub split off at a bar line.
+    const auto abc2midi = installedProgram ("abc2midi");
+    if (abc2midi == juce::File())
+        GTEST_SKIP() << "abc2midi is not installed";
+    kel::test::RecordingDocumentOpener opener;
+    kel::test::writeScript (DataFolder::getLocal().getChildFile ("abcm2ps"), "printf '%%!PS-Adobe-3.0\\n' > \"$3\"");
+    ASSERT_TRUE (f.engine->tunePlayer->convertToABC ("Scale", "", 3, 3.0f));
+    const juce::File abc (KelSource::getTemporaryMidiFile().getFullPathName() + ".abc");
+    const auto mid = f.folder.get().getChildFile ("scale.mid");
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { abc2midi.getFullPathName(), abc.getFullPathName(), "-o", mid.getFullPathName() },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000); // a ceiling only: the output ends when the program does
+    SCOPED_TRACE (abc.loadFileAsString() + output);
+
+    const auto notes = noteOnsOf (mid);
+    ASSERT_EQ (notes.size(), 2 * pipeScale.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        EXPECT_EQ (notes[i].first, pipeScale[i % pipeScale.size()] - 12) << "note " << i;
+        EXPECT_DOUBLE_EQ (notes[i].second - notes[0].second, (double) i) << "note " << i;
     }
 }

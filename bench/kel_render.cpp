@@ -647,7 +647,11 @@ double render (const Options& options)
     const auto tuneLimit = framesOf (tuneSeconds + tuneOverrunSeconds + tailSeconds);
     juce::int64 tuneEnd = withTune ? tuneLimit : 0;
     bool tuneEnded = false;
-    auto endFrame = juce::jmax (events.getNumEvents() > 0 ? framesOf (lastEventSeconds + tailSeconds) : 0, tuneEnd);
+    // A MIDI file lasts to its last event, meta events included, even when
+    // none of them plays: drones, the metronome or effects alone.
+    const bool withMidi = options.midi != juce::File();
+    const auto midiEnd = withMidi ? framesOf (lastEventSeconds + tailSeconds) : 0;
+    auto endFrame = juce::jmax (midiEnd, tuneEnd);
     const auto pumpEveryFrames = (juce::int64) (pumpEverySeconds * options.rate);
     juce::AudioBuffer<float> buffer (2, options.block);
     juce::int64 pullTicks = 0, framesPulled = 0, nextPump = pumpEveryFrames;
@@ -677,7 +681,7 @@ double render (const Options& options)
         {
             tuneEnded = true;
             tuneEnd = juce::jmin (tuneLimit, start + options.block + framesOf (tailSeconds));
-            endFrame = juce::jmax (events.getNumEvents() > 0 ? framesOf (lastEventSeconds + tailSeconds) : 0, tuneEnd);
+            endFrame = juce::jmax (midiEnd, tuneEnd);
         }
 
         if (start + options.block >= nextPump)

@@ -14,11 +14,13 @@
 #include "app/Tracer.h"
 #include "app/WarningPresenter.h"
 #include "app/XmlFileWriter.h"
+#include "engine/KelChanterSource.h"
 #include "engine/KelSource.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <tuple>
 
 namespace
 {
@@ -32,7 +34,8 @@ int transpositionFrom (int value)
     return juce::jlimit (-BWWReader::maxTransposition, BWWReader::maxTransposition, value);
 }
 
-// The first tempo event of the file (ignoring any of 0 µs): quarter notes per minute.
+// The first tempo event of the file (ignoring any of 0 µs): quarter notes per
+// minute; the MIDI standard's 120 when there is none.
 double firstTempo (const juce::MidiFile& file)
 {
     juce::MidiMessageSequence tempos;
@@ -40,7 +43,77 @@ double firstTempo (const juce::MidiFile& file)
     for (const auto* event : tempos)
         if (const double seconds = event->message.getTempoSecondsPerQuarterNote(); seconds > 0)
             return 60.0 / seconds;
-    return 60.0;
+    return 120.0;
+}
+
+constexpr int drumChannel = 10; // General MIDI's percussion, never a melody
+constexpr int allButDrums = 0;
+
+// The part of a file the chanter plays: one channel of one track.
+struct MelodyChoice
+{
+    int track = 0;
+    int channel = allButDrums;
+};
+
+// The channel of each track with the most note-ons the chanter can play (a
+// format-0 file holds every part in one track), then the track with the
+// most events, then the channel with the most note-ons. Without any note-on
+// off the drums: the track with the most events, its drums left out.
+template <typename Playable>
+MelodyChoice chooseMelody (const juce::MidiFile& file, Playable&& canPlay)
+{
+    MelodyChoice best;
+    for (int t = 1; t < file.getNumTracks(); ++t)
+        if (file.getTrack (t)->getNumEvents() > file.getTrack (best.track)->getNumEvents())
+            best.track = t;
+
+    int bestPlayable = -1, bestEvents = -1, bestNoteOns = -1;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        const auto& track = *file.getTrack (t);
+        std::array<int, 17> noteOns {}, playable {};
+        for (const auto* event : track)
+        {
+            const auto& m = event->message;
+            if (! m.isNoteOn() || m.getChannel() == drumChannel)
+                continue;
+            ++noteOns[(size_t) m.getChannel()];
+            if (canPlay (m.getNoteNumber()))
+                ++playable[(size_t) m.getChannel()];
+        }
+
+        const int events = track.getNumEvents();
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            const auto c = (size_t) channel;
+            if (noteOns[c] == 0)
+                continue;
+            if (std::tie (playable[c], events, noteOns[c]) > std::tie (bestPlayable, bestEvents, bestNoteOns))
+            {
+                best = { t, channel };
+                bestPlayable = playable[c];
+                bestEvents = events;
+                bestNoteOns = noteOns[c];
+            }
+        }
+    }
+    return best;
+}
+
+// The track's events of that channel (or of all but the drums) and its
+// channel-less ones: the meta events keep the tune's length.
+juce::MidiMessageSequence melodyOf (const juce::MidiMessageSequence& track, int channel)
+{
+    juce::MidiMessageSequence melody;
+    for (const auto* event : track)
+    {
+        const int c = event->message.getChannel(); // 0 for meta and system events
+        if (c == 0 || (channel == allButDrums ? c != drumChannel : c == channel))
+            melody.addEvent (event->message);
+    }
+    melody.updateMatchedPairs();
+    return melody;
 }
 
 // The denominator of the first time signature whose exponent makes sense, or 0.
@@ -288,13 +361,15 @@ bool BWWReader::readMIDIFile (const juce::File& file, Tune& newTune)
         bpm *= 4.0 / denominator;
     }
 
-    // The track with the most events, the first of those on a tie.
-    int chosen = 0;
-    for (int t = 1; t < midiFile.getNumTracks(); ++t)
-        if (midiFile.getTrack (t)->getNumEvents() > midiFile.getTrack (chosen)->getNumEvents())
-            chosen = t;
+    // Played as getCurrentMidiNote plays it, at the transposition of now.
+    const int transposition = midiTransposition;
+    const auto* chanter = engine.chanter.get();
+    const auto chosen = chooseMelody (midiFile, [transposition, chanter] (int number) {
+        const int note = number + transposition;
+        return chanter != nullptr && note >= 0 && note <= 127 && chanter->checkNoteExist (note);
+    });
 
-    newTune.sequence = std::make_unique<juce::MidiMessageSequence> (*midiFile.getTrack (chosen));
+    newTune.sequence = std::make_unique<juce::MidiMessageSequence> (melodyOf (*midiFile.getTrack (chosen.track), chosen.channel));
     newTune.beatsPerTick = beatsPerTick;
     newTune.meterFactor = 1.0f;
 

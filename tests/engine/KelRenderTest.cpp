@@ -418,3 +418,23 @@ TEST_F (KelRenderTest, TheMetronomeClicksAndLightsTheBeatOffline)
             EXPECT_EQ (audio.getMagnitude (at + clickFrames, (int) frames[(size_t) j + 1] - at - clickFrames), 0.0f) << "silent after";
     }
 }
+
+TEST_F (KelRenderTest, AFileOfNoPlayableEventLastsToItsEndWithTheDrones)
+{
+    // A tempo event and the end of its track at 10 s: the drones alone.
+    constexpr double fileSeconds = 10.0;
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    track.addEvent (juce::MidiMessage::endOfTrack(), fileSeconds * 2 * 960);
+    const auto midi = kel::test::writeMidiTrack (work.getChildFile ("drones.mid"), track, 960);
+    const auto out = work.getChildFile ("drones.wav");
+    const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+                                     out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=on" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto audio = kel::test::readRenderedWav (out);
+    ASSERT_GE (audio.getNumSamples(), (int) (fileSeconds * rate)) << "the file's own end";
+    // The drones sound through to the end, not only at the start.
+    const int second = (int) rate;
+    EXPECT_GT (audio.getMagnitude (0, (int) (fileSeconds * rate) - second, second), 0.01f);
+}

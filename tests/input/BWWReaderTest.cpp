@@ -125,7 +125,7 @@ TEST (BWWReader, MidiFilesPlayAtTheirOwnSpeed)
         double tempo, beatsPerTick;
     } cases[] = {
         { "6/8 at 120 quarters", 480, { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, timeSignature (6, 3) } }, 60, 1.0 / 960 },
-        { "no tempo, no signature", 96, {}, 60, 1.0 / 96 },
+        { "no tempo, no signature: the standard's 120", 96, {}, 120, 1.0 / 96 },
         { "3/4 at 60", 96, { { 0, juce::MidiMessage::tempoMetaEvent (1000000) }, { 0, timeSignature (3, 2) } }, 60, 1.0 / 96 },
         { "a tempo of 0 µs is passed over", 96, { { 0, juce::MidiMessage::tempoMetaEvent (0) }, { 10, juce::MidiMessage::tempoMetaEvent (500000) } }, 120, 1.0 / 96 },
         { "a signature of 2^31 is passed over", 96, { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, timeSignature (4, 31) } }, 120, 1.0 / 96 },
@@ -160,8 +160,8 @@ TEST (BWWReader, AMidiLoadShowsTheTune)
     EXPECT_TRUE (f.player.isMidiTune());
     EXPECT_EQ (f.text ("PLAYER_TITLE"), "My Song");
     EXPECT_EQ (f.text ("PLAYER_TYPE"), "MID");
-    EXPECT_DOUBLE_EQ (f.number ("PLAYER_DURATION"), 5.0); // 5 beats at 60
-    EXPECT_EQ (f.text ("PLAYER_DURATION_MIN"), "0:05.0");
+    EXPECT_DOUBLE_EQ (f.number ("PLAYER_DURATION"), 2.5); // 5 beats at 120, no tempo given
+    EXPECT_EQ (f.text ("PLAYER_DURATION_MIN"), "0:02.5");
     EXPECT_EQ (f.text ("PLAYER_POSITION_MIN"), "0:00.0");
     EXPECT_DOUBLE_EQ (f.param<KelDoubleParameter> ("PLAYER_POSITION").getMaximum(), 5.0);
     EXPECT_EQ (f.text ("PLAYER_LAST_FILE"), path.getFullPathName());
@@ -228,7 +228,7 @@ TEST (BWWReader, MidiSchedulingPlaysNoteOnsAndWheelsAndPassesNoteOffsOver)
     PlayerFixture f;
     // At 60 quarters a minute and 96 ticks a quarter, a block of 0.25 s is 24 ticks.
     f.player.loadFile (writeMidi (f.file ("t.mid"), 96,
-                                  { { { 0, on (60) }, { 96, off (60) }, { 96, on (62) }, { 120, wheel (0) }, { 144, wheel (16383) },
+                                  { { { 0, juce::MidiMessage::tempoMetaEvent (1000000) }, { 0, on (60) }, { 96, off (60) }, { 96, on (62) }, { 120, wheel (0) }, { 144, wheel (16383) },
                                       { 168, wheel (8192) }, { 192, on (64) }, { 288, off (64) } } }));
     auto& bend = f.param<KelDoubleParameter> ("PITCHBEND");
     f.play();

@@ -18,10 +18,11 @@ inline juce::String bwwTextLine (const juce::String& text, char tag)
     return "\"" + text + "\",(" + juce::String::charToString (tag) + ",L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n";
 }
 
-/** A one-track standard MIDI file: a note a beat, at 96 ticks a beat. */
+/** A one-track standard MIDI file: a note a beat, at 96 ticks a beat and 60 beats a minute. */
 inline juce::File writeMidiTune (const juce::File& target, std::initializer_list<int> notes)
 {
     juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 0);
     double tick = 0;
     for (const int n : notes)
     {

@@ -30,16 +30,6 @@ juce::StringArray effectTagsOf (const juce::XmlElement& preset)
     return tags;
 }
 
-std::vector<int> presetCodes (EngineFixture& f)
-{
-    std::vector<int> codes;
-    auto& list = f.param<KelStringEnumParameter> ("PRESET_LIST");
-    for (int i = 0; i < list.getNumItems(); ++i)
-        if (list.getItemId (i) % 1000 != 0)
-            codes.push_back (list.getItemId (i));
-    return codes;
-}
-
 bool isHeard (const std::array<std::vector<float>, 2>& recording)
 {
     float peak = 0;
@@ -66,7 +56,7 @@ std::array<std::vector<float>, 2> render (bool chanter, std::initializer_list<st
 TEST (EffectsChain, EveryFactoryPresetLoadsItsNineElementsAndWritesThemInListOrder)
 {
     EngineFixture f;
-    const auto codes = presetCodes (f);
+    const auto codes = f.presetCodes();
     ASSERT_FALSE (codes.empty());
     for (int code : codes)
     {
@@ -167,7 +157,7 @@ TEST (EffectsChain, EveryEffectChangedWhileBlocksRunElsewhere)
     {
         f.set (rounds[i % 4]);
         if (i % 8 == 7)
-            f.engine->duplicateEffects (presetCodes (f).front());
+            f.engine->duplicateEffects (f.presetCodes().front());
         kel::test::pumpFor (5);
     }
     running = false;

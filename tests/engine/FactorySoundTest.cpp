@@ -33,16 +33,6 @@ int framesOf (double seconds)
     return (int) std::lround (seconds * rate);
 }
 
-std::vector<int> presetCodes (EngineFixture& f)
-{
-    std::vector<int> codes;
-    auto& list = f.param<KelStringEnumParameter> ("PRESET_LIST");
-    for (int i = 0; i < list.getNumItems(); ++i)
-        if (list.getItemId (i) % 1000 != 0)
-            codes.push_back (list.getItemId (i));
-    return codes;
-}
-
 /** Plays the notes one after the other, each for noteSeconds, from the
     first block on; answers nothing, the fixture records. */
 void playNotes (EngineFixture& f, const std::vector<int>& notes, double noteSeconds, double totalSeconds)
@@ -62,16 +52,8 @@ void playNotes (EngineFixture& f, const std::vector<int>& notes, double noteSeco
 /** Frames in the loop of the chanter's sample for that note; 0 when none. */
 int chanterLoopLength (const juce::File& dataFolder, int midiNote)
 {
-    DirectoryManagerGroup catalogue (dataFolder.getFullPathName());
-    for (auto* entry : catalogue)
-        for (const auto& file : entry->chanterFiles)
-        {
-            InstrumentData chanter (file, entry);
-            for (int i = 0; i < chanter.getNumSamples(); ++i)
-                if (auto* sample = chanter.getSample (i); sample->getNote() == midiNote)
-                    return sample->getLoopEnd() - sample->getLoopStart();
-        }
-    return 0;
+    return kel::test::ofChanterSample (dataFolder, midiNote,
+                                       [] (const SampleData& s) { return s.getLoopEnd() - s.getLoopStart(); });
 }
 
 std::vector<double> monoRecording (const EngineFixture& f, int from)
@@ -180,7 +162,7 @@ TEST (FactoryHeadroom, EveryPresetWithDronesHarmonyAndAnyNamedEffectSettingPeaks
     static constexpr double noteSeconds = 0.25, renderSeconds = 5.0;
 
     EngineFixture f;
-    const auto codes = presetCodes (f);
+    const auto codes = f.presetCodes();
     ASSERT_GE (codes.size(), 6u);
 
     double worstDb = -200;

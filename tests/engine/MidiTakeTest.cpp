@@ -142,16 +142,6 @@ std::vector<int> playToTheEnd (EngineFixture& f)
     return notes;
 }
 
-/** An installed program by name, from PATH; nothing when it is not there. */
-juce::File installedProgram (const juce::String& name)
-{
-    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-        if (juce::File::isAbsolutePath (folder))
-            if (const auto file = juce::File (folder).getChildFile (name); file.existsAsFile())
-                return file;
-    return {};
-}
-
 // The note-ons of a standard MIDI file: note, and onset in quarter notes.
 std::vector<std::pair<int, double>> noteOnsOf (const juce::File& file)
 {
@@ -458,7 +448,7 @@ TEST (MidiTake, ATakeOfTheScaleReplaysAtItsPitchesAndItsAbcPlaysThemOnTheBeat)
     // Its ABC, written an octave below as every MIDI tune's, played by
     // abc2midi: the scale twice (the repeat), a quarter note after another
     // from the first note on, with no short stub split off at a bar line.
-    const auto abc2midi = installedProgram ("abc2midi");
+    const auto abc2midi = kel::test::installedProgram ("abc2midi");
     if (abc2midi == juce::File())
         GTEST_SKIP() << "abc2midi is not installed";
     kel::test::RecordingDocumentOpener opener;

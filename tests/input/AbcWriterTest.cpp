@@ -54,16 +54,6 @@ std::vector<Note> shifted (std::vector<Note> notes, int ticks)
     return notes;
 }
 
-/** An installed program by name, from PATH; nothing when it is not there. */
-juce::File installedProgram (const juce::String& name)
-{
-    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-        if (juce::File::isAbsolutePath (folder))
-            if (const auto file = juce::File (folder).getChildFile (name); file.existsAsFile())
-                return file;
-    return {};
-}
-
 /** Runs a program to its end: its exit code and everything it printed. */
 std::pair<int, juce::String> runToEnd (const juce::StringArray& arguments)
 {
@@ -235,7 +225,7 @@ TEST (AbcWriter, SixEightHalvesTheNoteValues)
 
 TEST (AbcWriter, TypesetsWithoutErrorAndPlaysBackAsTheTune)
 {
-    const auto typesetter = installedProgram ("abcm2ps"), player = installedProgram ("abc2midi");
+    const auto typesetter = kel::test::installedProgram ("abcm2ps"), player = kel::test::installedProgram ("abc2midi");
     if (typesetter == juce::File() || player == juce::File())
         GTEST_SKIP() << "abcm2ps or abc2midi is not installed";
 

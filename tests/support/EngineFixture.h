@@ -4,6 +4,7 @@
 #include "app/KelDoubleParameter.h"
 #include "app/KelEnumParameter.h"
 #include "app/KelNoteParameter.h"
+#include "app/KelStringEnumParameter.h"
 #include "engine/KelSource.h"
 #include "support/FactoryLibrary.h"
 #include "support/TestSupport.h"
@@ -81,6 +82,17 @@ public:
     }
 
     int currentNote() { return param<KelNoteParameter> ("CURRENT_NOTE").getValue(); }
+
+    /** The codes of the presets in the list, its folders left out. */
+    std::vector<int> presetCodes()
+    {
+        std::vector<int> codes;
+        auto& list = param<KelStringEnumParameter> ("PRESET_LIST");
+        for (int i = 0; i < list.getNumItems(); ++i)
+            if (list.getItemId (i) % 1000 != 0)
+                codes.push_back (list.getItemId (i));
+        return codes;
+    }
 
     /** Sets parameters by name as a page would, their owners told: switches,
         list items by id, numbers. */

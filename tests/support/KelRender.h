@@ -109,9 +109,10 @@ inline juce::File writeMidiEvents (const juce::File& target, const std::vector<s
     return writeMidiTrack (target, track, ticksPerQuarter);
 }
 
-/** The frequency of the library's chanter sample for a MIDI note, as the
-    engine plays it at a global pitch of 1; 0 when no chanter has one. */
-inline double chanterSampleFrequency (const juce::File& dataFolder, int midiNote)
+/** What answer (sample) gives for the library's first chanter sample of a
+    MIDI note; a default value when no chanter has one. */
+template <typename Answer>
+auto ofChanterSample (const juce::File& dataFolder, int midiNote, Answer&& answer) -> decltype (answer (std::declval<const SampleData&>()))
 {
     DirectoryManagerGroup catalogue (dataFolder.getFullPathName());
     for (auto* entry : catalogue)
@@ -121,9 +122,16 @@ inline double chanterSampleFrequency (const juce::File& dataFolder, int midiNote
             InstrumentData chanter (file, entry);
             for (int i = 0; i < chanter.getNumSamples(); ++i)
                 if (auto* sample = chanter.getSample (i); sample->getNote() == midiNote)
-                    return sample->getFrequency() * sample->getPitch();
+                    return answer (*sample);
         }
     }
-    return 0;
+    return {};
+}
+
+/** The frequency of the library's chanter sample for a MIDI note, as the
+    engine plays it at a global pitch of 1; 0 when no chanter has one. */
+inline double chanterSampleFrequency (const juce::File& dataFolder, int midiNote)
+{
+    return ofChanterSample (dataFolder, midiNote, [] (const SampleData& s) { return s.getFrequency() * s.getPitch(); });
 }
 } // namespace kel::test

@@ -152,4 +152,13 @@ public:
     bool answer;
     std::vector<Question> questions;
 };
+/** An installed program by name, from PATH; nothing when it is not there. */
+inline juce::File installedProgram (const juce::String& name)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+        if (juce::File::isAbsolutePath (folder))
+            if (const auto file = juce::File (folder).getChildFile (name); file.existsAsFile())
+                return file;
+    return {};
+}
 } // namespace kel::test

@@ -1,8 +1,8 @@
-// kel_snapshot: pictures of the main window's pages, drawn by the real frame on
-// the real engine, as PNG files (<page>-<language>.png, 1024 x 612, scale 1).
-// Used for documentation; the build uses nothing it makes.
+// kel_snapshot: pictures of the main window's pages and overlays, drawn by the
+// real frame on the real engine, as PNG files (<view>-<language>.png, 1024 x
+// 612, scale 1). The build draws the manuals' pictures with it.
 //
-//   kel_snapshot --data DIR --out DIR [--page PAGE|all] [--language LANGUAGE]
+//   kel_snapshot --data DIR --out DIR [--page VIEW[,VIEW...]|all] [--language LANGUAGE]
 //                [--set NAME=VALUE ...] [--tune FILE]
 
 #include "EngineSession.h"
@@ -13,10 +13,21 @@
 #include "engine/KelSource.h"
 #include "input/BWWReader.h"
 #include "ui/main/KMMainFrame.h"
+#include "ui/main/SimpleMainPanel.h"
+#include "ui/midi/InitChanterPanel.h"
+#include "ui/midi/MidiChanterPanel.h"
+#include "ui/setup/HarmonyPanel.h"
+#include "ui/setup/HintPanel.h"
+#include "ui/setup/InitPanel.h"
+#include "ui/setup/KelSavePreset.h"
+#include "ui/setup/QuickStartPanel.h"
+#include "widgets/KelTabGroup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -38,19 +49,86 @@ const char* const pageNames[] = { "home", "harmony", "effects", "playrec", "hard
                                   "finetuning", "midi", "preferences", "keyboard" };
 static_assert (std::size (pageNames) == KMMainFrame::numPages);
 
+// The views drawn over a page: an overlay, a page's other view or tab. Each
+// is shown on its page, drawn, and put back as it was, so the next view
+// starts from the plain pages.
+struct OverlayView
+{
+    const char* name;
+    int page;
+    std::function<void (KMMainFrame&)> show, hide;
+};
+
+HarmonyPanel& harmonyOf (KMMainFrame& frame) { return dynamic_cast<HarmonyPanel&> (*frame.getPage (KMMainFrame::harmony)); }
+KelTabGroup& midiTabsOf (KMMainFrame& frame) { return dynamic_cast<MidiChanterPanel&> (*frame.getPage (KMMainFrame::midi)).getTabGroup(); }
+
+void showAbove (juce::Component& overlay)
+{
+    overlay.setVisible (true);
+    overlay.toFront (false);
+}
+
+const std::vector<OverlayView>& overlayViews()
+{
+    static const std::vector<OverlayView> views {
+        { "welcome", KMMainFrame::home, [] (KMMainFrame& f) { showAbove (f.getInitPanel()); },
+          [] (KMMainFrame& f) { f.getInitPanel().setVisible (false); } },
+        { "chanterinit", KMMainFrame::home, [] (KMMainFrame& f) { showAbove (f.getInitChanterPanel()); },
+          [] (KMMainFrame& f) { f.getInitChanterPanel().setVisible (false); } },
+        { "quickstart", KMMainFrame::home, [] (KMMainFrame& f) { showAbove (f.getQuickStartPanel()); },
+          [] (KMMainFrame& f) { f.getQuickStartPanel().setVisible (false); } },
+        // With its page seen already no web view starts: the overlay as it first shows.
+        { "whatsnew", KMMainFrame::home, [] (KMMainFrame& f) { showAbove (f.getHintPanel()); },
+          [] (KMMainFrame& f) { f.getHintPanel().setVisible (false); } },
+        { "instruments", KMMainFrame::home, [] (KMMainFrame& f) { f.showPresetSelectPanel (PresetChooserPanel::load); },
+          [] (KMMainFrame& f) { f.getPresetChooser().setVisible (false); } },
+        { "saveas", KMMainFrame::home,
+          [] (KMMainFrame& f) {
+              auto& dialog = f.getHomePage().getSavePresetDialog();
+              dialog.toFront (false);
+              dialog.show();
+          },
+          [] (KMMainFrame& f) { f.getHomePage().getSavePresetDialog().setVisible (false); } },
+        { "secondvoice", KMMainFrame::harmony,
+          [] (KMMainFrame& f) { harmonyOf (f).displaySecondVoiceVibrato (HarmonyPanel::secondVoice); },
+          [] (KMMainFrame& f) { harmonyOf (f).displaySecondVoiceVibrato (HarmonyPanel::mainVoice); } },
+        { "vibrato", KMMainFrame::harmony,
+          [] (KMMainFrame& f) { harmonyOf (f).displaySecondVoiceVibrato (HarmonyPanel::vibratoAndFingering); },
+          [] (KMMainFrame& f) { harmonyOf (f).displaySecondVoiceVibrato (HarmonyPanel::mainVoice); } },
+        { "midichanter", KMMainFrame::midi, [] (KMMainFrame& f) { midiTabsOf (f).setCurrentTabIndex (1); },
+          [] (KMMainFrame& f) { midiTabsOf (f).setCurrentTabIndex (0); } },
+        { "midiconsole", KMMainFrame::midi, [] (KMMainFrame& f) { midiTabsOf (f).setCurrentTabIndex (2); },
+          [] (KMMainFrame& f) { midiTabsOf (f).setCurrentTabIndex (0); } },
+    };
+    return views;
+}
+
+/** One picture asked for: a page (0 to 8) alone, or with an overlay view. */
+struct View
+{
+    int page;
+    const OverlayView* overlay = nullptr;
+
+    juce::String name() const { return overlay != nullptr ? overlay->name : pageNames[page]; }
+};
+
 // In the order the dictionaries load, which fixes the LANGUAGE ids (1, 2, 3).
 const char* const languageNames[] = { "english", "french", "spanish" };
 
 const char* const usage =
-    "usage: kel_snapshot --data DIR --out DIR [--page PAGE|all] [--language LANGUAGE]\n"
+    "usage: kel_snapshot --data DIR --out DIR [--page VIEW[,VIEW...]|all] [--language LANGUAGE]\n"
     "                    [--set NAME=VALUE ...] [--tune FILE]\n"
     "\n"
     "Builds the main window's frame on the engine of the data folder DIR, without\n"
-    "a sound device and without the first-run overlays, and writes each page as\n"
+    "a sound device and without the first-run overlays, and writes each view as\n"
     "drawn at scale 1 (1024 x 612) into the folder given by --out, which is made\n"
-    "when missing, as <page>-<language>.png. Needs an X display.\n"
-    "  --page PAGE      home, harmony, effects, playrec, hardware, finetuning,\n"
-    "                   midi, preferences, keyboard, or all (the default)\n"
+    "when missing, as <view>-<language>.png. Needs an X display.\n"
+    "  --page VIEW      a page: home, harmony, effects, playrec, hardware,\n"
+    "                   finetuning, midi, preferences, keyboard; all (the\n"
+    "                   default) for the nine pages; or a view over its page:\n"
+    "                   welcome, chanterinit, quickstart, whatsnew, instruments,\n"
+    "                   saveas, secondvoice, vibrato, midichanter, midiconsole.\n"
+    "                   Several, comma-separated, are drawn in that order\n"
     "  --language L     english (the default), french or spanish\n"
     "  --set NAME=VALUE sets a parameter before the frame is built, in the order\n"
     "                   given: numbers as stored, notes as MIDI numbers, switches\n"
@@ -63,7 +141,7 @@ const char* const usage =
 struct Options
 {
     juce::File data, out, tune;
-    std::vector<int> pages;
+    std::vector<View> views;
     int language = 0; // index into languageNames
     juce::StringArray settings;
 };
@@ -126,14 +204,24 @@ Options parseArguments (const juce::StringArray& args)
     if (page == "all")
     {
         for (int p = 0; p < KMMainFrame::numPages; ++p)
-            options.pages.push_back (p);
+            options.views.push_back ({ p });
     }
     else
     {
-        const int p = indexOf (pageNames, KMMainFrame::numPages, page);
-        if (p < 0)
-            throw Error ("--page wants a page name or all, not \"" + page + "\"", true);
-        options.pages.push_back (p);
+        for (const auto& name : juce::StringArray::fromTokens (page, ",", {}))
+        {
+            const int p = indexOf (pageNames, KMMainFrame::numPages, name);
+            if (p >= 0)
+            {
+                options.views.push_back ({ p });
+                continue;
+            }
+            const auto& overlays = overlayViews();
+            const auto found = std::find_if (overlays.begin(), overlays.end(), [&] (const OverlayView& v) { return name == v.name; });
+            if (found == overlays.end())
+                throw Error ("--page wants a page or view name or all, not \"" + name + "\"", true);
+            options.views.push_back ({ found->page, &*found });
+        }
     }
 
     options.data = fileOf (data);
@@ -299,18 +387,30 @@ void takeSnapshots (const Options& options)
         pumpMessages();
     }
 
-    for (const int page : options.pages)
+    for (const auto& view : options.views)
     {
+        const int page = view.page;
         // As a user gets there: the tab's click arrives as a message.
         frame.getTab (page)->triggerClick();
         pumpMessages();
         if (frame.getCurrentPanel() != page)
             throw Error (juce::String ("the ") + pageNames[page] + " tab did not show its page");
 
-        const auto target = options.out.getChildFile (juce::String (pageNames[page]) + "-"
-                                                      + languageNames[options.language] + ".png");
+        if (view.overlay != nullptr)
+        {
+            view.overlay->show (frame);
+            pumpMessages();
+        }
+
+        const auto target = options.out.getChildFile (view.name() + "-" + languageNames[options.language] + ".png");
         writePng (kel::bench::snapshotOf (frame), target);
         std::cout << target.getFullPathName() << std::endl;
+
+        if (view.overlay != nullptr)
+        {
+            view.overlay->hide (frame);
+            pumpMessages();
+        }
     }
 }
 } // namespace

@@ -13,7 +13,9 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-for manual in manual_en manuel_fr manual_es; do
+for entry in manual_en:english manuel_fr:french manual_es:spanish; do
+  manual=${entry%%:*}
+  language=${entry#*:}
   pdf="$docs/manuals/$manual.pdf"
   [ -f "$pdf" ] || fail "$pdf missing"
   [ "$(head -c 5 "$pdf")" = "%PDF-" ] || fail "$pdf is no PDF"
@@ -21,6 +23,7 @@ for manual in manual_en manuel_fr manual_es; do
   [ "$pages" -ge 3 ] || fail "$pdf has $pages pages"
   # Typeset again: the same bytes.
   cmake -DGROFF="$groff" -DSOURCE="$source/data/manuals/$manual.ms" -DOUTPUT="$work/$manual.pdf" \
+        -DMACROS="$source/data/manuals" -DPICTURES="$build/manual_pictures" -DLANGUAGE="$language" \
         -P "$source/data/TypesetManual.cmake"
   cmp "$pdf" "$work/$manual.pdf" || fail "$manual differs from one build to the next"
 done

@@ -17,7 +17,7 @@ views="home harmony effects playrec hardware finetuning midi preferences keyboar
        welcome chanterinit quickstart whatsnew instruments saveas secondvoice vibrato midichanter midiconsole"
 
 # The keys the program's code names, and its texts written as they are.
-grep -rhoE '"_[A-Za-z0-9_/]+"' "$source/src" | tr -d '"' | sort -u > "$work/keys"
+grep -rhoE '"_[A-Za-z0-9_/]+"' "$source/src/ui" "$source/src/widgets" | tr -d '"' | sort -u > "$work/keys"
 grep -rhoE '"[^"_][^"]*"' "$source/src/ui" "$source/src/widgets" | sed 's/^"//; s/"$//' | sort -u > "$work/literals"
 
 # Prints the captions of a manual's source that the program never shows in

@@ -159,18 +159,15 @@ void KelChanterSource::parameterChanged (KelParameter* p)
     }
     else if (p == noteGain)
     {
-        // Without a selected note the edit reaches nothing: the preset is unchanged.
-        if (getNote (selectedNote) == nullptr)
-            return;
-        for (int r = 0; r < getNumRows(); ++r)
-            getNote (selectedNote, r)->setGain ((float) noteGain->getValue());
+        if (getNote (selectedNote) != nullptr)
+            for (int r = 0; r < getNumRows(); ++r)
+                getNote (selectedNote, r)->setGain ((float) noteGain->getValue());
         raisePresetModified();
     }
     else if (p == noteTuning)
     {
-        if (getNote (selectedNote) == nullptr)
-            return;
-        setNoteCurrentFrequency (selectedNote, (float) noteTuning->getValue());
+        if (getNote (selectedNote) != nullptr)
+            setNoteCurrentFrequency (selectedNote, (float) noteTuning->getValue());
         raisePresetModified();
     }
     else if (p == sampleList)

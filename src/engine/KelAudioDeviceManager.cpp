@@ -151,12 +151,18 @@ void KelAudioDeviceManager::updateParameters()
     driverList->finalizeList();
     driverList->setSelectedId (selectedType, true);
 
+    // Every list is refilled, even when it stays empty: the pages show a
+    // list's items only once it is finalised.
     deviceList->clear();
     bufferSizeList->clear();
     sampleRateList->clear();
     channelList->clear();
     if (selectedType < 1)
+    {
+        for (auto* l : { deviceList, channelList, bufferSizeList, sampleRateList })
+            l->finalizeList();
         return;
+    }
 
     auto* type = types[selectedType - 1];
     auto* device = getCurrentAudioDevice();
@@ -172,7 +178,11 @@ void KelAudioDeviceManager::updateParameters()
     deviceList->setSelectedId (selectedDevice, true);
 
     if (device == nullptr)
+    {
+        for (auto* l : { channelList, bufferSizeList, sampleRateList })
+            l->finalizeList();
         return;
+    }
 
     const auto channelNames = device->getOutputChannelNames();
     const auto active = device->getActiveOutputChannels();
@@ -411,8 +421,26 @@ void KelAudioDeviceManager::parameterChanged (KelParameter* p)
     }
 }
 
+void KelAudioDeviceManager::checkDeviceStillOpen()
+{
+    auto* device = getCurrentAudioDevice();
+    if (device == nullptr || device->isOpen())
+        return;
+
+    // The driver closed the device under us (a JACK server that stopped).
+    // Closing it here shows no device, and warns once: the next check finds
+    // none. The device file keeps the choice for when the device is back.
+    const auto name = device->getName();
+    closeAudioDevice();
+    if (auto* type = getCurrentDeviceTypeObject())
+        type->scanForDevices();
+    updateParameters();
+    WarningPresenter::show ("AudioDevice Error", "The audio device \"" + name + "\" stopped.");
+}
+
 void KelAudioDeviceManager::timerCallback()
 {
+    checkDeviceStillOpen();
     if (cpu != nullptr)
         cpu->setValue (getCpuUsage() * 100.0, true);
 }

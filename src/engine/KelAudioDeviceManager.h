@@ -19,7 +19,8 @@ class KelDoubleParameter;
     to the engine's collector, keeps the device state in its file, and shows
     the choice of driver, device, channel pair, buffer size, sample rate and
     MIDI output as list parameters it owns. Device errors show "AudioDevice
-    Error" and roll back.
+    Error" and roll back; a device that its driver closes while it plays
+    shows the same warning once and leaves the lists without a device.
 
     Message thread throughout; the framework calls the player on the audio
     thread and the engine's MIDI handler on the MIDI input threads.
@@ -84,6 +85,7 @@ protected:
 private:
     KelAudioDeviceManager();
     void timerCallback() override;
+    void checkDeviceStillOpen();
     void applySetup (const AudioDeviceSetup& setup, const AudioDeviceSetup& previous, bool refreshOnSuccess);
     juce::String identifierOfInput (const juce::String& name) const;
 

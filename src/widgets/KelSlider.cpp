@@ -37,7 +37,8 @@ KelNumericalParameter* KelSlider::numeric() const noexcept
 
 bool KelSlider::canEdit() const noexcept
 {
-    return binding.isBound() && binding.get()->isEditable();
+    // JUCE still delivers mouse events to a disabled component.
+    return binding.isBound() && binding.get()->isEditable() && isEnabled();
 }
 
 void KelSlider::setParameterName (const juce::String& name, KelParameterManager* manager)
@@ -125,6 +126,20 @@ void KelSlider::valueChanged()
     }
 
     numeric()->setMmiValue (getValue(), false);
+}
+
+void KelSlider::enablementChanged()
+{
+    juce::Slider::enablementChanged();
+    if (isEnabled() || !pressSource.has_value())
+        return;
+
+    // The fingers still down act no more; their releases only finish the press.
+    pressSource.reset();
+    stopTimer(); // a long press must not reset what the knob shows next
+    pressed = false;
+    endPress();
+    repaint();
 }
 
 //==============================================================================

@@ -22,10 +22,11 @@ class KelParameterManager;
     pressed it shows the value's text at its top and does not follow its
     parameter. Only the first of several simultaneous presses acts.
 
-    A parameter that is not editable keeps presses from starting and values
-    from changing; a press under way always ends cleanly (bounds restored,
-    gesture ended) whatever the flag did meanwhile. The drag never touches a
-    file: owners only ask for saves.
+    A parameter that is not editable, or a knob that is disabled, keeps
+    presses from starting and values from changing; a press under way always
+    ends cleanly (bounds restored, gesture ended) whatever the flag did
+    meanwhile, and disabling the knob ends it at once. The drag never touches
+    a file: owners only ask for saves.
 
     Owned by its page. Message thread only (mouse, timer, change messages).
 */
@@ -67,6 +68,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void valueChanged() override;
+    void enablementChanged() override;
 
     /** The page's wish; the knob shows only while its parameter is of use. */
     void setVisible (bool shouldBeVisible) override;

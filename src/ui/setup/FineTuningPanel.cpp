@@ -1,5 +1,7 @@
 #include "FineTuningPanel.h"
 
+#include "app/KelNoteEnumParameter.h"
+#include "app/KelParameterManager.h"
 #include "ui/main/KMMainFrame.h"
 #include "widgets/CompiledImage.h"
 #include "widgets/KelKeyboard.h"
@@ -10,6 +12,12 @@ using C = ControlRow;
 using S = SetupControlRow;
 using J = juce::Justification;
 constexpr bool value = true;
+
+// The parameters that act on the selected chanter note.
+bool editsSelectedNote (const juce::String& parameter)
+{
+    return parameter == "CHANTER_GAIN" || parameter == "CHANTER_TUNING" || parameter == "CHANTER_SAMPLE";
+}
 
 S caption (const char* name, const char* key, juce::Rectangle<int> bounds, J justification = J::centred, const char* parameter = "")
 {
@@ -98,7 +106,8 @@ const std::vector<SetupControlRow>& FineTuningPanel::getControlTable()
     return table;
 }
 
-FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMainFrame* f) : frame (f)
+FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMainFrame* f)
+    : frame (f), chanterNotes (manager != nullptr ? manager->findParameterAs<KelNoteEnumParameter> ("CHANTER_NOTE") : nullptr)
 {
     for (const auto& row : getControlTable())
     {
@@ -120,6 +129,8 @@ FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMa
         // Group frames take no clicks, whatever lies under them.
         if (dynamic_cast<juce::GroupComponent*> (created.get()) != nullptr)
             created->setInterceptsMouseClicks (false, false);
+        if (editsSelectedNote (row.control.parameter))
+            noteControls.push_back (created.get());
         addAndMakeVisible (*created);
         controls.push_back (std::move (created));
     }
@@ -149,11 +160,17 @@ FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMa
         pictures.push_back ({ scaled, fitted });
     }
 
+    if (chanterNotes != nullptr)
+        chanterNotes->addChangeListener (this);
+    followSelectedNote();
+
     setSize (width, height);
 }
 
 FineTuningPanel::~FineTuningPanel()
 {
+    if (chanterNotes != nullptr)
+        chanterNotes->removeChangeListener (this);
     if (importButton != nullptr)
         importButton->removeListener (this);
     for (auto& c : controls)
@@ -173,6 +190,29 @@ void FineTuningPanel::resized()
     const auto& table = getControlTable();
     for (size_t i = 0; i < table.size() && i < controls.size(); ++i)
         controls[i]->setBounds (table[i].control.bounds);
+}
+
+void FineTuningPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == chanterNotes)
+        followSelectedNote();
+}
+
+void FineTuningPanel::followSelectedNote()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const int id = chanterNotes != nullptr ? chanterNotes->getSelectedId() : KelEnumParameter::noSelection;
+    const int noteId = chanterNotes != nullptr && chanterNotes->containsId (id) ? id : -1;
+
+    // Another note, or none: a press begun on the earlier note ends here, so
+    // its drag never carries over to a note it was not showing.
+    if (noteId != boundNoteId)
+        for (auto* c : noteControls)
+            c->setEnabled (false);
+
+    boundNoteId = noteId;
+    for (auto* c : noteControls)
+        c->setEnabled (noteId >= 0);
 }
 
 void FineTuningPanel::buttonClicked (juce::Button* button)

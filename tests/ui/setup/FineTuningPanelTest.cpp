@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using kel::test::TuningFixture;
 
 namespace
@@ -61,6 +63,33 @@ struct FineTuningFixture : TuningFixture
     {
         chanterNotes().setSelectedId (chanterNotes().getItemId (index), false);
         kel::test::pumpFor (30);
+    }
+
+    /** A press on a control through the window, moved by an offset in a few
+        steps, then released. */
+    void drag (juce::Component& c, juce::Point<float> by)
+    {
+        kel::test::pumpUntil ([this] { return window->getPeer() != nullptr && window->isShowing(); });
+        auto* peer = window->getPeer();
+        const auto from = window->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        const auto now = juce::Time::currentTimeMillis() + (clicks += 1000);
+        const auto send = [&] (juce::Point<float> at, juce::ModifierKeys mods, juce::int64 time) {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, 0, time);
+        };
+        constexpr int steps = 4;
+        send (from, juce::ModifierKeys::leftButtonModifier, now);
+        for (int i = 1; i <= steps; ++i)
+            send (from + by * ((float) i / steps), juce::ModifierKeys::leftButtonModifier, now + 10 * i);
+        send (from + by, juce::ModifierKeys(), now + 10 * (steps + 1));
+        kel::test::pumpFor (30);
+    }
+
+    /** The controls that edit the selected note are all enabled, or all not. */
+    bool noteControlsEnabled (bool enabled) const
+    {
+        const auto& c = fineTuning().getNoteControls();
+        return c.size() == 4 && std::all_of (c.begin(), c.end(), [enabled] (auto* x) { return x->isEnabled() == enabled; });
     }
 
     /** Only that drone sounds. */
@@ -405,4 +434,91 @@ TEST (FineTuningPanel, ImportTuningOpensTheChooserToCopyATuningAndThePageShowsTh
     EXPECT_EQ (f.number ("DRONE_GAIN_1").getValue(), alphaGain);
     EXPECT_EQ (f.number ("CHANTER_GAIN").getValue(), alphaChanterGain);
     EXPECT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), alphaName);
+}
+
+TEST (FineTuningPanel, WithoutASelectedNoteTheNoteControlsAreDisabledAndADragChangesNothing)
+{
+    const struct
+    {
+        const char* what;
+        bool byAnotherNote; // else the sounding key clicked again
+    } cases[] = { { "the selected key clicked again", false }, { "another note played", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FineTuningFixture f;
+        f.soloDrone (0);
+        auto& keys = *f.fineTuning().getNoteKeyboard();
+        auto& notes = f.chanterNotes();
+        f.click (*keys.getKey (0));
+        f.blocks (2);
+        ASSERT_EQ (notes.getSelectedId(), notes.getItemId (0));
+        EXPECT_TRUE (f.noteControlsEnabled (true));
+
+        if (c.byAnotherNote)
+        {
+            f.block ({ juce::MidiMessage::noteOn (16, notes.getItemNote (1), (juce::uint8) 100) });
+            f.block ({ juce::MidiMessage::noteOff (16, notes.getItemNote (1)) });
+        }
+        else
+            f.click (*keys.getKey (0));
+        f.blocks (2);
+        kel::test::pumpFor (30);
+        ASSERT_FALSE (notes.containsId (notes.getSelectedId())) << "no note is selected";
+        EXPECT_TRUE (f.noteControlsEnabled (false));
+
+        auto& modified = f.param<KelBoolParameter> ("PRESET_MODIFIED");
+        modified.setValue (false, true);
+        const double tuning = f.number ("CHANTER_TUNING").getValue(), gain = f.number ("CHANTER_GAIN").getValue();
+        const float noteHz[] = { f.engine->chanter->getNoteCurrentFrequency (0), f.engine->chanter->getNoteCurrentFrequency (1) };
+        f.drag (f.bound<KelSlider> ("CHANTER_TUNING"), { 60.0f, 0.0f });
+        f.drag (f.bound<KelSlider> ("CHANTER_GAIN"), { -60.0f, 0.0f });
+        auto& sample = f.bound<KelComboBox> ("CHANTER_SAMPLE");
+        f.click (sample);
+        EXPECT_FALSE (sample.isPopupActive());
+        juce::PopupMenu::dismissAllActiveMenus();
+
+        EXPECT_EQ (f.number ("CHANTER_TUNING").getValue(), tuning);
+        EXPECT_EQ (f.number ("CHANTER_GAIN").getValue(), gain);
+        EXPECT_FALSE (modified.getValue());
+        EXPECT_EQ (f.engine->chanter->getNoteCurrentFrequency (0), noteHz[0]);
+        EXPECT_EQ (f.engine->chanter->getNoteCurrentFrequency (1), noteHz[1]);
+
+        // A note selected again binds them to it.
+        f.click (*keys.getKey (1));
+        EXPECT_TRUE (f.noteControlsEnabled (true));
+    }
+}
+
+TEST (FineTuningPanel, TurningTuneMovesTheSelectedNotesPitchAndNoOtherNote)
+{
+    FineTuningFixture f;
+    f.soloDrone (0);
+    auto& keys = *f.fineTuning().getNoteKeyboard();
+    f.click (*keys.getKey (1));
+    f.blocks (2);
+    auto& chanter = *f.engine->chanter;
+    const float otherHz = chanter.getNoteCurrentFrequency (0);
+    const double native = f.number ("CHANTER_TUNING").getValue();
+
+    // The test sample's own pitch, played at the note's native frequency.
+    const double sampleHz = 0.06 * kel::test::EngineFixture::rate / juce::MathConstants<double>::twoPi;
+    const auto heard = [&f] (double expected) {
+        const auto x = f.listen (0.4);
+        return kel::test::measureFrequency (x.data(), (int) x.size(), kel::test::EngineFixture::rate, expected);
+    };
+    const double before = heard (sampleHz);
+    ASSERT_GT (before, 0.0);
+
+    f.param<KelBoolParameter> ("PRESET_MODIFIED").setValue (false, true);
+    f.drag (f.bound<KelSlider> ("CHANTER_TUNING"), { 60.0f, 0.0f });
+    const double tuned = f.number ("CHANTER_TUNING").getValue();
+    ASSERT_GT (tuned, native * 1.03) << "the drag turned the knob";
+    EXPECT_NEAR (chanter.getNoteCurrentFrequency (1), tuned, 0.01);
+    EXPECT_EQ (chanter.getNoteCurrentFrequency (0), otherHz);
+    EXPECT_TRUE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
+
+    const double expected = before * tuned / native;
+    EXPECT_LT (std::abs (kel::test::cents (heard (expected), expected)), 5.0);
 }

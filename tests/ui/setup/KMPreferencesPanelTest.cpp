@@ -3,6 +3,7 @@
 
 #include "SetupPageLayout.h"
 #include "support/FakeMidiInputs.h"
+#include "support/ScopedJackServer.h"
 #include "support/TestAudioDeviceType.h"
 #include "widgets/KelMIDIControlTab.h"
 #include "ui/main/FrameFixture.h"
@@ -12,6 +13,7 @@
 #include "app/SettingsSaver.h"
 #include "app/Translation.h"
 #include "app/SafeXmlReader.h"
+#include "app/XmlFileWriter.h"
 #include "engine/KelAudioDeviceManager.h"
 #include "ui/setup/KMPreferencesPanel.h"
 #include "widgets/ParameterChooserPanel.h"
@@ -44,6 +46,19 @@ juce::String labelText (KMPreferencesPanel& page, const char* name)
                 return label->getText();
     return "<none>";
 }
+const char* const deviceLists[] = { "AUDIO_DEVICE_LIST", "AUDIO_CHANNEL_LIST", "BUFFER_SIZE_LIST", "SAMPLE_RATE_LIST" };
+
+// The device manager's types for one test, put back as they were after it.
+struct DeviceManagerScope
+{
+    explicit DeviceManagerScope (bool systemTypes) { KelAudioDeviceManager::offerSystemDeviceTypes = systemTypes; }
+    ~DeviceManagerScope()
+    {
+        KelAudioDeviceManager::destroy();
+        KelAudioDeviceManager::extraDeviceTypes.clear();
+        KelAudioDeviceManager::offerSystemDeviceTypes = true;
+    }
+};
 } // namespace
 
 TEST (KMPreferencesPanel, IsLaidOutAndBoundAsDrawnUp)
@@ -211,4 +226,108 @@ TEST (KMPreferencesPanel, ThePollListsPluggedInputsEnabledAndDropsPulledOnes)
     }
     KelAudioDeviceManager::destroy();
     KelAudioDeviceManager::offerSystemDeviceTypes = true;
+}
+
+TEST (KMPreferencesPanel, ADriverChoiceRefillsEveryListFromTheNewDriversDevice)
+{
+    FrameFixture f;
+    DeviceManagerScope scope (false);
+    const auto addType = [] (const char* name, std::vector<kel::test::TestDeviceDescription> devices) {
+        auto system = std::make_shared<kel::test::TestAudioSystem>();
+        system->typeName = name;
+        system->devices = std::move (devices);
+        KelAudioDeviceManager::extraDeviceTypes.push_back (kel::test::TestAudioDeviceType::factory (system));
+    };
+    kel::test::TestDeviceDescription alpha, gamma;
+    alpha.name = "Alpha";
+    alpha.outputChannelNames = { "A1", "A2", "A3", "A4" };
+    gamma.name = "Gamma";
+    gamma.sampleRates = { 96000.0 };
+    gamma.defaultSampleRate = 96000.0;
+    gamma.bufferSizes = { 1024 };
+    gamma.defaultBufferSize = 1024;
+    addType ("Test", { alpha });
+    addType ("Other", { gamma });
+    addType ("Silent", {});
+    KelAudioDeviceManager::create();
+    kel::test::pumpFor (50);
+
+    auto& page = hardwarePage (f);
+    const auto texts = [&page] (const char* parameter) {
+        auto& list = listOf (page, parameter);
+        juce::StringArray items;
+        for (int i = 0; i < list.getNumItems(); ++i)
+            items.add (list.getItemText (i));
+        return items.joinIntoString ("|") + " [" + list.getText() + "]";
+    };
+
+    // Items [shown]; without a device file, Alpha takes the first run's latency.
+    const struct
+    {
+        int driver;
+        const char *devices, *channels, *buffers, *rates;
+    } cases[] = {
+        { 3, " []", " []", " []", " []" },
+        { 2, "Gamma [Gamma]", "Out 1 & Out 2 [Out 1 & Out 2]", "1024 samples (10.7 ms) [1024 samples (10.7 ms)]", "96000 Hz [96000 Hz]" },
+        { 3, " []", " []", " []", " []" },
+        { 1, "Alpha [Alpha]", "A1 & A2|A3 & A4 [A1 & A2]", "64 samples (1.5 ms)|128 samples (2.9 ms)|256 samples (5.8 ms)|512 samples (11.6 ms) [128 samples (2.9 ms)]",
+          "44100 Hz|48000 Hz [44100 Hz]" },
+    };
+    auto& drivers = listOf (page, "AUDIO_DRIVER_LIST");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.driver);
+        drivers.setSelectedId (c.driver, juce::sendNotificationSync);
+        kel::test::pumpFor (50);
+        EXPECT_EQ (drivers.getSelectedId(), c.driver);
+        EXPECT_EQ (texts ("AUDIO_DEVICE_LIST"), c.devices);
+        EXPECT_EQ (texts ("AUDIO_CHANNEL_LIST"), c.channels);
+        EXPECT_EQ (texts ("BUFFER_SIZE_LIST"), c.buffers);
+        EXPECT_EQ (texts ("SAMPLE_RATE_LIST"), c.rates);
+    }
+    EXPECT_TRUE (f.warnings.warnings.empty());
+}
+
+TEST (KMPreferencesPanel, AJackServerStoppingLeavesNoDeviceShownAndWarnsOnce)
+{
+    FrameFixture f;
+    kel::test::ScopedJackServer jack;
+    if (! jack.isRunning())
+        GTEST_SKIP() << "no JACK server can start here";
+    DeviceManagerScope scope (true);
+
+    juce::XmlElement state ("DEVICESETUP");
+    state.setAttribute ("deviceType", "JACK");
+    state.setAttribute ("audioOutputDeviceName", "system");
+    state.setAttribute ("audioInputDeviceName", "");
+    state.setAttribute ("audioDeviceRate", "48000");
+    state.setAttribute ("audioDeviceBufferSize", "256");
+    state.setAttribute ("audioDeviceOutChans", "11");
+    KelAudioDeviceManager::getConfigFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (XmlFileWriter::write (state, KelAudioDeviceManager::getConfigFile()));
+    KelAudioDeviceManager::create();
+    auto& manager = *KelAudioDeviceManager::singleton;
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
+
+    auto& page = hardwarePage (f);
+    kel::test::pumpFor (50);
+    EXPECT_EQ (listOf (page, "AUDIO_DEVICE_LIST").getText(), "system");
+    EXPECT_GT (listOf (page, "SAMPLE_RATE_LIST").getNumItems(), 0);
+
+    jack.stop();
+    ASSERT_TRUE (kel::test::pumpUntil ([&f] { return ! f.warnings.warnings.empty(); }, 20000));
+    kel::test::pumpFor (1000); // the device is checked several times more
+    ASSERT_EQ (f.warnings.warnings.size(), 1u);
+    EXPECT_EQ (f.warnings.warnings[0].title, "AudioDevice Error");
+    EXPECT_TRUE (f.warnings.warnings[0].message.contains ("system")) << f.warnings.warnings[0].message;
+    EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr);
+    for (const char* name : deviceLists)
+    {
+        SCOPED_TRACE (name);
+        auto& list = listOf (page, name);
+        EXPECT_EQ (list.getNumItems(), 0);
+        EXPECT_EQ (list.getText(), "");
+    }
+    EXPECT_EQ (listOf (page, "AUDIO_DRIVER_LIST").getText(), "JACK");
 }

@@ -446,6 +446,7 @@ TEST (KMMainFrame, APageDecodesItsPicturesOnlyWhenItFirstShows)
     {
         SCOPED_TRACE (c.name);
         f.frame().getTab (c.page)->triggerClick();
+        ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.frame().getCurrentPanel() == c.page; }));
         const auto picture = f.snapshot();
         EXPECT_TRUE (isCompiledImageCached (c.picture));
     }

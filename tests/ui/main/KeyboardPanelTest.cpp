@@ -185,6 +185,7 @@ TEST (KeyboardPanel, ThePianoFollowsTheKeysOnlyWhileItsPageShows)
     for (const int page : { KMMainFrame::keyboard, KMMainFrame::home, KMMainFrame::effects, KMMainFrame::keyboard })
     {
         f.frame().getTab (page)->triggerClick();
+        ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.frame().getCurrentPanel() == page; }));
         EXPECT_EQ (piano.isFollowingKeys(), page == KMMainFrame::keyboard) << "page " << page;
     }
 }

@@ -44,7 +44,7 @@ public:
                 std::printf ("%s: %.1f ms from start to the window's first paint\n", run.benchmark_name().c_str(),
                              (double) counter->second);
             if (const auto counter = run.counters.find ("peak_mb"); counter != run.counters.end())
-                std::printf ("%s: %.0f MB peak memory of the process (budget: under 120 MB)\n",
+                std::printf ("%s: %.0f MB peak memory of the process (budget: under 100 MB)\n",
                              run.benchmark_name().c_str(), (double) counter->second);
         }
         std::fflush (stdout);

@@ -2,7 +2,7 @@
 // factory library, then drawn once at scale 1, as kel_snapshot draws it: the
 // message thread's time for both (frame_ms, budget under 250 ms on one core;
 // first_ms, the process's first frame alone) and the process's peak resident
-// memory (peak_mb, budget under 120 MB). The peak covers every benchmark run
+// memory (peak_mb, budget under 100 MB). The peak covers every benchmark run
 // before: for this one's own figure, run it alone
 // (--benchmark_filter=MainFrame). Needs an X display; skipped without one.
 

@@ -50,12 +50,16 @@ void DiagnosticLog::printf (const char* format, ...)
         std::memcpy (q.lines[(size_t) scope.startIndex1].data(), line, sizeof (line));
 }
 
-void DiagnosticLog::drain()
+bool DiagnosticLog::drain()
 {
     auto& q = queue();
-    const auto scope = q.fifo.read (q.fifo.getNumReady());
+    const int ready = q.fifo.getNumReady();
+    if (ready == 0)
+        return false;
+    const auto scope = q.fifo.read (ready);
     for (int i = 0; i < scope.blockSize1; ++i)
         write (q.lines[(size_t) (scope.startIndex1 + i)].data());
     for (int i = 0; i < scope.blockSize2; ++i)
         write (q.lines[(size_t) (scope.startIndex2 + i)].data());
+    return true;
 }

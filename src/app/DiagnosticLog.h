@@ -21,8 +21,9 @@ public:
     /** Prints a printf-style line from any thread. */
     static void printf (const char* format, ...);
 
-    /** Prints the lines queued by other threads. Message thread. */
-    static void drain();
+    /** Prints the lines queued by other threads; false when there were none.
+        Message thread. */
+    static bool drain();
 
 private:
     DiagnosticLog() = delete;

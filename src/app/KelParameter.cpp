@@ -79,13 +79,16 @@ void KelParameter::broadcastChange()
     while (! pendingHead.compare_exchange_weak (head, this));
 }
 
-void KelParameter::dispatchPendingBroadcasts()
+bool KelParameter::dispatchPendingBroadcasts()
 {
-    for (auto* p = pendingHead.exchange (nullptr); p != nullptr;)
+    auto* p = pendingHead.exchange (nullptr);
+    const bool any = p != nullptr;
+    while (p != nullptr)
     {
         auto* next = p->nextPending;
         p->pending = false; // from here another thread may queue it again
         p->sendChangeMessage();
         p = next;
     }
+    return any;
 }

@@ -86,8 +86,9 @@ public:
         silent), then the listeners. */
     void valueChanged (bool silent);
 
-    /** Sends the change messages marked pending by other threads. Message thread. */
-    static void dispatchPendingBroadcasts();
+    /** Sends the change messages marked pending by other threads; false when
+        there were none. Message thread. */
+    static bool dispatchPendingBroadcasts();
 
 protected:
     KelParameter (Kind kind, const juce::String& name, const juce::String& label, const juce::String& group);

@@ -63,9 +63,15 @@ void MessageThreadPoller::removeTask (TaskId id)
 void MessageThreadPoller::pollNow()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    KelParameter::dispatchPendingBroadcasts();
-    DiagnosticLog::drain();
+    dispatch();
     runTasks();
+}
+
+bool MessageThreadPoller::dispatch()
+{
+    const bool broadcasts = KelParameter::dispatchPendingBroadcasts();
+    const bool lines = DiagnosticLog::drain();
+    return broadcasts || lines;
 }
 
 void MessageThreadPoller::runTasks()
@@ -89,5 +95,11 @@ void MessageThreadPoller::runTasks()
 
 void MessageThreadPoller::timerCallback()
 {
-    pollNow();
+    const bool busy = dispatch();
+    runTasks();
+
+    quietTicks = busy ? 0 : quietTicks + 1;
+    const int wanted = quietTicks >= idleTicks ? idleIntervalMs : intervalMs;
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
 }

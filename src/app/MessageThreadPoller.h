@@ -12,6 +12,11 @@
     tasks registered here read every tick (pending parameter broadcasts, the
     settings savers' requests). Created and used on the message thread;
     deleted with JUCE's other singletons at shutdown.
+
+    Ticks come every intervalMs while other threads hand work over; after
+    idleTicks ticks that found no broadcast and no diagnostic line pending,
+    they slow to idleIntervalMs until one is found again, so an idle program
+    wakes rarely. Tasks run at every tick, fast or slow.
 */
 class MessageThreadPoller : private juce::Timer,
                             public juce::DeletedAtShutdown
@@ -35,12 +40,17 @@ public:
     /** Runs everything a tick runs, now. Message thread. */
     static void pollNow();
 
+    /** True while ticks come at the idle rate. Message thread. */
+    bool isIdle() const noexcept { return getTimerInterval() == idleIntervalMs; }
+
     ~MessageThreadPoller() override;
 
     JUCE_DECLARE_SINGLETON (MessageThreadPoller, false)
 
 private:
     static constexpr int intervalMs = 20; // fast enough for meters and lamps
+    static constexpr int idleIntervalMs = 250; // a settings save or a MIDI-learn step may wait that long
+    static constexpr int idleTicks = 50; // a second with nothing handed over
 
     struct Entry
     {
@@ -52,6 +62,9 @@ private:
     MessageThreadPoller();
     void timerCallback() override;
     static void runTasks();
+    static bool dispatch();
+
+    int quietTicks = 0;
 
     // Entries stay where they are while a tick calls them, even when a task
     // adds or removes one; removed ones are erased once no tick runs.

@@ -1,5 +1,6 @@
 #include "KelLookAndFeel.h"
 
+#include "CompiledImage.h"
 #include "KelTextButton.h"
 #include "KnobFace.h"
 #include "StyleKeys.h"
@@ -20,7 +21,7 @@ constexpr float popupFontHeight = 24.0f;
 
 juce::Image picture (const void* data, int size)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    return compiledImage (data, size);
 }
 
 #define KEL_PICTURE(name) picture (KelResources::name##_png, KelResources::name##_pngSize)

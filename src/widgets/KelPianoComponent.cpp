@@ -64,6 +64,22 @@ void KelPianoComponent::setParameterName (const juce::String& name, KelParameter
     updateTab();
 }
 
+// juce::MidiKeyboardComponent polls the state on a private timer that it
+// starts at birth; the C-style cast reaches that base past its access.
+void KelPianoComponent::setFollowingKeys (bool shouldFollow)
+{
+    auto& timer = (juce::Timer&) *this;
+    if (! shouldFollow)
+        timer.stopTimer();
+    else if (! timer.isTimerRunning())
+        timer.startTimerHz (followHz);
+}
+
+bool KelPianoComponent::isFollowingKeys() const noexcept
+{
+    return ((const juce::Timer&) *this).isTimerRunning();
+}
+
 void KelPianoComponent::updateTab()
 {
     if (list == nullptr || list->getListVersion() == seenVersion)

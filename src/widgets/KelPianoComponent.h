@@ -30,6 +30,12 @@ public:
     /** Takes the range from the list when its version changed. */
     void updateTab();
 
+    /** Starts or stops the timer on which the keys follow the keyboard
+        state: its owner runs it only while the piano shows. Keys that
+        changed meanwhile are redrawn at the next tick. */
+    void setFollowingKeys (bool shouldFollow);
+    bool isFollowingKeys() const noexcept;
+
     void resized() override;
     juce::String getWhiteNoteText (int midiNoteNumber) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -40,6 +46,7 @@ public:
     const juce::String& getListName() const noexcept { return listName; }
 
     static constexpr int channel = 16;
+    static constexpr int followHz = 20; // the rate the base class polls at
     static constexpr int widestKey = 80;
     static constexpr int defaultLowest = 60, defaultHighest = 72; // C3 to C4
 

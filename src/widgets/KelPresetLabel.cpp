@@ -1,5 +1,6 @@
 #include "KelPresetLabel.h"
 
+#include "CompiledImage.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelParameterManager.h"
 
@@ -12,7 +13,7 @@ constexpr juce::uint32 modifiedColour = 0xdcffae27;
 
 KelPresetLabel::KelPresetLabel (KelParameterManager* manager, const juce::String& name, const juce::String& textKey)
     : KelLabel (name, textKey),
-      screenImage (juce::ImageCache::getFromMemory (KelResources::ECRAN_png, KelResources::ECRAN_pngSize))
+      screenImage (KEL_IMAGE (ECRAN))
 {
     if (manager != nullptr)
         presetModified = manager->findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");

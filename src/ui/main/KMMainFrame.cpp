@@ -134,12 +134,20 @@ KMMainFrame::KMMainFrame (KelSource* e, KelParameterManager* manager)
         g.setColour (juce::Colour (topVeil));
         g.fillRect (0, 0, designWidth, topBarHeight);
     }
+}
+
+const juce::Image& KMMainFrame::getHarmonyBackground()
+{
+    // Drawn when a page other than HOME first shows: HOME never needs it.
+    if (harmonyBackground.isNull())
     {
+        harmonyBackground = juce::Image (juce::Image::ARGB, designWidth, designHeight, true);
         juce::Graphics g (harmonyBackground);
         g.drawImage (KEL_IMAGE (FOND_HARMONIE_2048X1224PX_V2), juce::Rectangle<float> (0, 0, designWidth, designHeight));
         g.setColour (juce::Colour (topVeil));
         g.fillRect (0, 0, designWidth, topBarHeight);
     }
+    return harmonyBackground;
 }
 
 KMMainFrame::~KMMainFrame()
@@ -286,7 +294,7 @@ void KMMainFrame::showChanterInitPanel()
 //==============================================================================
 void KMMainFrame::paint (juce::Graphics& g)
 {
-    g.drawImageAt (currentPanel == home ? woodStrip : harmonyBackground, 0, 0);
+    g.drawImageAt (currentPanel == home ? woodStrip : getHarmonyBackground(), 0, 0);
 }
 
 void KMMainFrame::resized()

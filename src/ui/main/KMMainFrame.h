@@ -115,7 +115,8 @@ public:
     const std::vector<std::unique_ptr<juce::Component>>& getTopBarControls() const noexcept { return topBar; }
 
     const juce::Image& getWoodStrip() const noexcept { return woodStrip; }
-    const juce::Image& getHarmonyBackground() const noexcept { return harmonyBackground; }
+    /** The background of every page but HOME, drawn on the first call. */
+    const juce::Image& getHarmonyBackground();
 
 private:
     void createTopBar();
@@ -144,7 +145,7 @@ private:
     KelParameterManager* const parameterManager;
 
     juce::Image woodStrip { juce::Image::ARGB, designWidth, designHeight, true };
-    juce::Image harmonyBackground { juce::Image::ARGB, designWidth, designHeight, true };
+    juce::Image harmonyBackground;
 
     std::vector<std::unique_ptr<juce::Component>> topBar;
     std::array<juce::Button*, numPages> tabs {};

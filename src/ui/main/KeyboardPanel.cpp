@@ -19,6 +19,12 @@ KeyboardPanel::KeyboardPanel (KelParameterManager* manager, KelSource* engine)
     setSize (width, height);
     // Its first layout remembered the area; this one centres it in the page.
     piano->resized();
+    visibilityChanged();
+}
+
+void KeyboardPanel::visibilityChanged()
+{
+    piano->setFollowingKeys (isVisible());
 }
 
 KeyboardPanel::~KeyboardPanel() = default;

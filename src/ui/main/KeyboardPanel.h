@@ -11,7 +11,7 @@ class KelSource;
 /** KEYBOARD: a piano spanning exactly the chanter instrument's notes, its
     keys played into the engine's keyboard state on channel 16. The piano
     follows CHANTER_NOTE by itself, re-ranging and recentring while the page
-    shows. Paints nothing: the frame's background shows through. Message
+    shows; its keys follow the keyboard state only while the page shows. Paints nothing: the frame's background shows through. Message
     thread. */
 class KeyboardPanel : public juce::Component
 {
@@ -22,6 +22,7 @@ public:
     ~KeyboardPanel() override;
 
     void resized() override;
+    void visibilityChanged() override;
 
     KelPianoComponent& getPiano() const noexcept { return *piano; }
 

@@ -32,8 +32,7 @@ struct BoardPictures
     juce::Image spreader = KEL_IMAGE (resource_StudioPanel_pedaleSpread);
     juce::Image flanger = KEL_IMAGE (resource_StudioPanel_pedale_flanger);
     // PNG data under a JPEG's name; the decoder goes by the content.
-    juce::Image chanter = juce::ImageCache::getFromMemory (KelResources::resource_StudioPanel_sole_jpg,
-                                                           KelResources::resource_StudioPanel_sole_jpgSize);
+    juce::Image chanter = compiledImage (KelResources::resource_StudioPanel_sole_jpg, KelResources::resource_StudioPanel_sole_jpgSize);
     juce::Image drone = KEL_IMAGE (resource_StudioPanel_demi_bourdon);
 };
 

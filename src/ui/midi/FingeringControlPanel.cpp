@@ -27,7 +27,7 @@ constexpr int fingeringRowRise = 150; // the fingering row is the sensor row mov
 
 FingeringControlPanel::FingeringControlPanel (KelParameterManager* manager, KelSource* engine)
     : control (engine != nullptr ? engine->sensorControl.get() : nullptr),
-      photo (KEL_IMAGE (resource_FingeringControlPanel_photo_chanter_seul))
+      photo (KelResources::resource_FingeringControlPanel_photo_chanter_seul_png, KelResources::resource_FingeringControlPanel_photo_chanter_seul_pngSize)
 {
     const auto keep = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int> bounds) {
         c->getProperties().set ("layout", bounds.toString());
@@ -170,8 +170,8 @@ std::vector<juce::Component*> FingeringControlPanel::getLockedControls() const
 //==============================================================================
 void FingeringControlPanel::paint (juce::Graphics& g)
 {
-    g.drawImage (photo, editorPhotoArea, juce::RectanglePlacement::centred);
-    g.drawImage (photo, ChanterActivityBlock::photoArea, juce::RectanglePlacement::centred);
+    g.drawImage (photo.get(), editorPhotoArea, juce::RectanglePlacement::centred);
+    g.drawImage (photo.get(), ChanterActivityBlock::photoArea, juce::RectanglePlacement::centred);
 }
 
 void FingeringControlPanel::resized()

@@ -2,6 +2,8 @@
 
 #include "ChanterActivityBlock.h"
 
+#include "widgets/CompiledPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -63,7 +65,7 @@ private:
     MorvinControl* const control;
     KelBoolParameter* follow = nullptr;
     KelNoteParameter* note = nullptr;
-    juce::Image photo;
+    CompiledPicture photo;
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::unique_ptr<ChanterActivityBlock> activity;
 

@@ -33,8 +33,8 @@ const std::vector<ControlRow>& InitChanterPanel::getControlTable()
 }
 
 InitChanterPanel::InitChanterPanel (KelParameterManager* manager)
-    : background (KEL_IMAGE_RESCALED (FOND_BOIS_2048X1224PX, width, height)),
-      logo (KEL_IMAGE (logo_transparent))
+    : background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize, width, height),
+      logo (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize)
 {
     for (const auto& row : getControlTable())
     {
@@ -59,8 +59,8 @@ InitChanterPanel::~InitChanterPanel()
 
 void InitChanterPanel::paint (juce::Graphics& g)
 {
-    g.drawImageAt (background, 0, 0);
-    g.drawImage (logo, logoArea, juce::RectanglePlacement::centred);
+    g.drawImageAt (background.get(), 0, 0);
+    g.drawImage (logo.get(), logoArea, juce::RectanglePlacement::centred);
 }
 
 void InitChanterPanel::resized()

@@ -2,6 +2,8 @@
 
 #include "ui/main/ControlTable.h"
 
+#include "widgets/CompiledPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -35,8 +37,8 @@ public:
     juce::Button& getContinueButton() const noexcept { return *continueButton; }
 
 private:
-    juce::Image background;
-    juce::Image logo; // shared with the other pages through the image cache
+    CompiledPicture background;
+    CompiledPicture logo; // shared with the other pages through the image cache
     std::vector<std::unique_ptr<juce::Component>> controls;
     juce::Button* continueButton = nullptr;
 

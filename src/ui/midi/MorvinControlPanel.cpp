@@ -44,7 +44,7 @@ juce::Path curveOf (const std::vector<int>& history, int step)
 
 MorvinControlPanel::MorvinControlPanel (KelParameterManager* manager, KelSource* engine)
     : control (engine != nullptr ? engine->sensorControl.get() : nullptr),
-      photo (KEL_IMAGE (resource_FingeringControlPanel_photo_chanter_seul))
+      photo (KelResources::resource_FingeringControlPanel_photo_chanter_seul_png, KelResources::resource_FingeringControlPanel_photo_chanter_seul_pngSize)
 {
     const auto keep = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int> bounds) {
         c->getProperties().set ("layout", bounds.toString());
@@ -130,7 +130,7 @@ int MorvinControlPanel::levelY (double level) noexcept
 //==============================================================================
 void MorvinControlPanel::paint (juce::Graphics& g)
 {
-    g.drawImage (photo, ChanterActivityBlock::photoArea, juce::RectanglePlacement::centred);
+    g.drawImage (photo.get(), ChanterActivityBlock::photoArea, juce::RectanglePlacement::centred);
 }
 
 void MorvinControlPanel::paintOverChildren (juce::Graphics& g)

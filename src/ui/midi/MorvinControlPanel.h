@@ -2,6 +2,8 @@
 
 #include "ChanterActivityBlock.h"
 
+#include "widgets/CompiledPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -59,7 +61,7 @@ private:
     void load();
 
     MorvinControl* const control;
-    juce::Image photo;
+    CompiledPicture photo;
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::unique_ptr<ChanterActivityBlock> activity;
 

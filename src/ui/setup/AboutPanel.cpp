@@ -80,7 +80,7 @@ juce::String AboutPanel::getContactAddress()
 //==============================================================================
 AboutPanel::AboutPanel (KelParameterManager* m, KelSource* e, KMMainFrame*)
     : manager (m), engine (e),
-      logo (KEL_IMAGE (logo_transparent))
+      logo (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize)
 {
     for (const auto& row : getControlTable())
     {
@@ -132,7 +132,7 @@ juce::Button* AboutPanel::getButton (const juce::String& name) const
 
 void AboutPanel::paint (juce::Graphics& g)
 {
-    g.drawImage (logo, logoArea, juce::RectanglePlacement::centred);
+    g.drawImage (logo.get(), logoArea, juce::RectanglePlacement::centred);
 }
 
 void AboutPanel::resized()

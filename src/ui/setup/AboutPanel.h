@@ -2,6 +2,8 @@
 
 #include "ui/main/ControlTable.h"
 
+#include "widgets/CompiledPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -73,7 +75,7 @@ private:
 
     KelParameterManager* const manager;
     KelSource* const engine;
-    juce::Image logo; // shared with the other pages through the image cache
+    CompiledPicture logo; // shared with the other pages through the image cache
     std::vector<std::unique_ptr<juce::Component>> controls;
     std::unique_ptr<juce::HyperlinkButton> hyperlink;
     std::unique_ptr<KelSavePreset> savePresetDialog;

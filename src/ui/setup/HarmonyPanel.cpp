@@ -196,7 +196,6 @@ HarmonyPanel::HarmonyPanel (KelParameterManager* manager, KelSource* engine, KMM
     instrumentKeyTab->setToggleState (true, juce::dontSendNotification);
     keyboard->displayChanterTona (false);
     buildOutlines();
-    renderBackground();
 }
 
 HarmonyPanel::~HarmonyPanel()
@@ -250,8 +249,17 @@ void HarmonyPanel::buildOutlines()
     outlineVibrato = outline (634);
 }
 
+const juce::Image& HarmonyPanel::getBackground()
+{
+    // Drawn when the page first shows.
+    if (background.isNull())
+        renderBackground();
+    return background;
+}
+
 void HarmonyPanel::renderBackground()
 {
+    background = juce::Image (juce::Image::ARGB, 1024, 563, true);
     juce::Graphics g (background);
     const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::centred);
     const auto reduce = juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
@@ -273,7 +281,7 @@ void HarmonyPanel::paint (juce::Graphics& g)
         g.fillPath (outlineVibrato);
     else
         g.fillPath (outlineMain);
-    g.drawImageAt (background, 0, 0);
+    g.drawImageAt (getBackground(), 0, 0);
 }
 
 void HarmonyPanel::resized()

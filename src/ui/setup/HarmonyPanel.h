@@ -22,7 +22,7 @@ class KMMainFrame;
 
     Every control works through its parameter. The view and the key naming
     are the tabs' toggle states, not stored anywhere. The background is
-    composed once. Message thread.
+    composed once, when the page first shows. Message thread.
 */
 class HarmonyPanel : public juce::Component,
                      public juce::Button::Listener,
@@ -62,7 +62,7 @@ public:
     static const std::vector<Row>& getControlTable();
     const std::vector<std::unique_ptr<juce::Component>>& getControls() const noexcept { return controls; }
     KelChanterKeyboard* getChanterKeyboard() const noexcept { return keyboard; }
-    const juce::Image& getBackground() const noexcept { return background; }
+    const juce::Image& getBackground();
 
 private:
     void buildOutlines();
@@ -77,7 +77,7 @@ private:
     juce::Component* chanterFrame = nullptr;
 
     juce::Path outlineMain, outlineVibrato;
-    juce::Image background { juce::Image::ARGB, 1024, 563, true };
+    juce::Image background; // drawn on first use
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonyPanel)
 };

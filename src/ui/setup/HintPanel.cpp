@@ -16,7 +16,7 @@ constexpr juce::uint32 orange = 0xffffa100;
 HintPanel::HintPanel (KelParameterManager*)
     : hintNumber (dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))),
       language (KelParameterManager::getCommonParameter ("LANGUAGE")),
-      background (KEL_IMAGE_RESCALED (FOND_BOIS_2048X1224PX, KMMainFrame::designWidth, KMMainFrame::designHeight))
+      background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize, KMMainFrame::designWidth, KMMainFrame::designHeight)
 {
     if (language != nullptr)
         language->addChangeListener (this);
@@ -78,7 +78,7 @@ bool HintPanel::wantsView() const
 
 void HintPanel::paint (juce::Graphics& g)
 {
-    g.drawImageAt (background, 0, 0);
+    g.drawImageAt (background.get(), 0, 0);
     // The browser starts once the overlay is on screen, never before.
     if (wantsView())
         triggerAsyncUpdate();

@@ -4,6 +4,8 @@
 #include "widgets/KelLabel.h"
 #include "widgets/KelTextButton.h"
 
+#include "widgets/CompiledPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -65,7 +67,7 @@ private:
 
     KelDoubleParameter* hintNumber = nullptr;
     juce::ChangeBroadcaster* language = nullptr;
-    juce::Image background;
+    CompiledPicture background;
     KelLabel title { "new KelLabel", "_whats_new" };
     KelTextButton continueButton { "continueButton", "_continue" };
     std::unique_ptr<HintView> view;

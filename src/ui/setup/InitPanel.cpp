@@ -57,8 +57,8 @@ const std::vector<ControlRow>& InitPanel::getControlTable()
 //==============================================================================
 InitPanel::InitPanel (KelParameterManager* manager, KelSource*, KMMainFrame* f)
     : frame (f),
-      background (KEL_IMAGE_RESCALED (FOND_BOIS_2048X1224PX, KMMainFrame::designWidth, KMMainFrame::designHeight)),
-      logo (KEL_IMAGE (logo_transparent))
+      background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize, KMMainFrame::designWidth, KMMainFrame::designHeight),
+      logo (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize)
 {
     for (const auto& row : getControlTable())
     {
@@ -91,8 +91,8 @@ InitPanel::~InitPanel()
 
 void InitPanel::paint (juce::Graphics& g)
 {
-    g.drawImageAt (background, 0, 0);
-    g.drawImage (logo, logoArea, juce::RectanglePlacement::centred);
+    g.drawImageAt (background.get(), 0, 0);
+    g.drawImage (logo.get(), logoArea, juce::RectanglePlacement::centred);
 }
 
 void InitPanel::resized()

@@ -30,7 +30,7 @@ const std::vector<ControlRow>& QuickStartPanel::getControlTable()
 //==============================================================================
 QuickStartPanel::QuickStartPanel (KelParameterManager* manager, KMMainFrame* f)
     : frame (f),
-      background (KEL_IMAGE_RESCALED (FOND_BOIS_2048X1224PX, KMMainFrame::designWidth, KMMainFrame::designHeight))
+      background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize, KMMainFrame::designWidth, KMMainFrame::designHeight)
 {
     for (const auto& row : getControlTable())
     {
@@ -62,7 +62,7 @@ QuickStartPanel::~QuickStartPanel()
 
 void QuickStartPanel::paint (juce::Graphics& g)
 {
-    g.drawImageAt (background, 0, 0);
+    g.drawImageAt (background.get(), 0, 0);
 }
 
 void QuickStartPanel::resized()

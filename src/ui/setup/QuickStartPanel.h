@@ -2,6 +2,8 @@
 
 #include "ui/main/ControlTable.h"
 
+#include "widgets/CompiledPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -39,7 +41,7 @@ public:
 
 private:
     KMMainFrame* const frame;
-    juce::Image background;
+    CompiledPicture background;
     std::vector<std::unique_ptr<juce::Component>> controls;
     KelSlider* knob = nullptr;
     juce::Button* continueButton = nullptr;

@@ -420,3 +420,34 @@ TEST (KMMainFrame, EveryPageIsWrittenBesideTheTestsToBeLookedAt)
     kel::test::pumpFor (50);
     writePng (f.snapshot(), besideTheTests ("frame_saveas.png"));
 }
+
+// Building the frame decodes no page's or overlay's large pictures: each
+// page decodes its own the first time it shows.
+TEST (KMMainFrame, APageDecodesItsPicturesOnlyWhenItFirstShows)
+{
+    juce::ImageCache::releaseUnusedImages();
+    FrameFixture f;
+    kel::test::pumpFor (30); // HOME paints
+
+    struct Case
+    {
+        int page;
+        const void* picture;
+        const char* name;
+    };
+    const Case cases[] = {
+        { KMMainFrame::harmony, KelResources::FOND_HARMONIE_2048X1224PX_V2_png, "the pages' background" },
+        { KMMainFrame::preferences, KelResources::logo_transparent_png, "the logo" },
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE (isCompiledImageCached (c.picture)) << c.name << " decoded before its page showed";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        f.frame().getTab (c.page)->triggerClick();
+        ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.frame().getCurrentPanel() == c.page; }));
+        const auto picture = f.snapshot();
+        EXPECT_TRUE (isCompiledImageCached (c.picture));
+    }
+}

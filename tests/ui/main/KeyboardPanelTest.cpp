@@ -175,3 +175,17 @@ TEST (KeyboardPanel, TheCKeysAreNamedInTheChosenNotation)
     EXPECT_EQ (names.size(), 3) << names.joinIntoString (" ");
     notation.setSelectedId (1, false);
 }
+
+// The piano's timer follows the keyboard state only while KEYBOARD shows.
+TEST (KeyboardPanel, ThePianoFollowsTheKeysOnlyWhileItsPageShows)
+{
+    FrameFixture f;
+    const auto& piano = dynamic_cast<KeyboardPanel&> (*f.frame().getPage (KMMainFrame::keyboard)).getPiano();
+    EXPECT_FALSE (piano.isFollowingKeys());
+    for (const int page : { KMMainFrame::keyboard, KMMainFrame::home, KMMainFrame::effects, KMMainFrame::keyboard })
+    {
+        f.frame().getTab (page)->triggerClick();
+        ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.frame().getCurrentPanel() == page; }));
+        EXPECT_EQ (piano.isFollowingKeys(), page == KMMainFrame::keyboard) << "page " << page;
+    }
+}

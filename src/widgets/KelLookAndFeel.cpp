@@ -336,9 +336,15 @@ juce::Font KelLookAndFeel::fitFont (const juce::String& text, const juce::Font& 
     if (whole.isEmpty() || area.isEmpty())
         return font;
 
+    const auto scale = minimumHorizontalScale > 0.0f ? minimumHorizontalScale : juce::Font::getDefaultMinimumHorizontalScaleFactor();
     const auto fits = [&] (const juce::Font& f)
     {
+        if (f.getStringWidthFloat (text.trim()) * scale < (float) area.getWidth())
+            return true;
+        // Only between words may a text take another line.
         const int lines = maximumLines > 0 ? maximumLines : getLabelLines (area, f);
+        if (lines < 2 || ! text.trim().containsAnyOf (" \t"))
+            return false;
         juce::GlyphArrangement glyphs;
         glyphs.addFittedText (f, text, 0, 0, (float) area.getWidth(), (float) area.getHeight(),
                               juce::Justification::centred, lines, minimumHorizontalScale);

@@ -116,10 +116,10 @@ TEST_F (TranslationTest, JuceOwnTextsFollowTheLanguage)
     for (const auto& [name, expected] : cases)
     {
         Translation::setCurrentLanguage (kel::test::utf8 (name));
-        EXPECT_EQ (juce::StringArray ({ TRANS ("No Device"), TRANS ("file:"), TRANS ("(no choices)"), TRANS ("Home folder"),
-                                        TRANS ("Not a key") }),
-                   expected)
-            << name;
+        juce::StringArray shown;
+        for (const char* text : { "No Device", "file:", "(no choices)", "Home folder", "Not a key" })
+            shown.add (TRANS (text));
+        EXPECT_EQ (shown, expected) << name;
         // Our keys stay ours: JUCE's mapping holds only its own texts.
         EXPECT_EQ (TRANS ("_volume"), "_volume") << name;
     }

@@ -39,7 +39,7 @@ TEST (TranslationDictionaries, HoldExactlyTheProgramsKeysInOrder)
     keys.addLines (juce::File::getCurrentWorkingDirectory().getChildFile ("tests/app/fixtures/dictionary_keys.txt").loadFileAsString());
     keys.removeEmptyStrings (false);
     // The program's keys, then the texts of JUCE's own that a user meets.
-    ASSERT_EQ (keys.size(), 481);
+    ASSERT_EQ (keys.size(), 480);
 
     EXPECT_EQ (labelsOf (KelResources::english_xml, KelResources::english_xmlSize), keys);
     EXPECT_EQ (labelsOf (KelResources::french_xml, KelResources::french_xmlSize), keys);
@@ -50,7 +50,7 @@ TEST (TranslationDictionaries, HoldExactlyTheProgramsKeysInOrder)
         spanishKeys.removeString (absent);
     spanishKeys.insert (spanishKeys.indexOf ("_recorder_last_file") + 1, "_recorder_last_file");
     const auto spanish = labelsOf (KelResources::spanish_xml, KelResources::spanish_xmlSize);
-    EXPECT_EQ (spanish.size(), 479);
+    EXPECT_EQ (spanish.size(), 478);
     EXPECT_EQ (spanish, spanishKeys);
 }
 

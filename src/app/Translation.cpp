@@ -21,9 +21,31 @@ Translation::Translation()
 
     for (const auto& [data, size] : dictionaries)
         loadDictionary (juce::String::fromUTF8 (data, size));
+
+    installFrameworkTexts();
 }
 
-Translation::~Translation() = default;
+Translation::~Translation()
+{
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+void Translation::installFrameworkTexts() const
+{
+    const auto index = (size_t) currentIndex.load();
+    if (index >= languages.size())
+        return;
+
+    // JUCE's own texts are keyed by their English wording, ours by a leading "_".
+    const auto quoted = [] (const juce::String& text) { return "\"" + text.replace ("\"", "\\\"") + "\""; };
+    juce::String mappings;
+    for (const auto& [label, text] : languages[index].texts)
+        if (! label.startsWithChar ('_'))
+            mappings << quoted (label) << " = " << quoted (text) << "\n";
+
+    // JUCE owns the mappings it is given.
+    juce::LocalisedStrings::setCurrentMappings (std::make_unique<juce::LocalisedStrings> (mappings, false).release());
+}
 
 void Translation::loadDictionary (const juce::String& xmlText)
 {
@@ -97,6 +119,7 @@ void Translation::select (int index)
 {
     currentIndex = index;
     currentLanguage = languages[(size_t) index].name;
+    installFrameworkTexts();
 }
 
 void Translation::setCurrentLanguage (const juce::String& name)

@@ -74,6 +74,10 @@ private:
 
     void select (int index);
 
+    /** Gives JUCE's translation of its own texts (TRANS) the current
+        language's entries for them. */
+    void installFrameworkTexts() const;
+
     std::vector<Language> languages;
     juce::String currentLanguage;
     std::atomic<int> currentIndex { 0 };

@@ -34,7 +34,11 @@ void KelComboBox::showPopup()
         hidePopup(); // JUCE marked the drop-down open on the press; without this it never opens again
         return;
     }
+    // The empty list's text, in the language of the moment the list opens.
+    const auto noChoices = getTextWhenNoChoicesAvailable();
+    setTextWhenNoChoicesAvailable (TRANS (noChoices));
     juce::ComboBox::showPopup();
+    setTextWhenNoChoicesAvailable (noChoices);
 }
 
 void KelComboBox::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -18,6 +18,7 @@ namespace
 constexpr juce::uint32 warningBackground = 0xffff0000, informationBackground = 0xff242424;
 constexpr int touchScrollbarWidth = 48;
 constexpr float popupFontHeight = 24.0f;
+constexpr int buttonTextLines = 2;
 
 juce::Image picture (const void* data, int size)
 {
@@ -275,7 +276,7 @@ void KelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     else
     {
         alpha = label.isEnabled() ? 1.0f : 0.5f;
-        const auto font = getLabelFont (label);
+        const auto font = getFittedLabelFont (label);
         g.setFont (font);
 
         auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
@@ -324,6 +325,96 @@ void KelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     {
         g.drawRect (label.getLocalBounds(), 1);
     }
+}
+
+juce::Font KelLookAndFeel::fitFont (const juce::String& text, const juce::Font& font, juce::Rectangle<int> area,
+                                    int maximumLines, float minimumHorizontalScale)
+{
+    // Below this the text is no longer readable; the box is then too small for any size.
+    constexpr float smallestHeight = 7.0f, step = 0.5f;
+
+    const auto whole = text.removeCharacters (" \t\r\n");
+    if (whole.isEmpty() || area.isEmpty())
+        return font;
+
+    const auto scale = minimumHorizontalScale > 0.0f ? minimumHorizontalScale : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const auto fits = [&] (const juce::Font& f)
+    {
+        if (f.getStringWidthFloat (text.trim()) * scale < (float) area.getWidth())
+            return true;
+        // Only between words may a text take another line.
+        const int lines = maximumLines > 0 ? maximumLines : getLabelLines (area, f);
+        if (lines < 2 || ! text.trim().containsAnyOf (" \t"))
+            return false;
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (f, text, 0, 0, (float) area.getWidth(), (float) area.getHeight(),
+                              juce::Justification::centred, lines, minimumHorizontalScale);
+        // A text that does not fit loses letters to an ellipsis.
+        juce::String shown;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            if (! glyphs.getGlyph (i).isWhitespace())
+                shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        return shown == whole && glyphs.getBoundingBox (0, -1, true).getWidth() <= (float) area.getWidth() + 0.5f;
+    };
+
+    auto fitted = font;
+    while (! fits (fitted) && fitted.getHeight() - step >= smallestHeight)
+        fitted = fitted.withHeight (fitted.getHeight() - step);
+    return fitted;
+}
+
+int KelLookAndFeel::getLabelLines (juce::Rectangle<int> area, const juce::Font& font)
+{
+    return juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
+}
+
+juce::Rectangle<int> KelLookAndFeel::getLabelTextArea (juce::Label& label)
+{
+    const auto style = StyleKeys::label (label.getName());
+    auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    if (style.ecran)
+        area.removeFromLeft (juce::jmin (16, area.getWidth()));
+    if (style.rotated)
+        area = { area.getX(), area.getY(), area.getHeight(), area.getWidth() };
+    return area;
+}
+
+juce::Font KelLookAndFeel::getFittedLabelFont (juce::Label& label)
+{
+    const auto style = StyleKeys::label (label.getName());
+    const auto text = style.rotated ? label.getText().toUpperCase() : label.getText();
+    return fitFont (text, getLabelFont (label), getLabelTextArea (label), 0, label.getMinimumHorizontalScale());
+}
+
+juce::Rectangle<int> KelLookAndFeel::getTextButtonTextArea (juce::TextButton& button, const juce::Font& font,
+                                                           int* widthBeforeIcon)
+{
+    const int w = button.getWidth(), h = button.getHeight();
+    int yIndent = h * 4 / 19;
+    const int corner = juce::jmin (w, h) / 2;
+    const int fh = juce::roundToInt (font.getHeight() * 0.6f);
+    int leftIndent = juce::jmin (fh, 2 + corner / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fh, 2 + corner / (button.isConnectedOnRight() ? 4 : 2));
+    int textWidth = w - leftIndent - rightIndent;
+    int textHeight = h - 2 * yIndent;
+    if (widthBeforeIcon != nullptr)
+        *widthBeforeIcon = textWidth;
+
+    if (button.getName().contains ("caf_"))
+    {
+        const int icon = juce::jmin (h, textWidth);
+        leftIndent += icon;
+        textWidth = juce::jmax (0, textWidth - icon);
+        textHeight = juce::jmax (0, textHeight + 20);
+        yIndent -= 10;
+    }
+    return { leftIndent, yIndent, textWidth, textHeight };
+}
+
+juce::Font KelLookAndFeel::getFittedTextButtonFont (juce::TextButton& button)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    return fitFont (button.getButtonText(), font, getTextButtonTextArea (button, font), buttonTextLines, 0.0f);
 }
 
 void KelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
@@ -405,42 +496,23 @@ juce::Font KelLookAndFeel::getTextButtonFont (juce::TextButton& button, int butt
 
 void KelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool isButtonDown)
 {
-    const int w = button.getWidth(), h = button.getHeight();
-    const auto font = getTextButtonFont (button, h);
+    int widthBefore = 0;
+    const auto area = getTextButtonTextArea (button, getTextButtonFont (button, button.getHeight()), &widthBefore);
+    const auto font = getFittedTextButtonFont (button);
     g.setFont (font);
 
-    int yIndent = h * 4 / 19;
-    const int corner = juce::jmin (w, h) / 2;
-    const int fh = juce::roundToInt (font.getHeight() * 0.6f);
-    int leftIndent = juce::jmin (fh, 2 + corner / (button.isConnectedOnLeft() ? 4 : 2));
-    const int rightIndent = juce::jmin (fh, 2 + corner / (button.isConnectedOnRight() ? 4 : 2));
-    int textWidth = w - leftIndent - rightIndent;
-    const int widthBefore = textWidth;
-    int textHeight = h - 2 * yIndent;
-
     const auto name = button.getName();
-    const bool caf = name.contains ("caf_");
-    if (caf)
-    {
-        const int icon = juce::jmin (h, textWidth);
-        leftIndent += icon;
-        textWidth = juce::jmax (0, textWidth - icon);
-        textHeight = juce::jmax (0, textHeight + 20);
-        yIndent -= 10;
-    }
-
-    const juce::Rectangle<int> area (leftIndent, yIndent, textWidth, textHeight);
     if (! name.contains ("ButtonMenu"))
         drawShadowLabel (g, button.getButtonText(), area, font, false, juce::Justification::centred);
 
-    if (caf)
+    if (name.contains ("caf_"))
         g.setColour (isButtonDown ? juce::Colour (87, 148, 149) : juce::Colour (titleText));
     else
         g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
                          .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     if (widthBefore > 0)
-        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 2);
+        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, buttonTextLines);
 }
 
 void KelLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int w, int h, const juce::String&,

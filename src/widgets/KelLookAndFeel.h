@@ -81,6 +81,28 @@ public:
     static void drawShadowLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                                  const juce::Font& font, bool vertical, juce::Justification justification);
 
+    /** The font a text is drawn with in its box: the given font when the text
+        fits whole, squeezed no narrower than the minimum horizontal scale (0:
+        JUCE's default) on at most maximumLines lines (0: as many as the box's
+        height holds); otherwise the largest smaller height at which it does. */
+    static juce::Font fitFont (const juce::String& text, const juce::Font& font, juce::Rectangle<int> area,
+                               int maximumLines, float minimumHorizontalScale);
+
+    /** The font drawLabel draws the label's text with, and the box it fits
+        (for a label read upwards, the box as the text lies in it). */
+    juce::Font getFittedLabelFont (juce::Label& label);
+    static juce::Rectangle<int> getLabelTextArea (juce::Label& label);
+
+    /** The font drawButtonText draws the button's text with, and its box for
+        the button's unfitted font (with the width it had before a "caf_"
+        button's icon took its share). */
+    juce::Font getFittedTextButtonFont (juce::TextButton& button);
+    static juce::Rectangle<int> getTextButtonTextArea (juce::TextButton& button, const juce::Font& font,
+                                                       int* widthBeforeIcon = nullptr);
+
+    /** The lines a label's text may take in its box at that font. */
+    static int getLabelLines (juce::Rectangle<int> area, const juce::Font& font);
+
     /** Upper-case text fitted into the area, reading from bottom to top. */
     static void drawVerticalFittedText (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& area,
                                         juce::Justification justification, int maximumLines,

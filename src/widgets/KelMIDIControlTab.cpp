@@ -113,6 +113,6 @@ void KelMIDIControlTab::paintOverChildren (juce::Graphics& g)
     {
         g.setColour (juce::Colour (noItemsColour));
         g.setFont (noItemsFontHeight);
-        g.drawText (noItemsMessage, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, true);
+        g.drawText (getNoItemsText(), 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, true);
     }
 }

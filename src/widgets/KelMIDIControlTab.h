@@ -39,6 +39,9 @@ public:
     /** The list's outline, and "No Device" in the upper half while empty. */
     void paintOverChildren (juce::Graphics& g) override;
 
+    /** What the empty list shows, in the user's language. */
+    juce::String getNoItemsText() const { return TRANS (noItemsMessage); }
+
     static constexpr int rowHeight = 36;
     static constexpr juce::uint32 noItemsColour = 0xff808080;
 

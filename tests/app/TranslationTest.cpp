@@ -38,7 +38,8 @@ TEST (TranslationDictionaries, HoldExactlyTheProgramsKeysInOrder)
     juce::StringArray keys;
     keys.addLines (juce::File::getCurrentWorkingDirectory().getChildFile ("tests/app/fixtures/dictionary_keys.txt").loadFileAsString());
     keys.removeEmptyStrings (false);
-    ASSERT_EQ (keys.size(), 468);
+    // The program's keys, then the texts of JUCE's own that a user meets.
+    ASSERT_EQ (keys.size(), 480);
 
     EXPECT_EQ (labelsOf (KelResources::english_xml, KelResources::english_xmlSize), keys);
     EXPECT_EQ (labelsOf (KelResources::french_xml, KelResources::french_xmlSize), keys);
@@ -49,7 +50,7 @@ TEST (TranslationDictionaries, HoldExactlyTheProgramsKeysInOrder)
         spanishKeys.removeString (absent);
     spanishKeys.insert (spanishKeys.indexOf ("_recorder_last_file") + 1, "_recorder_last_file");
     const auto spanish = labelsOf (KelResources::spanish_xml, KelResources::spanish_xmlSize);
-    EXPECT_EQ (spanish.size(), 466);
+    EXPECT_EQ (spanish.size(), 478);
     EXPECT_EQ (spanish, spanishKeys);
 }
 
@@ -102,6 +103,25 @@ TEST_F (TranslationTest, TranslatesKeysInEachLanguage)
             EXPECT_EQ (text, juce::String (c.expected));
         else
             EXPECT_TRUE (text.isNotEmpty() && text != c.key) << text;
+    }
+}
+
+TEST_F (TranslationTest, JuceOwnTextsFollowTheLanguage)
+{
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        { "english", { "No Device", "file:", "(no choices)", "Home folder", "Not a key" } },
+        { "français", { "Aucun appareil", "fichier :", "(aucun choix)", "Dossier personnel", "Not a key" } },
+        { "español", { kel::test::utf8 ("Ningún dispositivo"), "archivo:", "(sin opciones)", "Carpeta personal", "Not a key" } },
+    };
+    for (const auto& [name, expected] : cases)
+    {
+        Translation::setCurrentLanguage (kel::test::utf8 (name));
+        juce::StringArray shown;
+        for (const char* text : { "No Device", "file:", "(no choices)", "Home folder", "Not a key" })
+            shown.add (TRANS (text));
+        EXPECT_EQ (shown, expected) << name;
+        // Our keys stay ours: JUCE's mapping holds only its own texts.
+        EXPECT_EQ (TRANS ("_volume"), "_volume") << name;
     }
 }
 

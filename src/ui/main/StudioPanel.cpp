@@ -225,14 +225,14 @@ const std::vector<StudioPanel::Control>& StudioPanel::getControlTable()
         { 77, C::label, "kelLabel48_fx", "_delay_time", 15, 0, "DELAY_TIME", { 503, 168, 79, 24 } },
         { 78, C::footSwitch, "new button", "", 0, 0, "EQ_DRO_ON", { 171, 432, 40, 40 } },
         { 79, C::lamp, "new button", "", 0, 0, "EQ_DRO_ON", { 175, 346, 32, 32 } },
-        { 80, C::label, "volumeLabel3_deg4", "_vol_max", 20, 0, "", { 619, 384, 88, 24 } },
+        { 80, C::label, "volumeLabel3_deg4", "_vol_max", 20, 0, "", { 619, 430, 88, 24 } }, // below the lit lamp, not over it
         { 81, C::textButton, "tapButton", "TAP", 0, 0, "", { 426, 104, 46, 40 } }, // no dictionary entry: as written
         { 82, C::list, "secondVoiceScaleCombo", "", 0, 0, "DELAY_SYNC_LIST", { 432, 195, 48, 24 } },
         { 83, C::label, "kelLabel49_fx", "_delay_sync_list", 15, 0, "DELAY_SYNC_LIST", { 424, 168, 79, 24 } },
         { 84, C::lamp, "new button", "", 0, 0, "VIBRATO_ON", { 633, 114, 32, 32 } },
         { 85, C::label, "kelLabel17_rot_deg", "_mix", 50, 1, "", { 520, 248, 56, 232 } },
         { 86, C::list, "secondVoiceScaleCombo", "", 0, 0, "REV_DRO_LIST", { 286, 386, 112, 24 } },
-        { 87, C::textButton, "duplicateEffectsButton", "_duplicate_effects", 0, 0, "", { 422, 464, 134, 39 } },
+        { 87, C::textButton, "duplicateEffectsButton", "_duplicate_effects", 0, 0, "", { 422, 459, 134, 39 } }, // 5 up: its bottom on the window's
         { 88, C::lamp, "new button", "", 0, 0, "DELAY_FEEDBACK", { 523, 120, 16, 16 } },
     };
     return table;

@@ -99,7 +99,7 @@ const std::vector<SetupControlRow>& FineTuningPanel::getControlTable()
             t.push_back (display (d.noteName, d.note, d.bounds[7]));
             t.push_back (list ("new kel combo box", d.sample, d.bounds[8]));
         }
-        t.push_back ({ { "duplicateTuningButton", C::textButton, "_duplicate_tuning", "", { 422, 464, 134, 39 } } });
+        t.push_back ({ { "duplicateTuningButton", C::textButton, "_duplicate_tuning", "", { 422, 459, 134, 39 } } }); // 5 up: its bottom on the window's
         t.push_back ({ { "new group", C::group, "_chanter", "", { 8, 258, 1002, 203 } } });
         return t;
     }();

@@ -236,14 +236,14 @@ const Expected board[] {
     { 77, Kind::label, "kelLabel48_fx", "_delay_time", "DELAY_TIME", { 503, 168, 79, 24 } },
     { 78, Kind::footSwitch, "new button", "", "EQ_DRO_ON", { 171, 432, 40, 40 } },
     { 79, Kind::lamp, "new button", "", "EQ_DRO_ON", { 175, 346, 32, 32 } },
-    { 80, Kind::label, "volumeLabel3_deg4", "_vol_max", "", { 619, 384, 88, 24 } },
+    { 80, Kind::label, "volumeLabel3_deg4", "_vol_max", "", { 619, 430, 88, 24 } },
     { 81, Kind::textButton, "tapButton", "TAP", "", { 426, 104, 46, 40 } },
     { 82, Kind::list, "secondVoiceScaleCombo", "", "DELAY_SYNC_LIST", { 432, 195, 48, 24 } },
     { 83, Kind::label, "kelLabel49_fx", "_delay_sync_list", "DELAY_SYNC_LIST", { 424, 168, 79, 24 } },
     { 84, Kind::lamp, "new button", "", "VIBRATO_ON", { 633, 114, 32, 32 } },
     { 85, Kind::label, "kelLabel17_rot_deg", "_mix", "", { 520, 248, 56, 232 } },
     { 86, Kind::list, "secondVoiceScaleCombo", "", "REV_DRO_LIST", { 286, 386, 112, 24 } },
-    { 87, Kind::textButton, "duplicateEffectsButton", "_duplicate_effects", "", { 422, 464, 134, 39 } },
+    { 87, Kind::textButton, "duplicateEffectsButton", "_duplicate_effects", "", { 422, 459, 134, 39 } },
     { 88, Kind::lamp, "new button", "", "DELAY_FEEDBACK", { 523, 120, 16, 16 } },
 };
 

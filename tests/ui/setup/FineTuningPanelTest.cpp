@@ -161,7 +161,7 @@ TEST (FineTuningPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
         expected.push_back ({ d.note, 'L', "=", note, { d.noteX, d.y[7], 57, 28 } });
         expected.push_back ({ "new kel combo box", 'C', "", sample, { 712, d.y[8], 264, 32 } });
     }
-    expected.push_back ({ "duplicateTuningButton", 'T', "_duplicate_tuning", "", { 422, 464, 134, 39 } });
+    expected.push_back ({ "duplicateTuningButton", 'T', "_duplicate_tuning", "", { 422, 459, 134, 39 } });
     expected.push_back ({ "new group", 'G', "_chanter", "", { 8, 258, 1002, 203 } });
 
     auto& page = f.fineTuning();

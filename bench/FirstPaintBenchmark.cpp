@@ -52,11 +52,32 @@ struct ProbedWindow : juce::Component
         addToDesktop (0);
         setVisible (true);
     }
-    ~ProbedWindow() override { removeFromDesktop(); }
+    // The frame goes while the window is still on the desktop: JUCE destroys
+    // the window's X subwindows with it, and the web view's window among them
+    // would die under its child process (X "BadWindow" errors, then a crash).
+    ~ProbedWindow() override
+    {
+        frame.reset();
+        removeFromDesktop();
+    }
 
     std::unique_ptr<KMMainFrame> frame;
     Probe probe;
 };
+
+/** Continue on the what's-new overlay, as a piper ends it, and the message
+    loop run until its browser is gone: the browser's reader thread waits on
+    the message loop, so destroying the browser directly could wait forever. */
+void closeWhatsNew (KMMainFrame& frame)
+{
+    auto& hint = frame.getHintPanel();
+    if (! hint.isVisible())
+        return;
+    hint.getContinueButton().triggerClick();
+    const auto start = Clock::now();
+    while ((hint.isVisible() || hint.hasAnyView()) && std::chrono::duration<double> (Clock::now() - start).count() < 20.0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
 
 void BM_FirstPaint (benchmark::State& state)
 {
@@ -91,6 +112,7 @@ void BM_FirstPaint (benchmark::State& state)
             ++runs;
             // The browser, when due, comes now; it is no part of the figure.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            closeWhatsNew (*window->frame);
             window.reset();
             session.pump();
             state.ResumeTiming();

@@ -100,8 +100,8 @@ HintBrowser::HintBrowser (const juce::String& address) : HintView (address)
 {
 #if JUCE_WEB_BROWSER
     pinWebViewLibraries();
+    // Kept out of the window until its page has loaded (see pageFinishedLoading).
     browser = std::make_unique<Browser> (*this);
-    addAndMakeVisible (*browser);
 #endif
 }
 
@@ -130,6 +130,30 @@ void HintBrowser::resized()
 #endif
 }
 
+bool HintBrowser::isBrowserShown() const noexcept
+{
+#if JUCE_WEB_BROWSER
+    return browser != nullptr && browser->getParentComponent() == this;
+#else
+    return false;
+#endif
+}
+
+void HintBrowser::showOnceLoaded (const juce::String& address)
+{
+#if JUCE_WEB_BROWSER
+    // The view starts on "about:blank" before it is given the page: that
+    // blank page must not show either.
+    if (isBrowserShown() || (address == "about:blank" && getPageAddress() != address)
+        || ! loadsInPlace (address, getPageAddress()))
+        return;
+    browser->setBounds (getLocalBounds());
+    addAndMakeVisible (*browser);
+#else
+    juce::ignoreUnused (address);
+#endif
+}
+
 void HintBrowser::load (const juce::String& address)
 {
 #if JUCE_WEB_BROWSER
@@ -154,6 +178,7 @@ bool HintBrowser::Browser::pageAboutToLoad (const juce::String& address)
 void HintBrowser::Browser::pageFinishedLoading (const juce::String& address)
 {
     owner.finishedLoading (address);
+    owner.showOnceLoaded (address);
 }
 
 void HintBrowser::Browser::newWindowAttemptingToLoad (const juce::String& address)

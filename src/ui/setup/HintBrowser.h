@@ -8,6 +8,10 @@
     process of the program, started when this view is made, so the overlay
     makes it only while the page is due and on screen, and drops it at
     Continue. Message thread only.
+
+    The browser's window is white until its page has loaded, which can take
+    seconds while the child process starts: it is kept out of the overlay
+    until then, so the overlay's own background shows through this view.
 */
 class HintBrowser : public HintView
 {
@@ -17,10 +21,15 @@ public:
 
     void resized() override;
 
+    /** True once the page has loaded and the browser shows it. */
+    bool isBrowserShown() const noexcept;
+
 protected:
     void load (const juce::String& address) override;
 
 private:
+    void showOnceLoaded (const juce::String& address);
+
 #if JUCE_WEB_BROWSER
     struct Browser : public juce::WebBrowserComponent
     {

@@ -188,6 +188,7 @@ void SampleData::install (Held& held)
     loopEnd = held.loopEnd;
     crossfade = held.crossfade;
     framesKept = held.frames;
+    loopGiven = held.loopGiven;
     loaded = true;
 }
 
@@ -213,6 +214,7 @@ bool SampleData::prepareHeldRate (double deviceRate)
         file.loopEnd = loopEnd;
         file.crossfade = crossfade;
         file.frames = framesKept;
+        file.loopGiven = loopGiven;
     }
     else if (readFile (file, quiet) != nullptr)
     {
@@ -273,17 +275,28 @@ bool SampleData::convert (const Held& from, double deviceRate, Held& to)
             return i < 0 ? 0.0f : i < E ? x[ch][i] : looped (ch, i);
         };
 
-        // The attack, from the file's first frame.
-        if (! convertStretch (L, L2, 0, played, to.audio, 0, 0, (int) S2))
-            return false;
+        // A sample without loop points is a sound that ends (a valve, a
+        // click), not one cycle of a repeating one: it converts as it is.
+        if (! from.loopGiven)
+        {
+            const auto plain = [x, E] (int ch, juce::int64 i) { return i <= E ? x[ch][i] : 0.0f; };
+            if (! convertStretch (L, L2, 0, plain, to.audio, 0, 0, to.frames))
+                return false;
+        }
+        else
+        {
+            // The attack, from the file's first frame.
+            if (! convertStretch (L, L2, 0, played, to.audio, 0, 0, (int) S2))
+                return false;
 
-        // The loop as one cycle of the looped signal, so its last frame runs
-        // into its first as every frame runs into the next. The input starts
-        // where an output frame falls on an input frame, far enough back.
-        const auto step = L / std::gcd (L, L2);
-        const auto inFrom = floorDiv (S - conversionMargin, step) * step;
-        if (! convertStretch (L, L2, inFrom, looped, to.audio, (int) S2, S2, (int) L2 + 2))
-            return false;
+            // The loop as one cycle of the looped signal, so its last frame runs
+            // into its first as every frame runs into the next. The input starts
+            // where an output frame falls on an input frame, far enough back.
+            const auto step = L / std::gcd (L, L2);
+            const auto inFrom = floorDiv (S - conversionMargin, step) * step;
+            if (! convertStretch (L, L2, inFrom, looped, to.audio, (int) S2, S2, (int) L2 + 2))
+                return false;
+        }
     }
     catch (const std::bad_alloc&)
     {
@@ -412,6 +425,7 @@ const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 str
     into.loopEnd = end;
     into.crossfade = juce::jmin (crossInFile, end - start);
     into.frames = kept;
+    into.loopGiven = start > 0 || end < frames - 2;
 
     auto& out = into.audio;
     try

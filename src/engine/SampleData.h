@@ -140,6 +140,7 @@ private:
         double rate = 0;
         double deviceRate = 0; // what it was converted for; 0: the file's own rate
         int loopStart = 0, loopEnd = 0, crossfade = 0, frames = 0;
+        bool loopGiven = false; // the file's loop points are not its whole length
     };
 
     void loadSoundFile();
@@ -173,6 +174,7 @@ private:
     int framesKept = 0;
     double fileSampleRate = 0;
     double heldRate = 0;
+    bool loopGiven = false;
     double heldFor = 0; // the device rate the held audio was made for; 0: the file's own
     double wantedFor = 0; // the device rate to hold the audio for; 0: the file's own
     std::unique_ptr<Held> pending;

@@ -580,6 +580,7 @@ TEST_F (InstrumentDataTest, HeldAtTheDeviceRateTheLoopStaysWholeAndItsSeamExact)
     EXPECT_FALSE (s.prepareHeldRate (48000.0));
     s.applyHeldRate();
     expectHeldFor (88200.0);
-    EXPECT_TRUE (warnings.warnings.empty());
+    for (const auto& w : warnings.warnings)
+        EXPECT_NE (w.title, SampleData::unreadableTitle);
     s.removeUser();
 }

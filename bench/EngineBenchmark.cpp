@@ -20,6 +20,8 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
+// The factory samples' own rate: what the voices cost when no voice converts.
+constexpr double fileRate = 44100.0;
 constexpr int blockSize = 256;
 constexpr int warmUpBlocks = 200; // about a second: attacks over, every row settled
 constexpr int pollEveryBlocks = 4; // about the poller's 20 ms
@@ -35,12 +37,13 @@ bool isSilent (const juce::AudioBuffer<float>& buffer)
     its data folder. */
 void measureBlocks (benchmark::State& state, const std::vector<const char*>& settings,
                     const std::function<void (KelSource&, juce::int64)>& prepareBlock,
-                    const std::function<void (KelSource&, const juce::File&)>& start = {})
+                    const std::function<void (KelSource&, const juce::File&)>& start = {},
+                    double rate = sampleRate)
 {
     try
     {
         kel::bench::FactoryDataFolder folder;
-        kel::bench::EngineSession session (folder.get(), blockSize, sampleRate);
+        kel::bench::EngineSession session (folder.get(), blockSize, rate);
         auto& engine = session.getEngine();
 
         // E, a fifth above Low A: its harmony row sounds too.
@@ -89,7 +92,7 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
             return;
         }
 
-        const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+        const double audioSeconds = (double) state.iterations() * blockSize / rate;
         state.counters["x_real_time"] = audioSeconds / elapsed.count();
     }
     catch (const kel::bench::Error& e)
@@ -102,6 +105,12 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
 void engineBlock (benchmark::State& state)
 {
     measureBlocks (state, { "REV_CHT_ON=false", "REV_DRO_ON=false" }, [] (KelSource&, juce::int64) {});
+}
+
+// The same voices at the samples' own rate, to compare with the device rate's.
+void engineBlockAtFileRate (benchmark::State& state)
+{
+    measureBlocks (state, { "REV_CHT_ON=false", "REV_DRO_ON=false" }, [] (KelSource&, juce::int64) {}, {}, fileRate);
 }
 
 // The voices alone with a WAV recording running into the data folder: each
@@ -153,6 +162,7 @@ void engineBlockBusyMidiChanter (benchmark::State& state)
 } // namespace
 
 BENCHMARK (engineBlock)->Name ("EngineBlock/48kHz/256")->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineBlockAtFileRate)->Name ("EngineBlock/44.1kHz/256")->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineBlockRecordingWav)->Name ("EngineBlock/48kHz/256/RecordingWav")->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineBlockAllEffects)->Name ("EngineBlock/AllEffects/48kHz/256")->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineBlockBusyMidiChanter)->Name ("EngineBlock/48kHz/256/BusyMidiChanter")->Unit (benchmark::kMicrosecond);

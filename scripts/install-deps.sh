@@ -9,7 +9,7 @@ packages=(
   juce-modules-source
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
-  libasound2-dev libjack-jackd2-dev jackd2
+  libasound2-dev libjack-jackd2-dev jackd2 libsoxr-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   xdg-utils abcm2ps abcmidi

@@ -767,6 +767,12 @@ void KelSource::prepareToPlay (int samplesPerBlockExpected, double rate)
     if ((recording || recorderArmed) && rate != recorderRate)
         stopRecording (true);
 
+    // Samples convert to the new rate before the lock, so it is held only to swap them.
+    chanter->holdSamplesAt (rate);
+    drones->holdSamplesAt (rate);
+    valve->holdSamplesAt (rate);
+    metronome->holdSamplesAt (rate);
+
     const juce::ScopedLock lock (engineLock);
     sampleRate = rate;
     reset (rate);

@@ -39,6 +39,9 @@ bool KelVoiceSource::addInstrumentData (const juce::String& fileName, DirectoryM
         if (loaded->getName() == instrument->getName())
             return false;
 
+    // Decoded later, at the device's rate once it is known.
+    for (int j = 0; j < instrument->getNumSamples(); ++j)
+        instrument->getSample (j)->prepareHeldRate (deviceRate);
     instruments.add (instrument.release());
     return true;
 }
@@ -544,7 +547,7 @@ void KelVoiceSource::updateRatio (int i)
 void KelVoiceSource::assignSample (int i, int k, int j)
 {
     auto* instrument = instruments[k];
-    // A sample of another file rate reads at its own ratio.
+    // A sample held at another rate reads at its own ratio.
     for (auto* row : rows)
     {
         row->notes[i]->setSampleData (instrument->getSample (j), k, j, instrument->getName());
@@ -555,7 +558,7 @@ void KelVoiceSource::assignSample (int i, int k, int j)
 
 double KelVoiceSource::baseRatioOf (const SampleNote& note) const noexcept
 {
-    return deviceRate > 0 ? note.getSampleRate() / deviceRate : 0.0;
+    return deviceRate > 0 ? note.getHeldSampleRate() / deviceRate : 0.0;
 }
 
 void KelVoiceSource::updateResamplingRatio()
@@ -696,8 +699,25 @@ void KelVoiceSource::midiNoteOffByIndex (int index, int row)
 }
 
 //==============================================================================
+void KelVoiceSource::holdSamplesAt (double sampleRate)
+{
+    bool converted = false;
+    for (auto* instrument : instruments)
+        for (int j = 0; j < instrument->getNumSamples(); ++j)
+            converted = instrument->getSample (j)->prepareHeldRate (sampleRate) || converted;
+
+    if (! converted)
+        return;
+
+    const juce::ScopedLock lock (getRenderLock());
+    for (auto* instrument : instruments)
+        for (int j = 0; j < instrument->getNumSamples(); ++j)
+            instrument->getSample (j)->applyHeldRate();
+}
+
 void KelVoiceSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    holdSamplesAt (sampleRate);
     deviceRate = sampleRate;
     blockSize = juce::jmax (1, samplesPerBlockExpected);
 

@@ -152,6 +152,11 @@ public:
     //==========================================================================
     // Rendering
 
+    /** Holds the instruments' samples for that device rate: converts the
+        decoded ones first, then swaps them in under the render lock. Message
+        thread; prepareToPlay does it too, under the engine lock. */
+    void holdSamplesAt (double sampleRate);
+
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
@@ -205,7 +210,7 @@ private:
     /** The ratio that plays a note's sample at its own pitch on the device. */
     double baseRatioOf (const SampleNote& note) const noexcept;
     void swapNoteSample (int note, int instrumentIndex, int sampleIndex);
-    /** Every row's note takes that sample, and the ratio of its file rate. */
+    /** Every row's note takes that sample, and the ratio of its held rate. */
     void assignSample (int note, int instrumentIndex, int sampleIndex);
     void applyRelease (VoiceAttribute& row, juce::AudioBuffer<float>& buffer, int start, int count);
     bool attachSample (SampleNote& note, juce::OwnedArray<SampleNote>& into);

@@ -7,9 +7,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <soxr.h>
+
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numeric>
+#include <vector>
 
 namespace
 {
@@ -38,6 +42,58 @@ bool isSupportedDepth (unsigned int bits)
 {
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
+
+// Frames of context past each end of a converted stretch, well beyond the
+// converter's filter at any ratio the resamplers allow.
+constexpr juce::int64 conversionMargin = 4096;
+
+juce::int64 floorDiv (juce::int64 a, juce::int64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+/** Frames [outFrom, outFrom + outCount) of the signal at that ratio (output
+    frames per input frame, inRate over outRate exactly), where output frame
+    n stands where input frame n / ratio does. The input is read from
+    inFrom on, through sampleAt (channel, frame), as far as needed; inFrom
+    times the ratio must be whole. False when the converter fails. */
+template <typename SampleAt>
+bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom, SampleAt sampleAt,
+                     juce::AudioBuffer<float>& out, int outAt, juce::int64 outFrom, int outCount)
+{
+    if (outCount <= 0)
+        return true;
+
+    const double ratio = (double) outRate / (double) inRate;
+    const auto firstOut = inFrom * outRate / inRate; // whole by the caller's choice of inFrom
+    const auto inTo = (juce::int64) std::ceil ((double) (outFrom + outCount) / ratio) + conversionMargin;
+    const auto inCount = (size_t) (inTo - inFrom);
+    const auto skip = (size_t) (outFrom - firstOut);
+    const size_t outNeeded = skip + (size_t) outCount;
+
+    std::vector<float> in[2], converted[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        in[ch].resize (inCount);
+        for (size_t i = 0; i < inCount; ++i)
+            in[ch][i] = sampleAt (ch, inFrom + (juce::int64) i);
+        converted[ch].resize ((size_t) std::ceil ((double) inCount * ratio) + 16);
+    }
+
+    const float* inPointers[2] = { in[0].data(), in[1].data() };
+    float* outPointers[2] = { converted[0].data(), converted[1].data() };
+    const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+    const auto quality = soxr_quality_spec (SOXR_HQ, SOXR_HI_PREC_CLOCK);
+    size_t read = 0, written = 0;
+    const auto error = soxr_oneshot ((double) inRate, (double) outRate, 2, inPointers, inCount, &read,
+                                     outPointers, converted[0].size(), &written, &io, &quality, nullptr);
+    if (error != nullptr || written < outNeeded)
+        return false;
+
+    for (int ch = 0; ch < 2; ++ch)
+        out.copyFrom (ch, outAt, converted[ch].data() + skip, outCount);
+    return true;
+}
 } // namespace
 
 SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
@@ -47,8 +103,8 @@ SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
       pitch (number (element, "PITCH", 1.0)),
       gain (number (element, "GAIN", 1.0)),
       note (juce::jlimit (0, maxNote, integer (element, "NOTE"))),
-      loopStart (juce::jmax (0, integer (element, "START"))),
-      crossfade (juce::jmax (0, integer (element, "CROSS"))),
+      startInFile (juce::jmax (0, integer (element, "START"))),
+      crossInFile (juce::jmax (0, integer (element, "CROSS"))),
       endInFile (juce::jmax (0, integer (element, "END"))),
       searchMax (integer (element, "SEARCHMAX") != 0),
       entry (e)
@@ -59,7 +115,9 @@ SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
         frequency = juce::jlimit (minFrequency, maxFrequency, frequency);
     pitch = heldPitch (pitch);
     gain = heldGain (gain);
+    loopStart = startInFile;
     loopEnd = endInFile;
+    crossfade = crossInFile;
 }
 
 double SampleData::heldPitch (double x) noexcept
@@ -95,16 +153,175 @@ void SampleData::freeAudio()
     loaded = false;
     audio.setSize (2, 0);
     framesKept = 0;
+    heldRate = heldFor = 0;
+    pending.reset();
 }
 
 void SampleData::loadSoundFile()
 {
-    if (! isUsable() || entry == nullptr)
+    Held held;
+    bool quiet = false;
+    if (const char* failure = readFile (held, quiet))
+    {
+        freeAudio();
+        if (! quiet)
+            showUnreadable (failure);
         return;
+    }
+
+    fileSampleRate = held.rate;
+    if (wantedFor > 0 && wantedFor != fileSampleRate)
+    {
+        Held converted;
+        if (convert (held, wantedFor, converted))
+            std::swap (held, converted);
+    }
+    install (held);
+}
+
+void SampleData::install (Held& held)
+{
+    std::swap (audio, held.audio);
+    heldRate = held.rate;
+    heldFor = held.deviceRate;
+    loopStart = held.loopStart;
+    loopEnd = held.loopEnd;
+    crossfade = held.crossfade;
+    framesKept = held.frames;
+    loopGiven = held.loopGiven;
+    loaded = true;
+}
+
+bool SampleData::prepareHeldRate (double deviceRate)
+{
+    wantedFor = std::isfinite (deviceRate) && deviceRate > 0 ? deviceRate : 0.0;
+    pending.reset();
+    const double target = wantedFor == fileSampleRate ? 0.0 : wantedFor;
+    if (! loaded || heldFor == target)
+        return false;
+
+    // Audio held at the file's rate converts as it is; otherwise the file is
+    // read again. When either fails the sample keeps the rate it has.
+    Held file;
+    bool quiet = false;
+    const bool atFileRate = heldFor == 0;
+    if (atFileRate)
+    {
+        // Read in place: converting only reads it.
+        file.audio = juce::AudioBuffer<float> (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, framesKept);
+        file.rate = heldRate;
+        file.loopStart = loopStart;
+        file.loopEnd = loopEnd;
+        file.crossfade = crossfade;
+        file.frames = framesKept;
+        file.loopGiven = loopGiven;
+    }
+    else if (readFile (file, quiet) != nullptr)
+    {
+        return false;
+    }
+
+    auto converted = std::make_unique<Held>();
+    if (target > 0 && convert (file, target, *converted))
+        pending = std::move (converted);
+    else if (! atFileRate)
+        pending = std::make_unique<Held> (std::move (file));
+    return pending != nullptr;
+}
+
+void SampleData::applyHeldRate()
+{
+    if (pending == nullptr)
+        return;
+
+    if (loaded)
+        install (*pending);
+    pending.reset();
+}
+
+bool SampleData::convert (const Held& from, double deviceRate, Held& to)
+{
+    // The loop becomes a whole number of frames near its length at the
+    // device's rate; the whole sample converts at exactly that ratio.
+    const juce::int64 S = from.loopStart, E = from.loopEnd, L = E - S, C = from.crossfade;
+    const double wanted = deviceRate / from.rate;
+    if (! std::isfinite (wanted) || wanted <= 0 || L < 1 || from.audio.getNumSamples() < from.frames)
+        return false;
+
+    const auto L2 = juce::jmax ((juce::int64) 1, (juce::int64) std::llround ((double) L * wanted));
+    const double ratio = (double) L2 / (double) L;
+    const auto S2 = (juce::int64) std::llround ((double) S * ratio);
+    const auto E2 = S2 + L2;
+    if (E2 + 2 > maxFrames)
+        return false;
+
+    to.rate = from.rate * ratio;
+    to.deviceRate = deviceRate;
+    to.loopStart = (int) S2;
+    to.loopEnd = (int) E2;
+    to.crossfade = (int) juce::jmin (L2, (juce::int64) std::llround ((double) C * ratio));
+    to.frames = (int) E2 + 2;
+
+    try
+    {
+        to.audio.setSize (2, to.frames);
+
+        // What plays: the file up to the loop end, then the loop again and again.
+        const auto* x = from.audio.getArrayOfReadPointers();
+        const auto looped = [x, S, L] (int ch, juce::int64 i) {
+            return x[ch][S + ((i - S) % L + L) % L];
+        };
+        const auto played = [x, E, &looped] (int ch, juce::int64 i) {
+            return i < 0 ? 0.0f : i < E ? x[ch][i] : looped (ch, i);
+        };
+
+        // A sample without loop points is a sound that ends (a valve, a
+        // click), not one cycle of a repeating one: it converts as it is.
+        if (! from.loopGiven)
+        {
+            const auto plain = [x, E] (int ch, juce::int64 i) { return i <= E ? x[ch][i] : 0.0f; };
+            if (! convertStretch (L, L2, 0, plain, to.audio, 0, 0, to.frames))
+                return false;
+        }
+        else
+        {
+            // The attack, from the file's first frame.
+            if (! convertStretch (L, L2, 0, played, to.audio, 0, 0, (int) S2))
+                return false;
+
+            // The loop as one cycle of the looped signal, so its last frame runs
+            // into its first as every frame runs into the next. The input starts
+            // where an output frame falls on an input frame, far enough back.
+            const auto step = L / std::gcd (L, L2);
+            const auto inFrom = floorDiv (S - conversionMargin, step) * step;
+            if (! convertStretch (L, L2, inFrom, looped, to.audio, (int) S2, S2, (int) L2 + 2))
+                return false;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* y = to.audio.getWritePointer (ch);
+        for (int i = 0; i < to.frames; ++i)
+            y[i] = std::isfinite (y[i]) ? juce::jlimit (-maxLevel, maxLevel, y[i]) : 0.0f;
+    }
+    to.audio.setSample (0, to.loopEnd + 1, to.audio.getSample (0, to.loopStart));
+    return true;
+}
+
+const char* SampleData::readFile (Held& into, bool& quiet) const
+{
+    quiet = true;
+    if (! isUsable() || entry == nullptr)
+        return "no usable definition";
 
     auto stream = entry->getInputStream (fileName);
     if (stream == nullptr)
-        return;
+        return "missing";
 
     std::unique_ptr<juce::AudioFormat> format;
     if (fileName.endsWithIgnoreCase (".wav"))
@@ -112,19 +329,17 @@ void SampleData::loadSoundFile()
     else if (fileName.endsWithIgnoreCase ("aiff"))
         format = std::make_unique<juce::AiffAudioFormat>();
     else
-        return;
+        return "no known format";
+
+    quiet = false;
 
     // A folder file's length is its size on disk; an archive entry's is what it really decodes to.
     const auto streamBytes = stream->getTotalLength();
     const char* failure = checkChunks (*stream, format->getFormatName() != juce::WavAudioFormat().getFormatName());
     std::unique_ptr<juce::AudioFormatReader> reader (failure == nullptr ? format->createReaderFor (stream.release(), true) : nullptr);
     if (failure == nullptr)
-        failure = reader == nullptr ? "an encoding the reader does not know" : decode (*reader, streamBytes);
-    if (failure != nullptr)
-    {
-        freeAudio();
-        showUnreadable (failure);
-    }
+        failure = reader == nullptr ? "an encoding the reader does not know" : decode (*reader, streamBytes, into);
+    return failure;
 }
 
 const char* SampleData::checkChunks (juce::InputStream& stream, bool bigEndian)
@@ -172,7 +387,7 @@ void SampleData::showUnreadable (const char* reason) const
     WarningPresenter::show (unreadableTitle, where);
 }
 
-const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes)
+const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes, Held& into) const
 {
     if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0)
         return "no sample rate";
@@ -200,17 +415,22 @@ const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 str
         return "too long";
 
     const int frames = (int) length;
-    fileSampleRate = reader.sampleRate;
+    into.rate = reader.sampleRate;
+    into.deviceRate = 0;
 
-    loopEnd = (endInFile == 0 || endInFile >= frames - 1) ? frames - 2 : endInFile;
-    framesKept = loopEnd == frames - 2 ? frames : loopEnd + 2;
-    if (loopStart >= loopEnd)
-        loopStart = 0;
-    crossfade = juce::jmin (crossfade, loopEnd - loopStart);
+    const int end = (endInFile == 0 || endInFile >= frames - 1) ? frames - 2 : endInFile;
+    const int kept = end == frames - 2 ? frames : end + 2;
+    const int start = startInFile >= end ? 0 : startInFile;
+    into.loopStart = start;
+    into.loopEnd = end;
+    into.crossfade = juce::jmin (crossInFile, end - start);
+    into.frames = kept;
+    into.loopGiven = start > 0 || end < frames - 2;
 
+    auto& out = into.audio;
     try
     {
-        audio.setSize (2, framesKept);
+        out.setSize (2, kept);
     }
     catch (const std::bad_alloc&)
     {
@@ -218,22 +438,21 @@ const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 str
     }
 
     const bool stereo = reader.numChannels > 1;
-    reader.read (&audio, 0, framesKept, 0, true, stereo);
+    reader.read (&out, 0, kept, 0, true, stereo);
     if (! stereo)
-        audio.copyFrom (1, 0, audio, 0, 0, framesKept);
+        out.copyFrom (1, 0, out, 0, 0, kept);
 
     // A floating-point file can hold anything: what is not a finite level
     // within reach of full scale would make the whole output non-finite.
     for (int ch = 0; ch < 2; ++ch)
     {
-        auto* x = audio.getWritePointer (ch);
-        for (int i = 0; i < framesKept; ++i)
+        auto* x = out.getWritePointer (ch);
+        for (int i = 0; i < kept; ++i)
             x[i] = std::isfinite (x[i]) ? juce::jlimit (-maxLevel, maxLevel, x[i]) : 0.0f;
     }
 
     // The frame after the loop end repeats the loop start, for interpolation
     // across the seam.
-    audio.setSample (0, loopEnd + 1, audio.getSample (0, loopStart));
-    loaded = true;
+    out.setSample (0, end + 1, out.getSample (0, start));
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <memory>
 
 class DirectoryManager;
 
@@ -37,6 +38,15 @@ class AudioFormatReader;
     more than maxFrames) is refused with a diagnostic line and the warning
     unreadableTitle naming it (its full path, or its archive entry's name);
     its notes stay silent. A missing file gets the catalogue's own warning.
+
+    Once told the device's rate, the audio is held at about that rate, so the
+    notes read it at a ratio near 1 and the resamplers skip their filter. The
+    loop is converted as one cycle of a repeating signal, so its seam stays
+    exact, and holds a whole number of frames: the rate held is the one that
+    makes it so, and the notes' ratios come from it, so the pitch is the
+    file's. A rate change converts again from the file, re-read rather than
+    kept beside the converted audio; a sample that cannot be converted or
+    re-read plays at the rate it has.
 */
 class SampleData
 {
@@ -100,8 +110,21 @@ public:
     int getFramesKept() const noexcept { return framesKept; }
     double getFileSampleRate() const noexcept { return fileSampleRate; }
 
+    /** The rate the audio is held at, which the loop points count in (0
+        until decoded). */
+    double getHeldRate() const noexcept { return heldRate; }
+
     /** Two channels of framesKept frames, while loaded. */
     const juce::AudioBuffer<float>& getAudio() const noexcept { return audio; }
+
+    /** The audio is to be held for that device rate from now on (0: at the
+        file's own). Converts decoded audio, without touching what the notes
+        read; true when applyHeldRate() has something to swap in. Message
+        thread, before the engine lock. */
+    bool prepareHeldRate (double deviceRate);
+
+    /** Swaps in what prepareHeldRate() converted. Under the engine lock. */
+    void applyHeldRate();
 
     /** A note takes the sample; the first one decodes the audio. */
     void addUser();
@@ -110,9 +133,26 @@ public:
     void removeUser();
 
 private:
+    /** Audio and the loop points counted in its frames. */
+    struct Held
+    {
+        juce::AudioBuffer<float> audio;
+        double rate = 0;
+        double deviceRate = 0; // what it was converted for; 0: the file's own rate
+        int loopStart = 0, loopEnd = 0, crossfade = 0, frames = 0;
+        bool loopGiven = false; // the file's loop points are not its whole length
+    };
+
     void loadSoundFile();
+    /** Null when the file is decoded at its own rate into into, else why not;
+        quiet when the file is missing or of no known format (told elsewhere). */
+    const char* readFile (Held& into, bool& quiet) const;
     /** Null when decoded, else why not. */
-    const char* decode (juce::AudioFormatReader& reader, juce::int64 streamBytes);
+    const char* decode (juce::AudioFormatReader& reader, juce::int64 streamBytes, Held& into) const;
+    /** The file-rate audio converted for the device rate; false when it
+        cannot be (to is then unspecified). */
+    static bool convert (const Held& from, double deviceRate, Held& to);
+    void install (Held& held);
     /** Null when no chunk but the audio claims more bytes than the stream
         holds past it, else why not; the stream is put back at its start. */
     static const char* checkChunks (juce::InputStream& stream, bool bigEndian);
@@ -123,6 +163,7 @@ private:
     double frequency = 0, pitch = 1, gain = 1;
     int note = 0;
     int loopStart = 0, loopEnd = 0, crossfade = 0;
+    const int startInFile, crossInFile; // START and CROSS as written, held to 0 and above
     const int endInFile; // END as written: 0 means the end of the file
     bool searchMax = false;
 
@@ -132,6 +173,11 @@ private:
     juce::AudioBuffer<float> audio;
     int framesKept = 0;
     double fileSampleRate = 0;
+    double heldRate = 0;
+    bool loopGiven = false;
+    double heldFor = 0; // the device rate the held audio was made for; 0: the file's own
+    double wantedFor = 0; // the device rate to hold the audio for; 0: the file's own
+    std::unique_ptr<Held> pending;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleData)
 };

@@ -149,6 +149,12 @@ double SampleNote::getSampleRate() const noexcept
     return s != nullptr ? s->getFileSampleRate() : 0.0;
 }
 
+double SampleNote::getHeldSampleRate() const noexcept
+{
+    const auto* s = sample.load();
+    return s != nullptr ? s->getHeldRate() : 0.0;
+}
+
 int SampleNote::getMidiNote() const noexcept
 {
     return getSampleMidiNote() + toneTransposition;

@@ -64,6 +64,10 @@ public:
     /** The sample file's rate (0 until decoded). */
     double getSampleRate() const noexcept;
 
+    /** The rate the sample's audio is held at, which the note reads it at
+        (0 until decoded). */
+    double getHeldSampleRate() const noexcept;
+
     /** The sample's NOTE plus the tone transposition. */
     int getMidiNote() const noexcept;
     int getSampleMidiNote() const noexcept;

@@ -318,3 +318,39 @@ TEST (FactorySound, TheTwoTenorsBeatSlowly)
     EXPECT_LE (beatHz, 0.4);
     std::cout << "tenor beat " << beatHz << " Hz" << std::endl;
 }
+
+// A sustained Low A, dry, at the samples' own rate and at 48 kHz, where every
+// sample is held converted: the same pitch within a cent, the sample's own.
+TEST (FactorySound, AtFortyEightKilohertzTheChanterKeepsItsPitch)
+{
+    double meanCents[2] = {};
+    const double rates[2] = { rate, 48000.0 };
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE (rates[k]);
+        EngineFixture f;
+        f.engine->prepareToPlay (EngineFixture::blockSize, rates[k]);
+        f.engine->setCurrentPreset (f.engine->getPresetCode ("Highland - Dry practice"));
+        f.set ({ { "DRONE_ON", 0 }, { "CHANTER_SECOND_ACTIVE", 0 }, { "VALVE_ON", 0 } });
+        f.restartRecording();
+        f.block ({ juce::MidiMessage::noteOn (keyboardChannel, lowA, loudest) });
+        f.blocks ((int) (3.5 * rates[k]) / EngineFixture::blockSize);
+
+        const double expected = kel::test::chanterSampleFrequency (f.folder.get(), lowA);
+        const auto x = monoRecording (f, (int) (0.5 * rates[k])); // past the attack
+        const std::vector<float> mono (x.begin(), x.end());
+        const int window = (int) (0.5 * rates[k]);
+        int windows = 0;
+        for (int from = 0; from + window <= (int) mono.size(); from += window, ++windows)
+        {
+            const double hz = kel::test::measureFrequency (mono.data() + from, window, rates[k], expected);
+            ASSERT_GT (hz, 0.0) << "no pitch near " << expected << " Hz at " << from / rates[k] << " s";
+            meanCents[k] += kel::test::cents (hz, expected);
+        }
+        ASSERT_GE (windows, 5);
+        meanCents[k] /= windows;
+        EXPECT_LT (std::abs (meanCents[k]), 1.0);
+    }
+    EXPECT_LT (std::abs (meanCents[1] - meanCents[0]), 1.0);
+    std::cout << "mean pitch " << meanCents[0] << " cents at 44.1 kHz, " << meanCents[1] << " at 48 kHz" << std::endl;
+}

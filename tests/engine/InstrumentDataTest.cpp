@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <unistd.h>
@@ -505,4 +507,80 @@ TEST_F (InstrumentDataTest, FloatingPointLevelsThatCannotPlayAreTamed)
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (s->getAudio().getSample (ch, i), expected[i % 6]) << "frame " << i;
     s->removeUser();
+}
+
+TEST_F (InstrumentDataTest, HeldAtTheDeviceRateTheLoopStaysWholeAndItsSeamExact)
+{
+    // Two partials with whole periods in the loop's 4000 frames at 44.1 kHz.
+    constexpr double fileRate = 44100.0;
+    constexpr int start = 1010, end = 5010, cross = 40;
+    const auto tone = [] (double seconds) {
+        const double w = juce::MathConstants<double>::twoPi * seconds;
+        return 0.4 * std::sin (441.0 * w) + 0.2 * std::sin (1323.0 * w + 0.5);
+    };
+    kel::test::writeSoundFile (root().getChildFile ("loop.wav"), 6000, 2, fileRate,
+                               [&] (int, int i) { return (float) tone (i / fileRate); }, 24);
+    auto inst = sample ("<NAME>l</NAME><FILE>loop.wav</FILE><FREQ>441</FREQ><START>" + juce::String (start)
+                        + "</START><END>" + juce::String (end) + "</END><CROSS>" + juce::String (cross) + "</CROSS>");
+    auto& s = *inst->getSample (0);
+
+    const auto expectHeldFor = [&] (double deviceRate) {
+        SCOPED_TRACE (deviceRate);
+        ASSERT_TRUE (s.isLoaded());
+        const bool converted = deviceRate > 0 && deviceRate != fileRate;
+        const int loop = converted ? (int) std::lround ((end - start) * deviceRate / fileRate) : end - start;
+        const double ratio = (double) loop / (end - start);
+        EXPECT_EQ (s.getLoopEnd() - s.getLoopStart(), loop);
+        EXPECT_EQ (s.getLoopStart(), (int) std::lround (start * ratio));
+        EXPECT_EQ (s.getCrossfade(), (int) std::lround (cross * ratio));
+        EXPECT_EQ (s.getFramesKept(), s.getLoopEnd() + 2);
+        EXPECT_EQ (s.getAudio().getNumSamples(), s.getFramesKept());
+        EXPECT_DOUBLE_EQ (s.getHeldRate(), fileRate * ratio); // the pitch the notes read it at is the file's
+        EXPECT_EQ (s.getFileSampleRate(), fileRate);
+        if (converted)
+            EXPECT_LE (std::abs (s.getHeldRate() / deviceRate - 1.0), 0.5 / loop);
+
+        // Every frame where the tone stands at the held rate, past the
+        // converter's ringing at the abrupt first frame, and the loop's last
+        // frame runs into its first like any other.
+        const auto& audio = s.getAudio();
+        double worst = 0, widestStep = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 200; i < s.getLoopEnd() + (ch == 0 ? 1 : 2); ++i)
+                worst = std::max (worst, std::abs (audio.getSample (ch, i) - tone (i / s.getHeldRate())));
+        for (int i = s.getLoopStart(); i + 1 < s.getLoopEnd(); ++i)
+            widestStep = std::max (widestStep, (double) std::abs (audio.getSample (0, i + 1) - audio.getSample (0, i)));
+        EXPECT_LT (worst, 1e-3);
+        const float seam = audio.getSample (0, s.getLoopStart()) - audio.getSample (0, s.getLoopEnd() - 1);
+        EXPECT_LE (std::abs (seam), widestStep);
+        EXPECT_NEAR (seam, tone (s.getLoopEnd() / s.getHeldRate()) - tone ((s.getLoopEnd() - 1) / s.getHeldRate()), 1e-3);
+        EXPECT_EQ (audio.getSample (0, s.getLoopEnd() + 1), audio.getSample (0, s.getLoopStart()));
+    };
+
+    // Decoded at the rate asked for before, and back at the file's own.
+    EXPECT_FALSE (s.prepareHeldRate (48000.0));
+    s.addUser();
+    expectHeldFor (48000.0);
+    s.removeUser();
+    s.prepareHeldRate (0);
+    s.addUser();
+    expectHeldFor (0);
+
+    // Changed while decoded: from the audio held at the file's rate, else
+    // from the file read again.
+    for (const double deviceRate : { 48000.0, 22050.0, 96000.0, 44100.0, 0.0, 88200.0 })
+    {
+        EXPECT_EQ (s.prepareHeldRate (deviceRate), deviceRate != 0.0);
+        s.applyHeldRate();
+        expectHeldFor (deviceRate);
+    }
+
+    // A file gone since keeps the sample playing as it is held.
+    ASSERT_TRUE (root().getChildFile ("loop.wav").deleteFile());
+    EXPECT_FALSE (s.prepareHeldRate (48000.0));
+    s.applyHeldRate();
+    expectHeldFor (88200.0);
+    for (const auto& w : warnings.warnings)
+        EXPECT_NE (w.title, SampleData::unreadableTitle);
+    s.removeUser();
 }

@@ -383,7 +383,10 @@ TEST_F (KelDroneSourceTest, DroneSwitchStartsFromTheLoopStartAndStopsAtOnce)
     on.setValue (true, false);
     EXPECT_TRUE (drones.getNote (1)->isActiveAtStart());
     EXPECT_TRUE (drones.getNote (1)->isPlaying());
-    EXPECT_EQ (drones.getNote (1)->getPosition(), loopStart);
+    // The loop start in the frames of the rate the sample is held at.
+    const auto* sample = drones.getNote (1)->getSampleData();
+    EXPECT_EQ (drones.getNote (1)->getPosition(), sample->getLoopStart());
+    EXPECT_NEAR (sample->getLoopStart(), loopStart * sample->getHeldRate() / sample->getFileSampleRate(), 1.0);
 
     // The attack is silent up to the loop start: sound in the very next block means no attack.
     const auto first = render (blockSize);

@@ -260,8 +260,10 @@ TEST_F (KelVoiceSourceTest, PitchComesFromResamplingAndTemperingFromTheFundament
     EXPECT_NEAR (chanter->getNote (0)->getNoteTemperedFrequency(), fF * std::pow (2.0, -2.0 / 12.0), 1e-2);
     EXPECT_NEAR (chanter->getNote (2)->getNoteTemperedFrequency(), fF * std::pow (2.0, 5.0 / 12.0), 1e-2);
     EXPECT_NEAR (chanter->getNote (0)->getNoteFrequency(), 441.0, 1e-3); // untempered stays
+    // The sample is held at about the device's rate, and read from the rate it is held at.
+    EXPECT_NEAR (chanter->getNote (2)->getHeldSampleRate(), 48000.0, 48000.0 * 1e-4);
     EXPECT_NEAR (chanter->getResampler (2)->getResamplingRatio(),
-                 44100.0 / 48000.0 * chanter->getNote (2)->getSampleTemperedGlobalPitch(), 1e-9);
+                 chanter->getNote (2)->getHeldSampleRate() / 48000.0 * chanter->getNote (2)->getSampleTemperedGlobalPitch(), 1e-9);
 
     // A note transposition switches tempering off.
     chanter->setNoteTranposisition (0, 1);

@@ -129,7 +129,7 @@ public:
     double sampleRms (double g) const
     {
         const auto* sample = valve->getNote (0)->getSampleData();
-        const int n = (int) (measuredSeconds * sample->getFileSampleRate());
+        const int n = (int) (measuredSeconds * sample->getHeldRate());
         return g * sampleGain * rms (sample->getAudio().getReadPointer (0), n);
     }
 

@@ -138,16 +138,14 @@ every_effect=(REV_CHT_ON=true REV_CHT_LIST=5 REV_DRO_ON=true REV_DRO_LIST=2
   VIBRATO_ON=true VIBRATO_LIST=1 HUMANIZE_ON=true HUMANIZE_LIST=3
   VALVE_ON=true METRONOME_ON=true METRONOME_TEMPO=120)
 
-kel_render() {
-  local sets=() s
-  for s in CHANTER_SECOND_ACTIVE=false DRONE_ON=true "$@"; do sets+=(--set "$s"); done
-  "$build/bench/kel_render" --data "$work/data" --midi "$work/kelmara.mid" --out "$work/out.wav" \
-    --rate "$rate" --block "$block" "${sets[@]}"
+# The command lines; /usr/bin/time runs them, so they are arrays, not functions.
+kel_command() {
+  local s
+  kel=("$build/bench/kel_render" --data "$work/data" --midi "$work/kelmara.mid" --out "$work/out.wav"
+    --rate "$rate" --block "$block")
+  for s in CHANTER_SECOND_ACTIVE=false DRONE_ON=true "$@"; do kel+=(--set "$s"); done
 }
-
-fluid() {
-  fluidsynth -q -ni -F "$work/out.wav" -r "$rate" -z "$block" "$@" "$soundfont" "$work/fluidsynth.mid"
-}
+fluid=(fluidsynth -q -ni -F "$work/out.wav" -r "$rate" -z "$block")
 
 # Runs a command KEL_VS_RUNS times; prints "<median cpu s> <largest peak KB>".
 measure() {
@@ -167,10 +165,12 @@ measure() {
 }
 
 echo "Rendering ${seconds} s at ${rate} Hz in ${block}-frame blocks, ${runs} run(s) each..." >&2
-read -r kel_off_cpu kel_off_kb < <(measure kel_render "${effects_off[@]}")
-read -r kel_all_cpu kel_all_kb < <(measure kel_render "${every_effect[@]}")
-read -r fs_dry_cpu fs_dry_kb < <(measure fluid -R 0 -C 0)
-read -r fs_def_cpu fs_def_kb < <(measure fluid)
+kel_command "${effects_off[@]}"
+read -r kel_off_cpu kel_off_kb < <(measure "${kel[@]}")
+kel_command "${every_effect[@]}"
+read -r kel_all_cpu kel_all_kb < <(measure "${kel[@]}")
+read -r fs_dry_cpu fs_dry_kb < <(measure "${fluid[@]}" -R 0 -C 0 "$soundfont" "$work/fluidsynth.mid")
+read -r fs_def_cpu fs_def_kb < <(measure "${fluid[@]}" "$soundfont" "$work/fluidsynth.mid")
 
 awk -v s="$seconds" \
   -v ko="$kel_off_cpu" -v kom="$kel_off_kb" -v ka="$kel_all_cpu" -v kam="$kel_all_kb" \

@@ -32,32 +32,35 @@ void ExtReverb::allpass::mute() noexcept
 // A cell's next n slots are the rest of its line, then its start: each loop
 // below runs over one of those two stretches, so no read tests for the wrap.
 
-void ExtReverb::comb::read (float* taps, int stride, float* sum, int n) const noexcept
+namespace
 {
-    const int first = std::min (n, bufsize - bufidx);
-    const float* line = buffer + bufidx;
-    for (int k = 0; k < first; ++k)
-    {
-        const float output = flush (line[k]);
-        taps[k * stride] = output;
-        sum[k] += output;
-    }
-    for (int k = first; k < n; ++k)
-    {
-        const float output = flush (buffer[k - first]);
-        taps[k * stride] = output;
-        sum[k] += output;
-    }
+// Each comb's line output over one stretch of its line, denormals read as 0.
+void readRun (const float* __restrict line, float* __restrict out, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = ExtReverb::flush (line[k]);
 }
 
-void ExtReverb::comb::write (const float* input, const float* taps, int stride, int n) noexcept
+void writeRun (float* __restrict line, const float* __restrict input, const float* __restrict fed, int n,
+               float feedback) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        line[k] = input[k] + fed[k] * feedback;
+}
+} // namespace
+
+void ExtReverb::comb::read (float* out, int n) const noexcept
 {
     const int first = std::min (n, bufsize - bufidx);
-    float* line = buffer + bufidx;
-    for (int k = 0; k < first; ++k)
-        line[k] = input[k] + taps[k * stride] * feedback;
-    for (int k = first; k < n; ++k)
-        buffer[k - first] = input[k] + taps[k * stride] * feedback;
+    readRun (buffer + bufidx, out, first);
+    readRun (buffer, out + first, n - first);
+}
+
+void ExtReverb::comb::write (const float* input, const float* fed, int n) noexcept
+{
+    const int first = std::min (n, bufsize - bufidx);
+    writeRun (buffer + bufidx, input, fed, first, feedback);
+    writeRun (buffer, input + first, fed + first, n - first, feedback);
     bufidx = first < n ? n - first : bufidx + n;
     if (bufidx >= bufsize)
         bufidx = 0;
@@ -232,58 +235,91 @@ void ExtReverb::processBlock (int n) noexcept
         outR[(size_t) k] = 0.0f;
     }
 
-    // The combs' outputs, summed in comb order; each comb's in its own lane,
-    // four lanes to a group, a group's frames one after the other.
+    // Each comb's outputs in its own row, lanes numbered left combs then right.
+    const auto row = [this] (int lane) { return taps.data() + lane * blockFrames; };
+    for (int i = 0; i < numCombs; ++i)
+    {
+        combL[i].read (row (i), n);
+        combR[i].read (row (numCombs + i), n);
+    }
+
+    // Summed in comb order, as one comb after another would.
+    for (int i = 0; i < numCombs; ++i)
+    {
+        const float* l = row (i);
+        const float* r = row (numCombs + i);
+        for (int k = 0; k < n; ++k)
+        {
+            outL[(size_t) k] += l[k];
+            outR[(size_t) k] += r[k];
+        }
+    }
+
+    // The lowpass stores of four combs run side by side, four frames at a
+    // time turned from rows into lanes and back; each row becomes what its
+    // comb feeds back. The groups interleave, so no group waits on its own store.
     constexpr int width = FloatLanes::size;
-    const auto tapsOf = [this] (int lane) { return taps.data() + (lane / width) * blockFrames * width + lane % width; };
-    for (int i = 0; i < numCombs; ++i)
-    {
-        combL[i].read (tapsOf (i), width, outL.data(), n);
-        combR[i].read (tapsOf (numCombs + i), width, outR.data(), n);
-    }
-
-    // The sixteen lowpass stores run side by side, frame after frame; each
-    // lane's taps become what its comb feeds back.
+    constexpr int groups = numLanes / width;
+    constexpr float smallestNormal = std::numeric_limits<float>::min();
     float store[numLanes], damp1s[numLanes], damp2s[numLanes];
-    const auto lane = [&] (const comb& c, int index) {
-        store[index] = c.filterstore;
-        damp1s[index] = c.damp1;
-        damp2s[index] = c.damp2;
-    };
-    for (int i = 0; i < numCombs; ++i)
+    for (int lane = 0; lane < numLanes; ++lane)
     {
-        lane (combL[i], i);
-        lane (combR[i], numCombs + i);
+        const comb& c = lane < numCombs ? combL[lane] : combR[lane - numCombs];
+        store[lane] = c.filterstore;
+        damp1s[lane] = c.damp1;
+        damp2s[lane] = c.damp2;
     }
-
-    constexpr int groups = numLanes / FloatLanes::size;
     FloatLanes s[groups], d1[groups], d2[groups];
     for (int g = 0; g < groups; ++g)
     {
-        s[g] = FloatLanes::load (store + g * FloatLanes::size);
-        d1[g] = FloatLanes::load (damp1s + g * FloatLanes::size);
-        d2[g] = FloatLanes::load (damp2s + g * FloatLanes::size);
+        s[g] = FloatLanes::load (store + g * width);
+        d1[g] = FloatLanes::load (damp1s + g * width);
+        d2[g] = FloatLanes::load (damp2s + g * width);
     }
-    constexpr float smallestNormal = std::numeric_limits<float>::min();
-    for (int k = 0; k < n; ++k)
+
+    const int whole = n - n % width;
+    for (int k = 0; k < whole; k += width)
     {
         for (int g = 0; g < groups; ++g)
         {
-            float* frame = taps.data() + (g * blockFrames + k) * width;
-            const auto output = FloatLanes::load (frame);
-            s[g] = (output * d2[g] + s[g] * d1[g]).flushed (smallestNormal);
-            s[g].store (frame);
+            float* first = row (g * width) + k;
+            FloatLanes f[width];
+            for (int j = 0; j < width; ++j)
+                f[j] = FloatLanes::load (first + j * blockFrames);
+            FloatLanes::transpose (f[0], f[1], f[2], f[3]);
+            for (int j = 0; j < width; ++j)
+                f[j] = s[g] = (f[j] * d2[g] + s[g] * d1[g]).flushed (smallestNormal);
+            FloatLanes::transpose (f[0], f[1], f[2], f[3]);
+            for (int j = 0; j < width; ++j)
+                f[j].store (first + j * blockFrames);
         }
     }
-    for (int g = 0; g < groups; ++g)
-        s[g].store (store + g * FloatLanes::size);
+    for (int k = whole; k < n; ++k)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            float frame[width];
+            for (int j = 0; j < width; ++j)
+                frame[j] = row (g * width + j)[k];
+            s[g] = (FloatLanes::load (frame) * d2[g] + s[g] * d1[g]).flushed (smallestNormal);
+            s[g].store (frame);
+            for (int j = 0; j < width; ++j)
+                row (g * width + j)[k] = frame[j];
+        }
+    }
 
+    for (int g = 0; g < groups; ++g)
+        s[g].store (store + g * width);
     for (int i = 0; i < numCombs; ++i)
     {
         combL[i].filterstore = store[i];
         combR[i].filterstore = store[numCombs + i];
-        combL[i].write (mono.data(), tapsOf (i), width, n);
-        combR[i].write (mono.data(), tapsOf (numCombs + i), width, n);
+    }
+
+    for (int i = 0; i < numCombs; ++i)
+    {
+        combL[i].write (mono.data(), row (i), n);
+        combR[i].write (mono.data(), row (numCombs + i), n);
     }
 
     for (int i = 0; i < numAllpasses; ++i)

@@ -97,11 +97,11 @@ public:
         void setfeedback (float f) noexcept { feedback = f; }
         void clearStore() noexcept { filterstore = 0.0f; }
 
-        /** The line's next n outputs (n at most blockFrames) into taps[k * stride], each added to sum[k]. */
-        void read (float* taps, int stride, float* sum, int n) const noexcept;
+        /** The line's next n outputs (n at most blockFrames) into out. */
+        void read (float* out, int n) const noexcept;
 
-        /** input[k] + taps[k * stride] * feedback into the next n slots, then moves on by n. */
-        void write (const float* input, const float* taps, int stride, int n) noexcept;
+        /** input[k] + fed[k] * feedback into the next n slots, then moves on by n. */
+        void write (const float* input, const float* fed, int n) noexcept;
 
     private:
         friend class ExtReverb; // runs the lowpass stores of all the combs side by side
@@ -151,7 +151,7 @@ private:
 
     // Scratch of processBlock.
     alignas (16) std::array<float, blockFrames> inL {}, inR {}, mono {}, outL {}, outR {};
-    alignas (16) std::array<float, blockFrames * numLanes> taps {}; // a comb a lane, four lanes a group, frame by frame in each group
+    alignas (16) std::array<float, blockFrames * numLanes> taps {}; // a row of blockFrames for each comb
 
     // The cells point into this object's own lines.
     JUCE_DECLARE_NON_COPYABLE (ExtReverb)

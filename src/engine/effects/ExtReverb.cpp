@@ -231,8 +231,6 @@ void ExtReverb::processBlock (int n) noexcept
     for (int k = 0; k < n; ++k)
     {
         mono[(size_t) k] = (inL[(size_t) k] + inR[(size_t) k]) * gain;
-        outL[(size_t) k] = 0.0f;
-        outR[(size_t) k] = 0.0f;
     }
 
     // Each comb's outputs in its own row, lanes numbered left combs then right.
@@ -243,16 +241,17 @@ void ExtReverb::processBlock (int n) noexcept
         combR[i].read (row (numCombs + i), n);
     }
 
-    // Summed in comb order, as one comb after another would.
-    for (int i = 0; i < numCombs; ++i)
+    // Summed in comb order, as one comb after another would, in one pass.
+    for (int k = 0; k < n; ++k)
     {
-        const float* l = row (i);
-        const float* r = row (numCombs + i);
-        for (int k = 0; k < n; ++k)
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < numCombs; ++i)
         {
-            outL[(size_t) k] += l[k];
-            outR[(size_t) k] += r[k];
+            l += row (i)[k];
+            r += row (numCombs + i)[k];
         }
+        outL[(size_t) k] = l;
+        outR[(size_t) k] = r;
     }
 
     // The lowpass stores of four combs run side by side, four frames at a

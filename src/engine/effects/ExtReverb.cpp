@@ -229,9 +229,7 @@ void ExtReverb::processreplace (const float* inputL, const float* inputR, float*
 void ExtReverb::processBlock (int n) noexcept
 {
     for (int k = 0; k < n; ++k)
-    {
         mono[(size_t) k] = (inL[(size_t) k] + inR[(size_t) k]) * gain;
-    }
 
     // Each comb's outputs in its own row, lanes numbered left combs then right.
     const auto row = [this] (int lane) { return taps.data() + lane * blockFrames; };
@@ -241,8 +239,21 @@ void ExtReverb::processBlock (int n) noexcept
         combR[i].read (row (numCombs + i), n);
     }
 
-    // Summed in comb order, as one comb after another would, in one pass.
-    for (int k = 0; k < n; ++k)
+    // Summed in comb order, as one comb after another would, four frames at a time.
+    constexpr int width = FloatLanes::size;
+    const int whole = n - n % width;
+    for (int k = 0; k < whole; k += width)
+    {
+        auto l = FloatLanes::broadcast (0.0f), r = l;
+        for (int i = 0; i < numCombs; ++i)
+        {
+            l = l + FloatLanes::load (row (i) + k);
+            r = r + FloatLanes::load (row (numCombs + i) + k);
+        }
+        l.store (outL.data() + k);
+        r.store (outR.data() + k);
+    }
+    for (int k = whole; k < n; ++k)
     {
         float l = 0.0f, r = 0.0f;
         for (int i = 0; i < numCombs; ++i)
@@ -257,7 +268,6 @@ void ExtReverb::processBlock (int n) noexcept
     // The lowpass stores of four combs run side by side, four frames at a
     // time turned from rows into lanes and back; each row becomes what its
     // comb feeds back. The groups interleave, so no group waits on its own store.
-    constexpr int width = FloatLanes::size;
     constexpr int groups = numLanes / width;
     constexpr float smallestNormal = std::numeric_limits<float>::min();
     float store[numLanes], damp1s[numLanes], damp2s[numLanes];
@@ -276,7 +286,6 @@ void ExtReverb::processBlock (int n) noexcept
         d2[g] = FloatLanes::load (damp2s + g * width);
     }
 
-    const int whole = n - n % width;
     for (int k = 0; k < whole; k += width)
     {
         for (int g = 0; g < groups; ++g)

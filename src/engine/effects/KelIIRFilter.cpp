@@ -52,41 +52,6 @@ void KelIIRFilter::processSamples (const float* input, float* output, int numSam
     v2 = snapped (lv2);
 }
 
-void KelIIRFilter::processPair (KelIIRFilter& a, const float* inputA, float* outputA,
-                                KelIIRFilter& b, const float* inputB, float* outputB, int numSamples) noexcept
-{
-    if (numSamples <= 0 || ! a.active || ! b.active)
-    {
-        a.processSamples (inputA, outputA, numSamples);
-        b.processSamples (inputB, outputB, numSamples);
-        return;
-    }
-
-    const auto* ca = a.coefficients.coefficients;
-    const auto* cb = b.coefficients.coefficients;
-    const auto a0 = ca[0], a1 = ca[1], a2 = ca[2], a3 = ca[3], a4 = ca[4];
-    const auto b0 = cb[0], b1 = cb[1], b2 = cb[2], b3 = cb[3], b4 = cb[4];
-    auto av1 = a.v1, av2 = a.v2, bv1 = b.v1, bv2 = b.v2;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto inA = inputA[i], inB = inputB[i];
-        const auto outA = a0 * inA + av1;
-        const auto outB = b0 * inB + bv1;
-        outputA[i] = outA;
-        outputB[i] = outB;
-        av1 = a1 * inA - a3 * outA + av2;
-        bv1 = b1 * inB - b3 * outB + bv2;
-        av2 = a2 * inA - a4 * outA;
-        bv2 = b2 * inB - b4 * outB;
-    }
-
-    a.v1 = snapped (av1);
-    a.v2 = snapped (av2);
-    b.v1 = snapped (bv1);
-    b.v2 = snapped (bv2);
-}
-
 void KelIIRFilter::processLanes (KelIIRFilter* const* filters, int count, float* frames, int numFrames) noexcept
 {
     jassert (count >= 0 && count <= numLanes);

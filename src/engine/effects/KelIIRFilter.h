@@ -20,11 +20,6 @@ public:
         every processor. Audio thread. */
     void processSamples (const float* input, float* output, int numSamples) noexcept;
 
-    /** Two filters over their own blocks at once: the same results as two
-        processSamples calls, the two recurrences side by side in one pass. */
-    static void processPair (KelIIRFilter& a, const float* inputA, float* outputA,
-                             KelIIRFilter& b, const float* inputB, float* outputB, int numSamples) noexcept;
-
     /** The filters processLanes runs side by side. */
     static constexpr int numLanes = 8;
 

@@ -1,6 +1,11 @@
 #include "ExtReverb.h"
 
+#include "FloatLanes.h"
+
 #include <algorithm>
+
+static_assert (ExtReverb::blockFrames <= ExtReverb::allpassLengths[3] && ExtReverb::blockFrames <= ExtReverb::combLengths[0],
+               "a block must not read what it writes");
 
 namespace
 {
@@ -22,6 +27,67 @@ void ExtReverb::comb::mute() noexcept
 void ExtReverb::allpass::mute() noexcept
 {
     std::fill (buffer, buffer + bufsize, 0.0f);
+}
+
+// A cell's next n slots are the rest of its line, then its start: each loop
+// below runs over one of those two stretches, so no read tests for the wrap.
+
+namespace
+{
+// Each comb's line output over one stretch of its line, denormals read as 0.
+void readRun (const float* __restrict line, float* __restrict out, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = ExtReverb::flush (line[k]);
+}
+
+void writeRun (float* __restrict line, const float* __restrict input, const float* __restrict fed, int n,
+               float feedback) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        line[k] = input[k] + fed[k] * feedback;
+}
+} // namespace
+
+void ExtReverb::comb::read (float* out, int n) const noexcept
+{
+    const int first = std::min (n, bufsize - bufidx);
+    readRun (buffer + bufidx, out, first);
+    readRun (buffer, out + first, n - first);
+}
+
+void ExtReverb::comb::write (const float* input, const float* fed, int n) noexcept
+{
+    const int first = std::min (n, bufsize - bufidx);
+    writeRun (buffer + bufidx, input, fed, first, feedback);
+    writeRun (buffer, input + first, fed + first, n - first, feedback);
+    bufidx = first < n ? n - first : bufidx + n;
+    if (bufidx >= bufsize)
+        bufidx = 0;
+}
+
+namespace
+{
+// The allpass recurrence over one stretch of its line.
+void allpassRun (float* __restrict line, float* __restrict io, int n, float feedback) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const float bufout = ExtReverb::flush (line[k]);
+        line[k] = io[k] + bufout * feedback;
+        io[k] = bufout - io[k];
+    }
+}
+} // namespace
+
+void ExtReverb::allpass::process (float* io, int n) noexcept
+{
+    const int first = std::min (n, bufsize - bufidx);
+    allpassRun (buffer + bufidx, io, first, feedback);
+    allpassRun (buffer, io + first, n - first, feedback);
+    bufidx = first < n ? n - first : bufidx + n;
+    if (bufidx >= bufsize)
+        bufidx = 0;
 }
 
 ExtReverb::ExtReverb()
@@ -138,30 +204,142 @@ void ExtReverb::update() noexcept
 void ExtReverb::processreplace (const float* inputL, const float* inputR, float* outputL, float* outputR, int numSamples,
                                 int skip) noexcept
 {
-    for (int n = 0; n < numSamples; ++n)
+    for (int done = 0; done < numSamples;)
     {
-        const float input = (*inputL + *inputR) * gain;
-        float outL = 0.0f, outR = 0.0f;
+        const int n = std::min (blockFrames, numSamples - done);
 
+        // Every input is read before any output is written: the blocks may be the same.
+        for (int k = 0; k < n; ++k)
+        {
+            inL[(size_t) k] = inputL[(size_t) (done + k) * (size_t) skip];
+            inR[(size_t) k] = inputR[(size_t) (done + k) * (size_t) skip];
+        }
+
+        processBlock (n);
+
+        for (int k = 0; k < n; ++k)
+        {
+            outputL[(size_t) (done + k) * (size_t) skip] = outL[(size_t) k];
+            outputR[(size_t) (done + k) * (size_t) skip] = outR[(size_t) k];
+        }
+        done += n;
+    }
+}
+
+void ExtReverb::processBlock (int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        mono[(size_t) k] = (inL[(size_t) k] + inR[(size_t) k]) * gain;
+
+    // Each comb's outputs in its own row, lanes numbered left combs then right.
+    const auto row = [this] (int lane) { return taps.data() + lane * blockFrames; };
+    for (int i = 0; i < numCombs; ++i)
+    {
+        combL[i].read (row (i), n);
+        combR[i].read (row (numCombs + i), n);
+    }
+
+    // Summed in comb order, as one comb after another would, four frames at a time.
+    constexpr int width = FloatLanes::size;
+    const int whole = n - n % width;
+    for (int k = 0; k < whole; k += width)
+    {
+        auto l = FloatLanes::broadcast (0.0f), r = l;
         for (int i = 0; i < numCombs; ++i)
         {
-            outL += combL[i].process (input);
-            outR += combR[i].process (input);
+            l = l + FloatLanes::load (row (i) + k);
+            r = r + FloatLanes::load (row (numCombs + i) + k);
         }
-        for (int i = 0; i < numAllpasses; ++i)
+        l.store (outL.data() + k);
+        r.store (outR.data() + k);
+    }
+    for (int k = whole; k < n; ++k)
+    {
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < numCombs; ++i)
         {
-            outL = allpassL[i].process (outL);
-            outR = allpassR[i].process (outR);
+            l += row (i)[k];
+            r += row (numCombs + i)[k];
         }
+        outL[(size_t) k] = l;
+        outR[(size_t) k] = r;
+    }
 
-        // Read both inputs before writing: the blocks may be the same.
-        const float dryL = *inputL * dry, dryR = *inputR * dry;
-        *outputL = dryL + (outL * wet1 + outR * wet2);
-        *outputR = dryR + (outR * wet1 + outL * wet2);
+    // The lowpass stores of four combs run side by side, four frames at a
+    // time turned from rows into lanes and back; each row becomes what its
+    // comb feeds back. The groups interleave, so no group waits on its own store.
+    constexpr int groups = numLanes / width;
+    constexpr float smallestNormal = std::numeric_limits<float>::min();
+    float store[numLanes], damp1s[numLanes], damp2s[numLanes];
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        const comb& c = lane < numCombs ? combL[lane] : combR[lane - numCombs];
+        store[lane] = c.filterstore;
+        damp1s[lane] = c.damp1;
+        damp2s[lane] = c.damp2;
+    }
+    FloatLanes s[groups], d1[groups], d2[groups];
+    for (int g = 0; g < groups; ++g)
+    {
+        s[g] = FloatLanes::load (store + g * width);
+        d1[g] = FloatLanes::load (damp1s + g * width);
+        d2[g] = FloatLanes::load (damp2s + g * width);
+    }
 
-        inputL += skip;
-        inputR += skip;
-        outputL += skip;
-        outputR += skip;
+    for (int k = 0; k < whole; k += width)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            float* first = row (g * width) + k;
+            FloatLanes f[width];
+            for (int j = 0; j < width; ++j)
+                f[j] = FloatLanes::load (first + j * blockFrames);
+            FloatLanes::transpose (f[0], f[1], f[2], f[3]);
+            for (int j = 0; j < width; ++j)
+                f[j] = s[g] = (f[j] * d2[g] + s[g] * d1[g]).flushed (smallestNormal);
+            FloatLanes::transpose (f[0], f[1], f[2], f[3]);
+            for (int j = 0; j < width; ++j)
+                f[j].store (first + j * blockFrames);
+        }
+    }
+    for (int k = whole; k < n; ++k)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            float frame[width];
+            for (int j = 0; j < width; ++j)
+                frame[j] = row (g * width + j)[k];
+            s[g] = (FloatLanes::load (frame) * d2[g] + s[g] * d1[g]).flushed (smallestNormal);
+            s[g].store (frame);
+            for (int j = 0; j < width; ++j)
+                row (g * width + j)[k] = frame[j];
+        }
+    }
+
+    for (int g = 0; g < groups; ++g)
+        s[g].store (store + g * width);
+    for (int i = 0; i < numCombs; ++i)
+    {
+        combL[i].filterstore = store[i];
+        combR[i].filterstore = store[numCombs + i];
+    }
+
+    for (int i = 0; i < numCombs; ++i)
+    {
+        combL[i].write (mono.data(), row (i), n);
+        combR[i].write (mono.data(), row (numCombs + i), n);
+    }
+
+    for (int i = 0; i < numAllpasses; ++i)
+    {
+        allpassL[i].process (outL.data(), n);
+        allpassR[i].process (outR.data(), n);
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float l = outL[(size_t) k], r = outR[(size_t) k];
+        outL[(size_t) k] = inL[(size_t) k] * dry + (l * wet1 + r * wet2);
+        outR[(size_t) k] = inR[(size_t) k] * dry + (r * wet1 + l * wet2);
     }
 }

@@ -3,9 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
+#include <limits>
 
 namespace ExtReverbCells
 {
@@ -70,13 +70,15 @@ public:
     static constexpr int combLengths[numCombs] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
     static constexpr int allpassLengths[numAllpasses] = { 556, 441, 341, 225 };
 
-    /** Exponent bits all zero: a denormal (or zero), read as 0. */
+    /** Exponent bits all zero: a denormal (or zero), read as 0. A NaN stays. */
     static float flush (float x) noexcept
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return (bits & 0x7f800000u) == 0 ? 0.0f : x;
+        return std::abs (x) < std::numeric_limits<float>::min() ? 0.0f : x;
     }
+
+    /** The most frames the cells run as one block: no line is shorter, so
+        every frame of a block reads what was written before the block. */
+    static constexpr int blockFrames = 128;
 
     class comb
     {
@@ -95,17 +97,15 @@ public:
         void setfeedback (float f) noexcept { feedback = f; }
         void clearStore() noexcept { filterstore = 0.0f; }
 
-        float process (float input) noexcept
-        {
-            const float output = flush (buffer[bufidx]);
-            filterstore = flush (output * damp2 + filterstore * damp1);
-            buffer[bufidx] = input + filterstore * feedback;
-            if (++bufidx >= bufsize)
-                bufidx = 0;
-            return output;
-        }
+        /** The line's next n outputs (n at most blockFrames) into out. */
+        void read (float* out, int n) const noexcept;
+
+        /** input[k] + fed[k] * feedback into the next n slots, then moves on by n. */
+        void write (const float* input, const float* fed, int n) noexcept;
 
     private:
+        friend class ExtReverb; // runs the lowpass stores of all the combs side by side
+
         float feedback = 0.0f, filterstore = 0.0f, damp1 = 0.0f, damp2 = 0.0f;
         float* buffer = nullptr;
         int bufsize = 0, bufidx = 0;
@@ -122,14 +122,8 @@ public:
         void mute() noexcept;
         void setfeedback (float f) noexcept { feedback = f; }
 
-        float process (float input) noexcept
-        {
-            const float bufout = flush (buffer[bufidx]);
-            buffer[bufidx] = input + bufout * feedback;
-            if (++bufidx >= bufsize)
-                bufidx = 0;
-            return bufout - input;
-        }
+        /** Runs n frames (at most blockFrames) through the cell in place. */
+        void process (float* io, int n) noexcept;
 
     private:
         float feedback = 0.0f;
@@ -148,6 +142,16 @@ private:
     static constexpr int linesLength = 2 * (ExtReverbCells::sum (combLengths) + ExtReverbCells::sum (allpassLengths))
                                        + stereoSpread * (numCombs + numAllpasses);
     std::array<float, linesLength> lines {};
+
+    /** Every comb, left then right: the lanes of processBlock's stores. */
+    static constexpr int numLanes = 2 * numCombs;
+
+    /** One block of at most blockFrames frames, inputs and outputs in the scratch below. */
+    void processBlock (int n) noexcept;
+
+    // Scratch of processBlock.
+    alignas (16) std::array<float, blockFrames> inL {}, inR {}, mono {}, outL {}, outR {};
+    alignas (16) std::array<float, blockFrames * numLanes> taps {}; // a row of blockFrames for each comb
 
     // The cells point into this object's own lines.
     JUCE_DECLARE_NON_COPYABLE (ExtReverb)

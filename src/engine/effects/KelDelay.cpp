@@ -197,7 +197,7 @@ void KelDelay::process (float* left, float* right, int n, double gain, bool feed
 
         if (feedBack)
         {
-            const int slot = (writePosition + i) % ringLength;
+            const int slot = writePosition + i < ringLength ? writePosition + i : writePosition + i - ringLength;
             ringLeft[slot] += g <= loop ? yLeft : (float) (l * loop);
             ringRight[slot] += g <= loop ? yRight : (float) (r * loop);
         }
@@ -210,10 +210,13 @@ void KelDelay::process (float* left, float* right, int n, double gain, bool feed
 
 std::pair<double, double> KelDelay::read (int i, double length) const noexcept
 {
+    // Never negative (the length is shorter than the rings), so truncation
+    // floors; under two ring lengths plus a block, so two tests wrap it.
     const double p = (double) (writePosition + ringLength + i) - length;
-    const double k = std::floor (p);
-    const double u = p - k;
-    const int k0 = (int) k % ringLength;
+    const int whole = (int) p;
+    const double u = p - (double) whole;
+    int k0 = whole >= ringLength ? whole - ringLength : whole;
+    k0 = k0 >= ringLength ? k0 - ringLength : k0;
     const int k1 = k0 + 1 < ringLength ? k0 + 1 : 0;
     return { (1.0 - u) * ringLeft[k0] + u * ringLeft[k1], (1.0 - u) * ringRight[k0] + u * ringRight[k1] };
 }

@@ -81,7 +81,7 @@ void KelEQ::setNumSamplePerBloc (int n)
 {
     KelGenericEffect::setNumSamplePerBloc (n);
     // Room for twice the announced block; longer blocks go through in parts.
-    scratch.setSize (2 * numBands, 2 * juce::jmax (1, n));
+    scratch.setSize (1, KelIIRFilter::numLanes * 2 * juce::jmax (1, n));
 }
 
 void KelEQ::processEffect (float* left, float* right, int numSamples)
@@ -114,25 +114,39 @@ void KelEQ::resetFilters() noexcept
 
 void KelEQ::equalise (float* left, float* right, int numSamples) noexcept
 {
-    const int capacity = scratch.getNumSamples();
-    float* const io[] = { left, right };
+    static_assert (2 * numBands <= KelIIRFilter::numLanes, "both channels' bands run side by side");
+    constexpr int lanes = KelIIRFilter::numLanes;
+    KelIIRFilter* const bank[2 * numBands] = { &filters[0][bass], &filters[0][mid], &filters[0][treble],
+                                               &filters[1][bass], &filters[1][mid], &filters[1][treble] };
+
+    const int capacity = scratch.getNumSamples() / lanes;
+    float* frames = scratch.getWritePointer (0);
     for (int start = 0; start < numSamples; start += capacity)
     {
         const int n = juce::jmin (capacity, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
 
-        // The channels' recurrences are independent: side by side they run in the time of one.
-        for (int band = 0; band < numBands; ++band)
-            KelIIRFilter::processPair (filters[0][band], io[0] + start, scratch.getWritePointer (band),
-                                       filters[1][band], io[1] + start, scratch.getWritePointer (numBands + band), n);
-
-        for (int ch = 0; ch < 2; ++ch)
+        // The six recurrences run side by side: the time of one, or about.
+        for (int i = 0; i < n; ++i)
         {
-            const float* b0 = scratch.getReadPointer (ch * numBands + bass);
-            const float* b1 = scratch.getReadPointer (ch * numBands + mid);
-            const float* b2 = scratch.getReadPointer (ch * numBands + treble);
-            float* out = io[ch] + start;
-            for (int i = 0; i < n; ++i)
-                out[i] = (b0[i] + b1[i] + b2[i]) / 3.0f;
+            float* frame = frames + i * lanes;
+            for (int band = 0; band < numBands; ++band)
+            {
+                frame[band] = l[i];
+                frame[numBands + band] = r[i];
+            }
+            for (int j = 2 * numBands; j < lanes; ++j)
+                frame[j] = 0.0f;
+        }
+
+        KelIIRFilter::processLanes (bank, 2 * numBands, frames, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float* frame = frames + i * lanes;
+            l[i] = (frame[bass] + frame[mid] + frame[treble]) / 3.0f;
+            r[i] = (frame[numBands + bass] + frame[numBands + mid] + frame[numBands + treble]) / 3.0f;
         }
     }
 }

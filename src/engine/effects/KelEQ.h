@@ -72,7 +72,7 @@ private:
     // Audio thread once prepared.
     KelIIRFilter filters[2][numBands];
     float installedGain[numBands] {};
-    juce::AudioBuffer<float> scratch; // one channel per filter
+    juce::AudioBuffer<float> scratch; // the filters' frames, interleaved (KelIIRFilter::processLanes)
     EffectCrossfade fade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelEQ)

@@ -1,7 +1,10 @@
 #include "KelIIRFilter.h"
 
+#include "FloatLanes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -49,39 +52,91 @@ void KelIIRFilter::processSamples (const float* input, float* output, int numSam
     v2 = snapped (lv2);
 }
 
-void KelIIRFilter::processPair (KelIIRFilter& a, const float* inputA, float* outputA,
-                                KelIIRFilter& b, const float* inputB, float* outputB, int numSamples) noexcept
+void KelIIRFilter::processLanes (KelIIRFilter* const* filters, int count, float* frames, int numFrames) noexcept
 {
-    if (numSamples <= 0 || ! a.active || ! b.active)
+    jassert (count >= 0 && count <= numLanes);
+    if (numFrames <= 0 || count <= 0)
+        return;
+
+    bool allActive = true;
+    for (int j = 0; j < count; ++j)
+        allActive = allActive && filters[j]->active;
+
+    // A filter without coefficients copies its input: one lane at a time.
+    if (! allActive)
     {
-        a.processSamples (inputA, outputA, numSamples);
-        b.processSamples (inputB, outputB, numSamples);
+        float lane[64];
+        for (int j = 0; j < count; ++j)
+        {
+            for (int done = 0; done < numFrames;)
+            {
+                const int n = juce::jmin ((int) std::size (lane), numFrames - done);
+                for (int k = 0; k < n; ++k)
+                    lane[k] = frames[(done + k) * numLanes + j];
+                filters[j]->processSamples (lane, lane, n);
+                for (int k = 0; k < n; ++k)
+                    frames[(done + k) * numLanes + j] = lane[k];
+                done += n;
+            }
+        }
         return;
     }
 
-    const auto* ca = a.coefficients.coefficients;
-    const auto* cb = b.coefficients.coefficients;
-    const auto a0 = ca[0], a1 = ca[1], a2 = ca[2], a3 = ca[3], a4 = ca[4];
-    const auto b0 = cb[0], b1 = cb[1], b2 = cb[2], b3 = cb[3], b4 = cb[4];
-    auto av1 = a.v1, av2 = a.v2, bv1 = b.v1, bv2 = b.v2;
-
-    for (int i = 0; i < numSamples; ++i)
+    // Unused lanes run on zero coefficients.
+    float c0[numLanes] {}, c1[numLanes] {}, c2[numLanes] {}, c3[numLanes] {}, c4[numLanes] {};
+    float s1[numLanes] {}, s2[numLanes] {};
+    for (int j = 0; j < count; ++j)
     {
-        const auto inA = inputA[i], inB = inputB[i];
-        const auto outA = a0 * inA + av1;
-        const auto outB = b0 * inB + bv1;
-        outputA[i] = outA;
-        outputB[i] = outB;
-        av1 = a1 * inA - a3 * outA + av2;
-        bv1 = b1 * inB - b3 * outB + bv2;
-        av2 = a2 * inA - a4 * outA;
-        bv2 = b2 * inB - b4 * outB;
+        const auto* c = filters[j]->coefficients.coefficients;
+        c0[j] = c[0];
+        c1[j] = c[1];
+        c2[j] = c[2];
+        c3[j] = c[3];
+        c4[j] = c[4];
+        s1[j] = filters[j]->v1;
+        s2[j] = filters[j]->v2;
     }
 
-    a.v1 = snapped (av1);
-    a.v2 = snapped (av2);
-    b.v1 = snapped (bv1);
-    b.v2 = snapped (bv2);
+    // Four lanes a register; each lane's arithmetic is a scalar filter's, in the same order.
+    using Lanes = FloatLanes;
+    constexpr int groups = numLanes / Lanes::size;
+    Lanes vc0[groups], vc1[groups], vc2[groups], vc3[groups], vc4[groups], vs1[groups], vs2[groups];
+    for (int g = 0; g < groups; ++g)
+    {
+        const int at = g * Lanes::size;
+        vc0[g] = Lanes::load (c0 + at);
+        vc1[g] = Lanes::load (c1 + at);
+        vc2[g] = Lanes::load (c2 + at);
+        vc3[g] = Lanes::load (c3 + at);
+        vc4[g] = Lanes::load (c4 + at);
+        vs1[g] = Lanes::load (s1 + at);
+        vs2[g] = Lanes::load (s2 + at);
+    }
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        float* frame = frames + k * numLanes;
+        for (int g = 0; g < groups; ++g)
+        {
+            const auto in = Lanes::load (frame + g * Lanes::size);
+            const auto out = vc0[g] * in + vs1[g];
+            out.store (frame + g * Lanes::size);
+            vs1[g] = vc1[g] * in - vc3[g] * out + vs2[g];
+            vs2[g] = vc2[g] * in - vc4[g] * out;
+        }
+    }
+
+    for (int g = 0; g < groups; ++g)
+    {
+        vs1[g].store (s1 + g * Lanes::size);
+        vs2[g].store (s2 + g * Lanes::size);
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        filters[j]->v1 = snapped (s1[j]);
+        filters[j]->v2 = snapped (s2[j]);
+    }
 }
 
 void KelIIRFilter::setHighShelf (double rate, double frequency, double q, float gainFactor) noexcept

@@ -20,10 +20,14 @@ public:
         every processor. Audio thread. */
     void processSamples (const float* input, float* output, int numSamples) noexcept;
 
-    /** Two filters over their own blocks at once: the same results as two
-        processSamples calls, the two recurrences side by side in one pass. */
-    static void processPair (KelIIRFilter& a, const float* inputA, float* outputA,
-                             KelIIRFilter& b, const float* inputB, float* outputB, int numSamples) noexcept;
+    /** The filters processLanes runs side by side. */
+    static constexpr int numLanes = 8;
+
+    /** Up to numLanes filters side by side over interleaved frames: frame k's
+        input for filters[j] is frames[k * numLanes + j], replaced by its
+        output; the lanes from count on are scratch. The same results as
+        a processSamples call per filter. */
+    static void processLanes (KelIIRFilter* const* filters, int count, float* frames, int numFrames) noexcept;
 
     /** Installs JUCE's high shelf (the only design the effects use). A
         corner above half the rate is held there, where JUCE's design is

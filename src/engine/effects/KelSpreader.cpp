@@ -52,7 +52,7 @@ void KelSpreader::setNumSamplePerBloc (int n)
 {
     KelGenericEffect::setNumSamplePerBloc (n);
     // Room for twice the announced block; longer blocks go through in parts.
-    scratch.setSize (2 * numBands, 2 * juce::jmax (1, n));
+    scratch.setSize (1, KelIIRFilter::numLanes * 2 * juce::jmax (1, n));
 }
 
 void KelSpreader::resetToDefault()
@@ -111,7 +111,14 @@ void KelSpreader::resetFilters() noexcept
 
 void KelSpreader::spread (float* left, float* right, int numSamples) noexcept
 {
-    const int capacity = scratch.getNumSamples();
+    static_assert (numBands <= KelIIRFilter::numLanes, "the bands run side by side");
+    constexpr int lanes = KelIIRFilter::numLanes;
+    KelIIRFilter* bank[numBands];
+    for (int i = 0; i < numBands; ++i)
+        bank[i] = &filters[0][i];
+
+    const int capacity = scratch.getNumSamples() / lanes;
+    float* frames = scratch.getWritePointer (0);
     for (int start = 0; start < numSamples; start += capacity)
     {
         const int n = juce::jmin (capacity, numSamples - start);
@@ -119,21 +126,21 @@ void KelSpreader::spread (float* left, float* right, int numSamples) noexcept
         // A band's two filters share their coefficients and only their sum
         // counts: filtering the channels' sum once is the same sound at half
         // the cost. Every band reads the input before any band is added to it.
-        auto* sum = scratch.getWritePointer (numBands);
-        juce::FloatVectorOperations::add (sum, left + start, right + start, n);
-        for (int i = 0; i + 1 < numBands; i += 2)
-            KelIIRFilter::processPair (filters[0][i], sum, scratch.getWritePointer (i),
-                                       filters[0][i + 1], sum, scratch.getWritePointer (i + 1), n);
-        if (numBands % 2 != 0)
-            filters[0][numBands - 1].processSamples (sum, scratch.getWritePointer (numBands - 1), n);
-
-        const float* const* bandSamples = scratch.getArrayOfReadPointers();
         for (int j = 0; j < n; ++j)
         {
+            const float sum = left[start + j] + right[start + j];
+            for (int i = 0; i < lanes; ++i)
+                frames[j * lanes + i] = i < numBands ? sum : 0.0f;
+        }
+        KelIIRFilter::processLanes (bank, numBands, frames, n);
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float* bandSamples = frames + j * lanes;
             float l = left[start + j], r = right[start + j];
             for (int i = 0; i < numBands; ++i)
             {
-                const float s = bandSamples[i][j];
+                const float s = bandSamples[i];
                 if (i % 2 == 0)
                 {
                     l += s;

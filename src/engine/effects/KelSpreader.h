@@ -77,7 +77,7 @@ private:
     // Audio thread once prepared.
     KelIIRFilter filters[2][numBands];
     float installedGain = 0; // none yet: SPREAD_VOLUME is at least 1
-    juce::AudioBuffer<float> scratch; // one channel per filter
+    juce::AudioBuffer<float> scratch; // the bands' frames, interleaved (KelIIRFilter::processLanes)
     EffectCrossfade fade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelSpreader)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -43,25 +44,25 @@ public:
         writePosition = 0;
     }
 
-    /** Copies a block in at the write position. */
+    /** Copies a block in at the write position: the rest of the rings, then their start. */
     void write (const float* l, const float* r, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto slot = wrap (writePosition + i);
-            left[slot] = l[i];
-            right[slot] = r[i];
-        }
+        const auto first = (size_t) juce::jmin<juce::int64> (n, length - writePosition);
+        std::copy (l, l + first, left.begin() + writePosition);
+        std::copy (l + first, l + n, left.begin());
+        std::copy (r, r + first, right.begin() + writePosition);
+        std::copy (r + first, r + n, right.begin());
     }
 
     /** Both rings delay frames before frame i of the block written last. */
     std::pair<double, double> read (int i, double delay) const noexcept
     {
+        // Never negative (the delay is shorter than the rings), so truncation floors.
         const double p = (double) (writePosition + length + i) - delay;
-        const double k = std::floor (p);
-        const auto u = (float) (p - k);
-        const auto a = wrap ((juce::int64) k);
-        const auto b = wrap ((juce::int64) k + 1);
+        const auto whole = (juce::int64) p;
+        const auto u = (float) (p - (double) whole);
+        const auto a = wrap (whole);
+        const auto b = a + 1 < (size_t) length ? a + 1 : 0;
         return { (1.0 - u) * left[a] + (double) u * left[b], (1.0 - u) * right[a] + (double) u * right[b] };
     }
 
@@ -80,8 +81,8 @@ private:
     // Indexes wrap by comparison: positions stay under three ring lengths.
     size_t wrap (juce::int64 k) const noexcept
     {
-        while (k >= length)
-            k -= length;
+        k = k >= length ? k - length : k;
+        k = k >= length ? k - length : k;
         return (size_t) k;
     }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -259,6 +260,64 @@ TEST_F (KelEQTest, ResponseStepsFromOneToTheMeanOfTheGains)
                                  std::abs (2.0 + shelfAtCorner (c.gains[band], c.instance.q[band])) / 3.0, 1e-3);
             }
         }
+    }
+}
+
+TEST_F (KelEQTest, SoundsAsItsSixFiltersRunOneAfterAnother)
+{
+    struct Case
+    {
+        const Instance& instance;
+        double gains[KelEQ::numBands];
+    };
+    const Case cases[] = {
+        { instances[0], { 1.4, 0.7, 1.6 } }, // kel_bench's heavy settings
+        { instances[1], { 0.6, 1.3, 0.8 } },
+        { instances[0], { 0.1, 2.0, 1.0 } },
+    };
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.instance.tag);
+        KelEQ e (registry, c.instance.chanter);
+        prepare (e, rate, blockSize);
+        on (c.instance).setValue (true, false);
+
+        // Each channel through its three shelves, then their mean.
+        KelIIRFilter reference[2][KelEQ::numBands];
+        for (int band = 0; band < KelEQ::numBands; ++band)
+        {
+            gain (c.instance, band).setValue (c.gains[band], false);
+            for (auto& channel : reference)
+                channel[band].setHighShelf (rate, e.getBandFrequency (band), e.getBandQ (band),
+                                            (float) gain (c.instance, band).getValue());
+        }
+
+        auto actual = noise (188 * blockSize, 5); // about a second
+        auto expected = actual;
+        float largest = 0.0f;
+        std::vector<float> bands[KelEQ::numBands];
+        for (int start = 0; start < actual.getNumSamples(); start += blockSize)
+        {
+            e.processEffect (actual.getWritePointer (0, start), actual.getWritePointer (1, start), blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float* x = expected.getWritePointer (ch, start);
+                for (int band = 0; band < KelEQ::numBands; ++band)
+                {
+                    bands[band].resize (blockSize);
+                    reference[ch][band].processSamples (x, bands[band].data(), blockSize);
+                }
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    x[i] = (bands[0][(size_t) i] + bands[1][(size_t) i] + bands[2][(size_t) i]) / 3.0f;
+                    largest = std::max (largest, std::abs (x[i] - actual.getSample (ch, start + i)));
+                }
+            }
+        }
+        EXPECT_LE (largest, 1e-5f);
     }
 }
 

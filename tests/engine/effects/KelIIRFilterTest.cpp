@@ -112,6 +112,68 @@ TEST (KelIIRFilter, SnapsStatesOfAtMost1e8ToZeroAtTheEndOfABlock)
     EXPECT_EQ (output[1], 5.0e-9f);
 }
 
+TEST (KelIIRFilter, LanesSideBySideMatchEachFilterAloneBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        int count;
+        bool oneInactive;
+    };
+    const Case cases[] = {
+        { "every lane", KelIIRFilter::numLanes, false },
+        { "an equaliser's six", 6, false },
+        { "three, one without coefficients", 3, true },
+    };
+    constexpr int lanes = KelIIRFilter::numLanes;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KelIIRFilter ours[lanes], alone[lanes];
+        KelIIRFilter* bank[lanes];
+        for (int j = 0; j < c.count; ++j)
+        {
+            // Shelves across the spectrum, cutting and boosting, and a resonant low pass.
+            const auto coefficients = j == 5 ? juce::IIRCoefficients::makeLowPass (48000, 200, 3.0)
+                                             : juce::IIRCoefficients::makeHighShelf (48000, 300.0 * (j + 1), 0.3 + 0.2 * j,
+                                                                                     j % 2 == 0 ? 1.6f : 0.4f);
+            for (auto* f : { &ours[j], &alone[j] })
+                f->setCoefficients (coefficients);
+            if (c.oneInactive && j == 1)
+                for (auto* f : { &ours[j], &alone[j] })
+                    f->makeInactive();
+            bank[j] = &ours[j];
+        }
+
+        juce::int64 seed = 11;
+        for (const int n : { 1, 255, 4096, 64 })
+        {
+            std::vector<std::vector<float>> inputs;
+            std::vector<float> frames ((size_t) (n * lanes), 0.0f);
+            for (int j = 0; j < c.count; ++j)
+            {
+                inputs.push_back (noise (n, seed++));
+                for (int k = 0; k < n; ++k)
+                    frames[(size_t) (k * lanes + j)] = inputs.back()[(size_t) k];
+            }
+
+            KelIIRFilter::processLanes (bank, c.count, frames.data(), n);
+
+            for (int j = 0; j < c.count; ++j)
+            {
+                SCOPED_TRACE (j);
+                auto expected = inputs[(size_t) j];
+                alone[j].processSamples (expected.data(), expected.data(), n);
+                for (int k = 0; k < n; ++k)
+                    ASSERT_EQ (frames[(size_t) (k * lanes + j)], expected[(size_t) k]) << k;
+                for (const int state : { 0, 1 })
+                    ASSERT_EQ (ours[j].getState (state), alone[j].getState (state));
+            }
+        }
+    }
+}
+
 TEST (KelIIRFilter, CopiesInputToOutputWithoutCoefficients)
 {
     const auto input = noise (256, 3);

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -124,6 +127,81 @@ Stereo impulse (size_t frames)
     s.left[0] = 1.0f;
     return s;
 }
+// The model one frame at a time through every cell, each read testing for
+// the end of its line: what the block form must sound like.
+class FrameByFrameReverb
+{
+public:
+    explicit FrameByFrameReverb (const ExtReverb& settings)
+        : gain (settings.getgain()), feedback (settings.getroomsize1()), damp1 (settings.getdamp1()),
+          damp2 (1.0f - damp1), wet1 (settings.getwet1()), wet2 (settings.getwet2()), dry (settings.getdry())
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < ExtReverb::numCombs; ++i)
+                combs[ch][i].line.assign ((size_t) (ExtReverb::combLengths[i] + ch * ExtReverb::stereoSpread), 0.0f);
+            for (int i = 0; i < ExtReverb::numAllpasses; ++i)
+                allpasses[ch][i].line.assign ((size_t) (ExtReverb::allpassLengths[i] + ch * ExtReverb::stereoSpread), 0.0f);
+        }
+    }
+
+    void process (float* left, float* right, int numSamples)
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const float input = (left[n] + right[n]) * gain;
+            float out[2] = { 0.0f, 0.0f };
+            for (int i = 0; i < ExtReverb::numCombs; ++i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto& c = combs[ch][i];
+                    const float output = flush (c.line[c.index]);
+                    c.store = flush (output * damp2 + c.store * damp1);
+                    c.line[c.index] = input + c.store * feedback;
+                    if (++c.index >= c.line.size())
+                        c.index = 0;
+                    out[ch] += output;
+                }
+            }
+            for (int i = 0; i < ExtReverb::numAllpasses; ++i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto& a = allpasses[ch][i];
+                    const float bufout = flush (a.line[a.index]);
+                    a.line[a.index] = out[ch] + bufout * allpassFeedback;
+                    if (++a.index >= a.line.size())
+                        a.index = 0;
+                    out[ch] = bufout - out[ch];
+                }
+            }
+            const float dryL = left[n] * dry, dryR = right[n] * dry;
+            left[n] = dryL + (out[0] * wet1 + out[1] * wet2);
+            right[n] = dryR + (out[1] * wet1 + out[0] * wet2);
+        }
+    }
+
+private:
+    static constexpr float allpassFeedback = 0.5f;
+
+    static float flush (float x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return (bits & 0x7f800000u) == 0 ? 0.0f : x;
+    }
+
+    struct Cell
+    {
+        std::vector<float> line;
+        size_t index = 0;
+        float store = 0.0f;
+    };
+
+    const float gain, feedback, damp1, damp2, wet1, wet2, dry;
+    Cell combs[2][ExtReverb::numCombs], allpasses[2][ExtReverb::numAllpasses];
+};
 } // namespace
 
 TEST (KelReverb, QuantityZeroIsTheIdentityAndOffLeavesTheSamplesUntouched)
@@ -321,6 +399,62 @@ TEST (KelReverb, ABlockOf4096AfterA256AnnouncementSoundsAsSmallBlocksDo)
     pieces.render (b, 256);
     EXPECT_EQ (a.left, b.left);
     EXPECT_EQ (a.right, b.right);
+}
+
+TEST (KelReverb, TheModelsBlocksSoundAsOneFrameAtATime)
+{
+    struct Case
+    {
+        float size, width, wet;
+        int block, stride;
+    };
+    const Case cases[] = {
+        { 0.17f, 0.91f, 0.27f, 256, 1 }, // the factory's concert room
+        { 0.87f, 1.6f, 0.53f, 100, 1 },  // in space, blocks not a power of two
+        { 1.0f, 0.0f, 1.0f, 4096, 1 },   // the longest tail, no width, all wet
+        { 0.42f, 2.04f, 0.5f, 333, 2 },  // interleaved frames
+        { 0.33f, 0.81f, 0.2f, 1, 1 },    // a frame at a time
+    };
+
+    const auto input = noise (48000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.size) + " " + juce::String (c.width) + " " + juce::String (c.wet) + " block "
+                      + juce::String (c.block) + " stride " + juce::String (c.stride));
+        auto model = std::make_unique<ExtReverb>();
+        model->setroomsize (c.size);
+        model->setwidth (c.width);
+        model->setdry (1.0f - c.wet);
+        model->setwet (c.wet);
+        FrameByFrameReverb reference (*model);
+
+        auto expected = input;
+        reference.process (expected.left.data(), expected.right.data(), (int) input.left.size());
+
+        // Both channels in one array when the stride is 2: left, right, left...
+        const auto frames = input.left.size();
+        std::vector<float> out (frames * (size_t) c.stride * 2, 0.0f);
+        float* left = out.data();
+        float* right = c.stride == 1 ? out.data() + frames : out.data() + 1;
+        for (size_t i = 0; i < frames; ++i)
+        {
+            left[i * (size_t) c.stride] = input.left[i];
+            right[i * (size_t) c.stride] = input.right[i];
+        }
+        for (size_t done = 0; done < frames;)
+        {
+            const auto n = std::min<size_t> ((size_t) c.block, frames - done);
+            const auto at = done * (size_t) c.stride;
+            model->processreplace (left + at, right + at, left + at, right + at, (int) n, c.stride);
+            done += n;
+        }
+
+        float largest = 0.0f;
+        for (size_t i = 0; i < frames; ++i)
+            largest = std::max ({ largest, std::abs (left[i * (size_t) c.stride] - expected.left[i]),
+                                  std::abs (right[i * (size_t) c.stride] - expected.right[i]) });
+        EXPECT_LE (largest, 1e-5f);
+    }
 }
 
 TEST (KelReverb, NamedRoomsWriteTheirValuesAndHideWidthAndSize)

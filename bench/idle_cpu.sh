@@ -29,39 +29,8 @@ done
 program=${program:-$build/kelmara}
 bare=$build/bench/kel_bare_window
 library=$build/factory/KelmaraFactory.KML
-for f in "$program" "$bare" "$library"; do
-  [ -e "$f" ] || { echo "missing $f (build first)" >&2; exit 1; }
-done
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-xpid= pid=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-# A display of its own, numbered by the server.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-ticks=$(getconf CLK_TCK)
-
-cpu_ticks() { # pid: user + system clock ticks so far
-  # The command name may hold spaces: the fields after its ")" are fixed.
-  sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
-}
+needed=$bare
+. "$(dirname "$0")/private_display.sh"
 
 wait_window() { # pid title: the window id once it shows
   local w
@@ -90,33 +59,6 @@ measure() { # pid
   sleep "$seconds"
   after=$(cpu_ticks "$1")
   awk -v d=$((after - before)) -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / t / s }'
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-fresh_data() {
-  rm -rf "$work/xdg"
-  mkdir -p "$work/xdg/Kel"
-  cat >"$work/xdg/Kel/kel_config.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<KEL_CONFIG version="3" hint_number="5">
-  <LANGUAGE language="english"/>
-</KEL_CONFIG>
-XML
-  cp "$library" "$work/xdg/Kel/"
-}
-
-stop() {
-  kill -INT "$pid" 2>/dev/null || true
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=
 }
 
 run_bare() {

@@ -20,51 +20,17 @@ while [ $# -gt 0 ]; do
 done
 program=${program:-$build/kelmara}
 library=$build/factory/KelmaraFactory.KML
-for f in "$program" "$library"; do
-  [ -e "$f" ] || { echo "missing $f (build first)" >&2; exit 1; }
-done
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-xpid= pid=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-ticks=$(getconf CLK_TCK)
+. "$(dirname "$0")/private_display.sh"
 
 for run in $(seq "$runs"); do
-  rm -rf "$work/xdg"
-  mkdir -p "$work/xdg/Kel"
-  cat >"$work/xdg/Kel/kel_config.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<KEL_CONFIG version="3" hint_number="5">
-  <LANGUAGE language="english"/>
-</KEL_CONFIG>
-XML
-  cp "$library" "$work/xdg/Kel/"
+  fresh_data
 
   XDG_DATA_HOME="$work/xdg" "$program" >"$work/program.log" 2>&1 &
   pid=$!
   cpu=
   for _ in $(seq 3000); do
     if xdotool search --onlyvisible --pid "$pid" --name '^Kelmara - Skerrow$' >/dev/null 2>&1; then
-      # The command name may hold spaces: the fields after its ")" are fixed.
-      cpu=$(sed 's/^.*) //' "/proc/$pid/stat" | awk -v t="$ticks" '{ printf "%.2f", ($12 + $13) / t }')
+      cpu=$(awk -v c="$(cpu_ticks "$pid")" -v t="$ticks" 'BEGIN { printf "%.2f", c / t }')
       break
     fi
     kill -0 "$pid" 2>/dev/null || break
@@ -73,14 +39,7 @@ XML
   [ -n "$cpu" ] || { echo "run $run: no window" >&2; exit 1; }
   echo "run $run: $cpu s" >&2
   echo "$cpu" >>"$work/figures"
-  kill -INT "$pid" 2>/dev/null || true
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=
+  stop
 done
 
-sort -g "$work/figures" | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "CPU before the window shows: median %.2f s of %d starts\n", m, NR }'
+echo "CPU before the window shows: median $(median <"$work/figures") s of $runs starts"

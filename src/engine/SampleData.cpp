@@ -245,7 +245,8 @@ bool SampleData::convert (const Held& from, double deviceRate, Held& to)
     // device's rate; the whole sample converts at exactly that ratio.
     const juce::int64 S = from.loopStart, E = from.loopEnd, L = E - S, C = from.crossfade;
     const double wanted = deviceRate / from.rate;
-    if (! std::isfinite (wanted) || wanted <= 0 || L < 1 || from.audio.getNumSamples() < from.frames)
+    if (! std::isfinite (wanted) || wanted > maxConversionRatio || wanted < 1.0 / maxConversionRatio || L < 1
+        || from.audio.getNumSamples() < from.frames)
         return false;
 
     const auto L2 = juce::jmax ((juce::int64) 1, (juce::int64) std::llround ((double) L * wanted));

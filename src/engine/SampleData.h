@@ -54,6 +54,11 @@ public:
     /** Longest sample decoded: ten minutes at 192 kHz. */
     static constexpr int maxFrames = 10 * 60 * 192000;
 
+    /** Widest change of rate a sample is converted by to be held at the
+        device's rate; beyond it (a file at a few hundred hertz) the sample
+        stays at its own rate, so a tiny rate cannot grow into gigabytes. */
+    static constexpr double maxConversionRatio = 8.0;
+
     /** Most channels a file may have (only the first two are played): JUCE's
         readers loop forever on a frame wider than their 5760-byte buffer. */
     static constexpr unsigned int maxChannels = 64;

@@ -584,3 +584,22 @@ TEST_F (InstrumentDataTest, HeldAtTheDeviceRateTheLoopStaysWholeAndItsSeamExact)
         EXPECT_NE (w.title, SampleData::unreadableTitle);
     s.removeUser();
 }
+
+TEST_F (InstrumentDataTest, ASampleFarFromTheDevicesRateStaysAtItsOwn)
+{
+    // 392 Hz held at 44.1 kHz would grow 112 times, to gigabytes for a long file.
+    constexpr double fileRate = 392.0;
+    kel::test::writeSoundFile (root().getChildFile ("slow.wav"), 400, 2, fileRate,
+                               [] (int, int i) { return (float) std::sin (0.1 * i); }, 16);
+    auto inst = sample ("<NAME>s</NAME><FILE>slow.wav</FILE><FREQ>441</FREQ><START>10</START><END>390</END>");
+    auto& s = *inst->getSample (0);
+    s.addUser();
+    ASSERT_TRUE (s.isLoaded());
+    const int frames = s.getFramesKept();
+
+    EXPECT_FALSE (s.prepareHeldRate (44100.0));
+    s.applyHeldRate();
+    EXPECT_EQ (s.getHeldRate(), fileRate);
+    EXPECT_EQ (s.getFramesKept(), frames);
+    s.removeUser();
+}

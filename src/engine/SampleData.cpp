@@ -9,8 +9,10 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -56,7 +58,11 @@ juce::int64 floorDiv (juce::int64 a, juce::int64 b)
     frames per input frame, inRate over outRate exactly), where output frame
     n stands where input frame n / ratio does. The input is read from
     inFrom on, through sampleAt (channel, frame), as far as needed; inFrom
-    times the ratio must be whole. False when the converter fails. */
+    times the ratio must be whole. False when the converter fails.
+
+    The converter is fed in small blocks and writes straight into out, so a
+    long sample costs no copy of itself: the stream is the same as a single
+    pass over the whole input. */
 template <typename SampleAt>
 bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom, SampleAt sampleAt,
                      juce::AudioBuffer<float>& out, int outAt, juce::int64 outFrom, int outCount)
@@ -67,31 +73,53 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
     const double ratio = (double) outRate / (double) inRate;
     const auto firstOut = inFrom * outRate / inRate; // whole by the caller's choice of inFrom
     const auto inTo = (juce::int64) std::ceil ((double) (outFrom + outCount) / ratio) + conversionMargin;
-    const auto inCount = (size_t) (inTo - inFrom);
-    const auto skip = (size_t) (outFrom - firstOut);
-    const size_t outNeeded = skip + (size_t) outCount;
+    const auto skip = outFrom - firstOut;
 
-    std::vector<float> in[2], converted[2];
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        in[ch].resize (inCount);
-        for (size_t i = 0; i < inCount; ++i)
-            in[ch][i] = sampleAt (ch, inFrom + (juce::int64) i);
-        converted[ch].resize ((size_t) std::ceil ((double) inCount * ratio) + 16);
-    }
-
-    const float* inPointers[2] = { in[0].data(), in[1].data() };
-    float* outPointers[2] = { converted[0].data(), converted[1].data() };
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
-    const auto quality = soxr_quality_spec (SOXR_HQ, SOXR_HI_PREC_CLOCK);
-    size_t read = 0, written = 0;
-    const auto error = soxr_oneshot ((double) inRate, (double) outRate, 2, inPointers, inCount, &read,
-                                     outPointers, converted[0].size(), &written, &io, &quality, nullptr);
-    if (error != nullptr || written < outNeeded)
+    // The standard clock keeps the ratio far within a cent; the precise one
+    // costs a fifth more and changes nothing audible (-110 dB).
+    const auto quality = soxr_quality_spec (SOXR_HQ, 0);
+    soxr_error_t error = nullptr;
+    const std::unique_ptr<soxr, decltype (&soxr_delete)> converter (
+        soxr_create ((double) inRate, (double) outRate, 2, &error, &io, &quality, nullptr), soxr_delete);
+    if (error != nullptr || converter == nullptr)
         return false;
 
-    for (int ch = 0; ch < 2; ++ch)
-        out.copyFrom (ch, outAt, converted[ch].data() + skip, outCount);
+    constexpr size_t inBlock = 4096;
+    const auto outBlock = (size_t) std::ceil ((double) inBlock * ratio) + 64;
+    std::vector<float> in (2 * inBlock), converted (2 * outBlock);
+    const float* inPointers[2] = { in.data(), in.data() + inBlock };
+    float* outPointers[2] = { converted.data(), converted.data() + outBlock };
+
+    auto* const* y = out.getArrayOfWritePointers();
+    juce::int64 at = inFrom, produced = 0;
+    int written = 0;
+    while (written < outCount)
+    {
+        // After the last input frame the converter is flushed: it plays out
+        // its filter as if silence followed.
+        const auto count = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) inBlock, inTo - at);
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < count; ++i)
+                in[(size_t) ch * inBlock + i] = sampleAt (ch, at + (juce::int64) i);
+
+        size_t read = 0, made = 0;
+        error = soxr_process (converter.get(), count > 0 ? inPointers : nullptr, count, &read,
+                              outPointers, outBlock, &made);
+        if (error != nullptr || (read == 0 && made == 0))
+            return false; // fails, or drained before the stretch was whole
+
+        at += (juce::int64) read;
+        const auto from = juce::jmax ((juce::int64) 0, skip - produced);
+        const auto take = juce::jmin ((juce::int64) made - from, (juce::int64) (outCount - written));
+        if (take > 0)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (outPointers[ch] + from, take, y[ch] + outAt + written);
+            written += (int) take;
+        }
+        produced += (juce::int64) made;
+    }
     return true;
 }
 } // namespace

@@ -7,7 +7,7 @@
 #include "app/KelNoteParameter.h"
 #include "app/KelParameterManager.h"
 #include "app/KelStringParameter.h"
-#include "app/NewProjectApplication.h"
+#include "application/NewProjectApplication.h"
 #include "engine/KelSource.h"
 
 #include <cerrno>

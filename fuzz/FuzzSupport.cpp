@@ -5,7 +5,7 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
-#include "app/NewProjectApplication.h"
+#include "application/NewProjectApplication.h"
 #include "app/QuestionConfirmer.h"
 #include "app/WarningPresenter.h"
 #include "engine/KelSource.h"

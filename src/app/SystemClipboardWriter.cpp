@@ -1,8 +1,17 @@
 #include "SystemClipboardWriter.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+namespace
+{
+SystemClipboardWriter* desktop = nullptr;
+} // namespace
+
+void SystemClipboardWriter::setDesktop (SystemClipboardWriter* writer)
+{
+    desktop = writer;
+}
 
 void SystemClipboardWriter::copyText (const juce::String& text)
 {
-    juce::SystemClipboard::copyTextToClipboard (text);
+    if (desktop != nullptr)
+        desktop->writeText (text);
 }

@@ -3,12 +3,18 @@
 #include <juce_core/juce_core.h>
 
 /** Puts text on the desktop's clipboard, so that the engine and the input
-    need no GUI module. Message thread. */
+    need no GUI module: the window layer installs the desktop's writer.
+    Message thread. */
 class SystemClipboardWriter
 {
 public:
+    virtual ~SystemClipboardWriter() = default;
+
+    virtual void writeText (const juce::String& text) = 0;
+
+    /** Copies through the desktop's writer; without one nothing is copied. */
     static void copyText (const juce::String& text);
 
-private:
-    SystemClipboardWriter() = delete;
+    /** The desktop's writer (not owned), which the window layer installs once. */
+    static void setDesktop (SystemClipboardWriter* writer);
 };

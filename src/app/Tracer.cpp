@@ -2,8 +2,6 @@
 
 #include "NotationManager.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 Tracer* Tracer::instance = nullptr;
 
 bool Tracer::isListening() noexcept
@@ -60,9 +58,9 @@ void Tracer::traceMIDI (const juce::MidiMessage& message)
 
     trace (line);
 
-    if (sink->target != nullptr)
+    if (sink->logPosted != nullptr)
     {
         sink->log += line;
-        sink->target->postCommandMessage (logCommandId);
+        sink->logPosted();
     }
 }

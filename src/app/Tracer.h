@@ -4,14 +4,12 @@
 
 #include <functional>
 
-namespace juce { class Component; }
-
 /** A diagnostic trace sink. Nothing in the program installs one, so trace()
     and traceMIDI() cost a pointer test and do nothing.
 
     With a sink installed (tests, debugging), lines go to its output and, for
-    MIDI lines, to its log text with command message 1234 posted to its target
-    component. The sink must outlive its installation.
+    MIDI lines, to its log text; then logPosted is called, for a reader that
+    posts itself command message 1234. The sink must outlive its installation.
 */
 class Tracer
 {
@@ -22,7 +20,7 @@ public:
 
     bool enabled = true;
     std::function<void (const juce::String&)> output;
-    juce::Component* target = nullptr;
+    std::function<void()> logPosted;
     juce::String log;
 
     static void trace (const juce::String& text);

@@ -1,27 +1,33 @@
 #include "WarningPresenter.h"
 
 #include "MessageThread.h"
-#include "Translation.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 
 namespace
 {
 std::atomic<WarningPresenter*> current { nullptr };
+std::atomic<WarningPresenter*> desktop { nullptr };
 
-// Titles and messages that are translation keys show in the user's language.
-void showAlertWindow (const juce::String& title, const juce::String& message)
+void showOnDesktop (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, Translation::translate (title),
-                                            Translation::translate (message));
+    if (auto* presenter = desktop.load())
+        presenter->showWarning (title, message);
+    else
+        juce::Logger::writeToLog (title + ": " + message);
 }
 } // namespace
 
 void WarningPresenter::setCurrent (WarningPresenter* presenter)
 {
     current = presenter;
+}
+
+void WarningPresenter::setDesktop (WarningPresenter* presenter)
+{
+    desktop = presenter;
 }
 
 void WarningPresenter::show (const juce::String& title, const juce::String& message)
@@ -33,7 +39,7 @@ void WarningPresenter::show (const juce::String& title, const juce::String& mess
     }
 
     if (MessageThread::isCurrent())
-        showAlertWindow (title, message);
+        showOnDesktop (title, message);
     else
-        juce::MessageManager::callAsync ([title, message] { showAlertWindow (title, message); });
+        juce::MessageManager::callAsync ([title, message] { showOnDesktop (title, message); });
 }

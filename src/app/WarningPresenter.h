@@ -5,8 +5,9 @@
 /** Shows the warning boxes the user meets (a missing file, a device error):
     a title and a message, never waiting for an answer.
 
-    The program shows JUCE's asynchronous alert window; tests install a
-    recording presenter instead. Not from the audio thread.
+    The window layer installs the desktop's presenter (an asynchronous alert
+    window); tests install a recording presenter over it. Not from the audio
+    thread.
 */
 class WarningPresenter
 {
@@ -15,9 +16,14 @@ public:
 
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
 
-    /** Shows a warning through the installed presenter, or the alert window. */
+    /** Shows a warning through the installed presenter, or the desktop's. A
+        warning with neither goes to the log. */
     static void show (const juce::String& title, const juce::String& message);
 
-    /** Installs a presenter (not owned); nullptr restores the alert window. */
+    /** Installs a presenter (not owned); nullptr restores the desktop's. */
     static void setCurrent (WarningPresenter* presenter);
+
+    /** The desktop's presenter (not owned), which the window layer installs
+        once; always called on the message thread. */
+    static void setDesktop (WarningPresenter* presenter);
 };

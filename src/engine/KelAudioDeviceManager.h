@@ -4,7 +4,7 @@
 #include "app/ParameterOwnership.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
 #include <memory>

@@ -37,7 +37,7 @@ TEST (Tracer, WithoutASinkNothingIsKeptForOneInstalledLater)
 
     InstalledSink installed;
     CommandCounter target;
-    installed.sink.target = &target;
+    installed.sink.logPosted = [&target] { target.postCommandMessage (Tracer::logCommandId); };
     Tracer::trace ("after");
     Tracer::traceMIDI (juce::MidiMessage::midiStop());
 
@@ -93,7 +93,7 @@ TEST (Tracer, ADisabledSinkGetsNoTextAndATargetGetsTheLogAndCommand1234)
 
     installed.sink.enabled = true;
     CommandCounter target;
-    installed.sink.target = &target;
+    installed.sink.logPosted = [&target] { target.postCommandMessage (Tracer::logCommandId); };
     Tracer::traceMIDI (juce::MidiMessage::midiStart());
 
     EXPECT_EQ (installed.sink.log, "Start MIDI\n");

@@ -1,4 +1,5 @@
 #include "support/RecordingHintView.h"
+#include "widgets/DesktopPresenter.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,11 @@ namespace
 class JuceEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        DesktopPresenter::install();
+    }
     void TearDown() override { juce.reset(); }
 
 private:

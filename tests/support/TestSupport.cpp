@@ -2,7 +2,7 @@
 
 #include "app/DataFolder.h"
 #include "app/MessageThreadPoller.h"
-#include "app/NewProjectApplication.h"
+#include "application/NewProjectApplication.h"
 
 #include <atomic>
 #include <thread>

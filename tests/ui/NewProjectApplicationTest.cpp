@@ -1,4 +1,4 @@
-#include "app/NewProjectApplication.h"
+#include "application/NewProjectApplication.h"
 
 #include "app/KelParameterManager.h"
 #include "app/DataFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlTable.h"
+#include "widgets/ControlTable.h"
 #include "ui/setup/PresetChooserPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

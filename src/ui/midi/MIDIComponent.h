@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/ControlTable.h"
+#include "widgets/ControlTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/ControlTable.h"
+#include "widgets/ControlTable.h"
 
 #include "widgets/CompiledPicture.h"
 

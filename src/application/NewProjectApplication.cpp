@@ -1,19 +1,20 @@
 #include "NewProjectApplication.h"
 
-#include "CountedSingleton.h"
-#include "DataFolder.h"
-#include "InstanceLock.h"
-#include "InterruptHandler.h"
-#include "KelParameterManager.h"
-#include "MessageThread.h"
-#include "NotationManager.h"
-#include "SafeXmlReader.h"
-#include "Translation.h"
-#include "XmlFileWriter.h"
+#include "app/CountedSingleton.h"
+#include "app/DataFolder.h"
+#include "app/InstanceLock.h"
+#include "app/InterruptHandler.h"
+#include "app/KelParameterManager.h"
+#include "app/MessageThread.h"
+#include "app/NotationManager.h"
+#include "app/SafeXmlReader.h"
+#include "app/Translation.h"
+#include "app/XmlFileWriter.h"
 #include "input/MidiMapper.h"
 #include "engine/KelAudioDeviceManager.h"
 #include "engine/KelSource.h"
 #include "ui/main/MainAppWindow.h"
+#include "widgets/DesktopPresenter.h"
 #include "widgets/KelLookAndFeel.h"
 
 std::function<void (const juce::String&)> NewProjectApplication::stepListener;
@@ -29,6 +30,9 @@ void NewProjectApplication::step (const char* name)
 
 void NewProjectApplication::startServices()
 {
+    // Warnings, questions and the clipboard go to the desktop from here on.
+    DesktopPresenter::install();
+
     // Each service looks up, at construction, what the steps before it made.
     step ("Translation::create");
     Translation::create();

@@ -1,0 +1,2 @@
+// Must not compile: the model lies below the pages.
+#include "ui/main/KMMainFrame.h"

@@ -1,0 +1,3 @@
+// Compiles: what the model may include, built as the probes above are.
+#include "engine/KelSource.h"
+#include "input/MidiMapper.h"

@@ -16,7 +16,7 @@ struct LampsFixture : kel::test::EngineFixture
 {
     LampsFixture() : EngineFixture (false)
     {
-        // The measures as the metronome lists them, and a stale id no Part names.
+        // The measures as the metronome lists them, and a stale id it no longer lists.
         auto& measure = param<KelStringEnumParameter> ("METRONOME_MEASURE");
         measure.clear();
         const char* keys[] = { "click", "2:4", "3:4", "4:4", "6:8" };

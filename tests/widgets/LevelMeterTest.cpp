@@ -69,7 +69,7 @@ TEST (LevelMeter, SegmentGeometryAndColours)
         }
     }
 
-    // The Part's figures for a meter 40 high.
+    // A meter 40 high: segments 2.83 apart, each 1.42 high.
     const auto short40 = LevelMeter::segmentsFor (false, 30, 40, 0);
     EXPECT_NEAR (short40[1].area.getY() - short40[0].area.getY(), 2.83, 0.005);
     EXPECT_NEAR (short40[0].area.getHeight(), 1.42, 0.005);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KelChanterSource.h"
+#include "EngineLimits.h"
 #include "KelDroneSource.h"
 #include "MidiTakeQueue.h"
 #include "PresetList.h"
@@ -67,11 +68,11 @@ public:
     static constexpr const char* defaultPresetName = "presetpardefaut2016";
 
     /** Block sizes up to this are rendered whole; longer blocks in pieces. */
-    static constexpr int largestBlock = 4096;
+    static constexpr int largestBlock = EngineLimits::largestBlock;
 
     /** While a tune plays, the player decides its note at least this often
         (frames), so its notes start on time whatever the device's block. */
-    static constexpr int playerSliceFrames = 64;
+    static constexpr int playerSliceFrames = EngineLimits::playerSliceFrames;
 
     KelSource();
     ~KelSource() override;

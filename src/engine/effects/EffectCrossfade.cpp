@@ -1,10 +1,12 @@
 #include "EffectCrossfade.h"
 
+#include "FiniteGuard.h"
+
 #include <cmath>
 
 void EffectCrossfade::prepare (double rate) noexcept
 {
-    const double frames = std::isfinite (rate) && rate > 0 ? std::round (fadeSeconds * rate) : 1.0;
+    const double frames = FiniteGuard::isUsableRate (rate) ? std::round (fadeSeconds * rate) : 1.0;
     length = (int) juce::jlimit (1.0, (double) longestFade, frames);
     position = 0;
     settled = false;

@@ -1,10 +1,10 @@
 #include "KelDelay.h"
 
+#include "FiniteGuard.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
-#include "app/XmlFileWriter.h"
-#include "engine/KelSource.h"
+#include "engine/EngineLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -52,6 +52,18 @@ KelDelay::KelDelay (KelParameterManager& r)
     syncList->finalizeList();
     syncList->setSelectedId (noSync, true);
 
+    using Stage = EffectField::Stage;
+    // The mix is read after the list: it stays visible whatever the list holds.
+    fields = {
+        { "ACTIVE", *on, Stage::first, false },
+        { "MIX", *mix, Stage::afterList },
+        { "TIME", *delayTime, Stage::custom },
+        { "FEEDBACK", *feedback, Stage::custom, true },
+        { "TYPE", *list, Stage::list, customItem, false },
+        { "SYNC", *syncList, Stage::custom, noSync, false },
+        { "TEMPO", *tempo, Stage::custom },
+    };
+
     tapSeriesEnded = true;
     updateParameterVisibilty();
 
@@ -65,8 +77,8 @@ void KelDelay::setSampleRate (double rate)
     KelGenericEffect::setSampleRate (rate);
 
     // Never shorter than two largest blocks, so the length always fits.
-    const double usableRate = std::isfinite (rate) && rate > 0 ? rate : 0.0;
-    ringLength = juce::jmax ((int) (ringSeconds * usableRate + 0.5), 2 * KelSource::largestBlock);
+    const double usableRate = FiniteGuard::isUsableRate (rate) ? rate : 0.0;
+    ringLength = juce::jmax ((int) (ringSeconds * usableRate + 0.5), 2 * EngineLimits::largestBlock);
     ringLeft.calloc ((size_t) ringLength);
     ringRight.calloc ((size_t) ringLength);
     writePosition = 0;
@@ -102,7 +114,7 @@ void KelDelay::updateLength() noexcept
                 seconds = s.beats * secondsPerMinute / (float) bpm;
 
     // Held inside the rings: a longer echo would read what the block just wrote.
-    const double longest = ringLength - KelSource::largestBlock;
+    const double longest = ringLength - EngineLimits::largestBlock;
     const double d = juce::jlimit (0.0, longest, sampleRate * (double) seconds);
     const double whole = std::floor (d);
     targetLength = whole + (double) (float) (d - whole);
@@ -142,18 +154,13 @@ void KelDelay::processEcho (float* left, float* right, int numSamples) noexcept
     // The length is held for blocks up to the largest; a longer call goes in pieces.
     for (int done = 0; done < numSamples;)
     {
-        const int n = juce::jmin (KelSource::largestBlock, numSamples - done);
+        const int n = juce::jmin (EngineLimits::largestBlock, numSamples - done);
         process (left + done, right + done, n, gain, feedBack);
         done += n;
     }
 
     // A NaN or infinity would circle in the rings for good: start again from silence.
-    if (! areFinite (left, right, numSamples))
-    {
-        clearRings();
-        juce::FloatVectorOperations::clear (left, numSamples);
-        juce::FloatVectorOperations::clear (right, numSamples);
-    }
+    FiniteGuard::silenceIfNotFinite (left, right, numSamples, [this] { clearRings(); });
 }
 
 void KelDelay::process (float* left, float* right, int n, double gain, bool feedBack) noexcept
@@ -314,17 +321,7 @@ void KelDelay::parameterChanged (KelParameter* parameter)
 //==============================================================================
 void KelDelay::saveConfig (juce::XmlElement* parent) const
 {
-    if (parent == nullptr)
-        return;
-
-    auto* e = parent->createNewChildElement ("DELAY");
-    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "MIX", mix->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "TIME", delayTime->getValue());
-    XmlFileWriter::setBoolAttribute (*e, "FEEDBACK", feedback->getValue());
-    e->setAttribute ("TYPE", list->getSelectedId());
-    e->setAttribute ("SYNC", syncList->getSelectedId());
-    XmlFileWriter::setDoubleAttribute (*e, "TEMPO", tempo->getValue());
+    writeFields (parent, "DELAY");
 }
 
 void KelDelay::loadConfig (const juce::XmlElement* element, int /*presetVersion*/)
@@ -332,18 +329,13 @@ void KelDelay::loadConfig (const juce::XmlElement* element, int /*presetVersion*
     if (element == nullptr || ! element->hasTagName ("DELAY"))
         return;
 
-    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
-    list->setSelectedId (element->getIntAttribute ("TYPE", customItem), false);
+    readFields (*element, EffectField::Stage::first);
+    readFields (*element, EffectField::Stage::list);
     updateParameters();
-    mix->setValue (readNumber (*element, "MIX", *mix), true);
+    readFields (*element, EffectField::Stage::afterList);
 
     if (list->getSelectedId() == customItem)
-    {
-        delayTime->setValue (readNumber (*element, "TIME", *delayTime), true);
-        tempo->setValue (readNumber (*element, "TEMPO", *tempo), true);
-        feedback->setValue (element->getBoolAttribute ("FEEDBACK", true), true);
-        syncList->setSelectedId (element->getIntAttribute ("SYNC", noSync), false);
-    }
+        readFields (*element, EffectField::Stage::custom);
 
     updateParameterVisibilty();
     clearPending = true;

@@ -1,9 +1,9 @@
 #include "KelEQ.h"
 
+#include "FiniteGuard.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
-#include "app/XmlFileWriter.h"
 
 #include <cmath>
 
@@ -36,6 +36,10 @@ KelEQ::KelEQ (KelParameterManager& r, bool isChanter)
     on = own<KelBoolParameter> ((prefix + "ON").toRawUTF8());
     for (int band = 0; band < numBands; ++band)
         gains[band] = own<KelDoubleParameter> ((prefix + bandConstants[band].parameterSuffix).toRawUTF8());
+
+    fields.emplace_back ("ACTIVE", *on, EffectField::Stage::first, false);
+    for (int band = 0; band < numBands; ++band)
+        fields.emplace_back (bandConstants[band].attribute, *gains[band], EffectField::Stage::first);
 
     sampleRate = initialRate;
     updateFilters (true);
@@ -96,12 +100,7 @@ void KelEQ::processEffect (float* left, float* right, int numSamples)
         equalise (l, r, n);
 
         // A NaN or infinity would stay in the filters for good.
-        if (! areFinite (l, r, n))
-        {
-            resetFilters();
-            juce::FloatVectorOperations::clear (l, n);
-            juce::FloatVectorOperations::clear (r, n);
-        }
+        FiniteGuard::silenceIfNotFinite (l, r, n, [this] { resetFilters(); });
     });
 }
 
@@ -159,10 +158,7 @@ void KelEQ::parameterChanged (KelParameter*)
 
 void KelEQ::saveConfig (juce::XmlElement* parent) const
 {
-    auto* e = parent->createNewChildElement (chanter ? "EQ_CHANTER" : "EQ_DRONE");
-    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
-    for (int band = 0; band < numBands; ++band)
-        XmlFileWriter::setDoubleAttribute (*e, bandConstants[band].attribute, gains[band]->getValue());
+    writeFields (parent, chanter ? "EQ_CHANTER" : "EQ_DRONE");
 }
 
 void KelEQ::loadConfig (const juce::XmlElement* element, int)
@@ -170,7 +166,5 @@ void KelEQ::loadConfig (const juce::XmlElement* element, int)
     if (element == nullptr || ! element->hasTagName (chanter ? "EQ_CHANTER" : "EQ_DRONE"))
         return;
 
-    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
-    for (int band = 0; band < numBands; ++band)
-        gains[band]->setValue (readNumber (*element, bandConstants[band].attribute, *gains[band]), true);
+    readFields (*element, EffectField::Stage::first);
 }

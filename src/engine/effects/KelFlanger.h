@@ -1,42 +1,23 @@
 #pragma once
 
-#include "EffectCrossfade.h"
-#include "KelGenericEffect.h"
-#include "SweepRing.h"
+#include "SweepEffect.h"
 
-#include <atomic>
-#include <vector>
-
-class KelBoolParameter;
 class KelDoubleParameter;
 class KelParameterManager;
-class KelStringEnumParameter;
 
-/** The flanger of the mixed stereo output: a copy of the signal, delayed by a
-    cosine sweep between 0 and FLANGER_DELAY and read from 1-s rings by linear
-    interpolation, is added to the signal and fed back into the rings. The
-    mix, depth and regeneration glide across a block to their new values;
-    the sweep's phase carries on when its frequency changes. What goes round
-    the rings is held below unity, so every echo dies away.
+/** The flanger of the mixed stereo output: the swept copy (a cosine sweep
+    between 0 and FLANGER_DELAY) is added to the signal and fed back into
+    the rings. The mix, depth and regeneration glide across a block to their
+    new values. What goes round the rings is held below unity, so every echo
+    dies away.
 
-    Owned by the engine. processEffect runs on the audio thread and is the
-    only user of the rings once they are sized (setSampleRate, under the
-    engine lock); switched on, it starts from silence after a short fade; a
-    clear asked for on another thread (preset load) is a flag the next block
-    honours first. The rest runs on the message
-    thread, parameterChanged on whichever thread made the change.
+    Owned by the engine; the threads as SweepEffect says.
 */
-class KelFlanger : public KelGenericEffect
+class KelFlanger : public SweepEffect
 {
 public:
     explicit KelFlanger (KelParameterManager& registry);
     ~KelFlanger() override;
-
-    void parameterChanged (KelParameter* p) override;
-    void processEffect (float* left, float* right, int numSamples) override;
-
-    /** Rebuilds and clears the rings for the rate; the sweep restarts. */
-    void setSampleRate (double rate) override;
 
     void loadConfig (const juce::XmlElement* element, int presetVersion) override;
     void saveConfig (juce::XmlElement* parent) const override;
@@ -51,24 +32,12 @@ private:
         double mix = 0, depth = 0, regeneration = 0;
     };
 
-    void updateParameters();
-    void process (float* left, float* right, int numSamples) noexcept;
-    void processChunk (float* left, float* right, int n, double rate, double frequency, const Settings& to, int offset,
-                       int total) noexcept;
-    void clearMemory() noexcept; // rings, write position, phase and glide
+    void updateParameters() override;
+    void process (float* left, float* right, int numSamples) noexcept override;
 
-    KelBoolParameter* on = nullptr;
-    KelDoubleParameter *mix = nullptr, *delayTime = nullptr, *frequency = nullptr, *regen = nullptr;
-    KelStringEnumParameter* list = nullptr;
+    KelDoubleParameter* mix = nullptr;
 
-    // Audio thread's own once sized.
-    SweepRing rings;
-    EffectCrossfade fade;
-    double phase = 0;     // of the sweep, in cycles
-    Settings from;        // as the last block ended
-    bool gliding = false; // false: the next block starts at its own settings
-
-    std::atomic<bool> clearPending { false };
+    Settings from; // as the last block ended; audio thread's own
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelFlanger)
 };

@@ -5,8 +5,6 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 
-#include <cmath>
-
 KelGenericEffect::KelGenericEffect (KelParameterManager& r)
     : registry (r), presetModified (r.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED"))
 {
@@ -35,13 +33,4 @@ void KelGenericEffect::fillNamedList (KelStringEnumParameter& list, const std::v
         list.addItem (id, key);
     list.finalizeList();
     list.setSelectedId (customItem, true);
-}
-
-double KelGenericEffect::readNumber (const juce::XmlElement& element, const char* attribute, const KelDoubleParameter& parameter)
-{
-    const double fallback = parameter.getDefaultValue();
-    if (! element.hasAttribute (attribute))
-        return fallback;
-    const double value = element.getDoubleAttribute (attribute, fallback);
-    return std::isfinite (value) ? value : fallback;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "EffectFields.h"
 #include "app/KelParameterOwner.h"
 #include "app/ParameterOwnership.h"
 
 #include <juce_core/juce_core.h>
 
-#include <cmath>
 #include <iterator>
 #include <vector>
 #include <utility>
@@ -100,22 +100,19 @@ protected:
         return nullptr;
     }
 
-    /** True when every sample of both channels is finite: a NaN or an
-        infinity would otherwise stay in an effect's memory for good. */
-    static bool areFinite (const float* left, const float* right, int numSamples) noexcept
+    /** Sets the parameters of the table's fields of that stage (EffectFields::read). */
+    void readFields (const juce::XmlElement& element, EffectField::Stage stage) const
     {
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
-                return false;
-        return true;
+        EffectFields::read (element, fields, stage);
     }
 
-    /** A number attribute, or the parameter's registered default when absent. */
-    static double readNumber (const juce::XmlElement& element, const char* attribute, const KelDoubleParameter& parameter);
+    /** Appends the element of that tag holding every field of the table. */
+    void writeFields (juce::XmlElement* parent, const char* tag) const { EffectFields::write (parent, tag, fields); }
 
     KelParameterManager& registry;
     double sampleRate = 44000.0;
     int samplesPerBlock = 0;
     KelBoolParameter* presetModified = nullptr;
+    EffectFields::Table fields; // the preset element's attributes, in the order they are written
     ParameterOwnership owned { *this };
 };

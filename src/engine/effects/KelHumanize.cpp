@@ -3,7 +3,6 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
-#include "app/XmlFileWriter.h"
 #include "engine/KelSource.h"
 
 #include <array>
@@ -39,6 +38,16 @@ KelHumanize::KelHumanize (KelParameterManager& r, KelSource& e) : KelGenericEffe
     list = own<KelStringEnumParameter> ("HUMANIZE_LIST");
 
     fillNamedList (*list, namedSettings);
+
+    using Stage = EffectField::Stage;
+    // The switch is read last, after whatever the list set.
+    fields = {
+        { "HUMANIZEPITCH", *tone, Stage::custom, true },
+        { "HUMANIZEVOLUME", *volume, Stage::custom, true },
+        { "HUMANIZERATE", *speed, Stage::custom, true },
+        { "HUMANIZEON", *on, Stage::last, false },
+        { "HUMANIZETYPE", *list, Stage::list, customItem, false },
+    };
 }
 
 KelHumanize::~KelHumanize() = default;
@@ -88,17 +97,13 @@ void KelHumanize::loadConfig (const juce::XmlElement* element, int /*presetVersi
     if (element == nullptr || ! element->hasTagName ("HUMANIZE"))
         return;
 
-    list->setSelectedId (element->getIntAttribute ("HUMANIZETYPE", customItem), false);
+    readFields (*element, EffectField::Stage::list);
     updateParameters();
 
     if (list->getSelectedId() == customItem)
-    {
-        tone->setValue ((float) readNumber (*element, "HUMANIZEPITCH", *tone), true);
-        volume->setValue ((float) readNumber (*element, "HUMANIZEVOLUME", *volume), true);
-        speed->setValue ((float) readNumber (*element, "HUMANIZERATE", *speed), true);
-    }
+        readFields (*element, EffectField::Stage::custom);
 
-    on->setValue (element->getBoolAttribute ("HUMANIZEON", false), true);
+    readFields (*element, EffectField::Stage::last);
     // Switched off silently (an effects copy): the chanter must not keep the last drift.
     if (! on->getValue())
         engine.setHumanizeFactors (1.0, 1.0);
@@ -106,12 +111,7 @@ void KelHumanize::loadConfig (const juce::XmlElement* element, int /*presetVersi
 
 void KelHumanize::saveConfig (juce::XmlElement* parent) const
 {
-    auto* e = parent->createNewChildElement ("HUMANIZE");
-    XmlFileWriter::setDoubleAttribute (*e, "HUMANIZEPITCH", tone->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "HUMANIZEVOLUME", volume->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "HUMANIZERATE", speed->getValue());
-    XmlFileWriter::setBoolAttribute (*e, "HUMANIZEON", on->getValue());
-    e->setAttribute ("HUMANIZETYPE", list->getSelectedId());
+    writeFields (parent, "HUMANIZE");
 }
 
 void KelHumanize::resetToDefault()

@@ -1,5 +1,7 @@
 #include "KelIIRFilter.h"
 
+#include "FiniteGuard.h"
+
 #include "FloatLanes.h"
 
 #include <algorithm>
@@ -141,7 +143,7 @@ void KelIIRFilter::processLanes (KelIIRFilter* const* filters, int count, float*
 
 void KelIIRFilter::setHighShelf (double rate, double frequency, double q, float gainFactor) noexcept
 {
-    if (! (rate > 0 && std::isfinite (rate)))
+    if (! FiniteGuard::isUsableRate (rate))
     {
         makeInactive();
         return;

@@ -1,9 +1,9 @@
 #include "KelReverb.h"
 
+#include "FiniteGuard.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
-#include "app/XmlFileWriter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -35,6 +35,16 @@ KelReverb::KelReverb (KelParameterManager& r, bool isChanter)
     list->addItem (customItem, "_custom");
     list->finalizeList();
     list->setSelectedId (customItem, true);
+
+    using Stage = EffectField::Stage;
+    // The amount is read by loadConfig itself: its meaning changed with version 3.
+    fields = {
+        { "ACTIVE", *on, Stage::first, false },
+        { "ROOMSIZE", *size, Stage::custom, true },
+        { "DRY", *quantity, Stage::byOwner },
+        { "WIDTH", *width, Stage::custom, true },
+        { "TYPE", *list, Stage::list, customItem, true },
+    };
 
     modelWidth = (float) width->getValue();
     modelSize = (float) size->getValue();
@@ -107,26 +117,13 @@ void KelReverb::processEffect (float* left, float* right, int numSamples)
         model.processreplace (l, r, l, r, n, 1);
 
         // A NaN or infinity would ring in the lines for good: start again from silence.
-        if (! areFinite (l, r, n))
-        {
-            model.clear();
-            juce::FloatVectorOperations::clear (l, n);
-            juce::FloatVectorOperations::clear (r, n);
-        }
+        FiniteGuard::silenceIfNotFinite (l, r, n, [this] { model.clear(); });
     });
 }
 
 void KelReverb::saveConfig (juce::XmlElement* parent) const
 {
-    if (parent == nullptr)
-        return;
-
-    auto* e = parent->createNewChildElement (getTag());
-    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "ROOMSIZE", size->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "DRY", quantity->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "WIDTH", width->getValue());
-    e->setAttribute ("TYPE", list->getSelectedId());
+    writeFields (parent, getTag());
 }
 
 void KelReverb::loadConfig (const juce::XmlElement* element, int presetVersion)
@@ -134,17 +131,14 @@ void KelReverb::loadConfig (const juce::XmlElement* element, int presetVersion)
     if (element == nullptr || ! element->hasTagName (getTag()))
         return;
 
-    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
-    list->setSelectedId (element->getIntAttribute ("TYPE", customItem), true);
+    readFields (*element, EffectField::Stage::first);
+    readFields (*element, EffectField::Stage::list);
     updateParameters();
 
     // Version 3 stores the wet amount; older presets stored the dry one.
-    const auto stored = (double) (float) readNumber (*element, "DRY", *quantity);
+    const auto stored = (double) (float) EffectFields::readNumber (*element, "DRY", *quantity);
     quantity->setValue (presetVersion >= 3 ? stored : 1.0 - stored, true);
 
     if (list->getSelectedId() == customItem)
-    {
-        size->setValue ((double) (float) readNumber (*element, "ROOMSIZE", *size), true);
-        width->setValue ((double) (float) readNumber (*element, "WIDTH", *width), true);
-    }
+        readFields (*element, EffectField::Stage::custom);
 }

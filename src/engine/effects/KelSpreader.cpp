@@ -1,9 +1,9 @@
 #include "KelSpreader.h"
 
+#include "FiniteGuard.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelParameterManager.h"
-#include "app/XmlFileWriter.h"
 
 #include <cmath>
 
@@ -21,6 +21,11 @@ KelSpreader::KelSpreader (KelParameterManager& r)
 {
     on = own<KelBoolParameter> ("SPREAD_ON");
     volume = own<KelDoubleParameter> ("SPREAD_VOLUME");
+
+    fields = {
+        { "ACTIVE", *on, EffectField::Stage::first, false },
+        { "GAIN", *volume, EffectField::Stage::first },
+    };
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -93,12 +98,7 @@ void KelSpreader::processEffect (float* left, float* right, int numSamples)
         }
 
         // A NaN or infinity would stay in the filters for good.
-        if (! areFinite (l, r, n))
-        {
-            resetFilters();
-            juce::FloatVectorOperations::clear (l, n);
-            juce::FloatVectorOperations::clear (r, n);
-        }
+        FiniteGuard::silenceIfNotFinite (l, r, n, [this] { resetFilters(); });
     });
 }
 
@@ -166,9 +166,7 @@ void KelSpreader::parameterChanged (KelParameter*)
 
 void KelSpreader::saveConfig (juce::XmlElement* parent) const
 {
-    auto* e = parent->createNewChildElement ("SPREADER");
-    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "GAIN", volume->getValue());
+    writeFields (parent, "SPREADER");
 }
 
 void KelSpreader::loadConfig (const juce::XmlElement* element, int)
@@ -176,6 +174,5 @@ void KelSpreader::loadConfig (const juce::XmlElement* element, int)
     if (element == nullptr || ! element->hasTagName ("SPREADER"))
         return;
 
-    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
-    volume->setValue (readNumber (*element, "GAIN", *volume), true);
+    readFields (*element, EffectField::Stage::first);
 }

@@ -3,11 +3,8 @@
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
-#include "app/XmlFileWriter.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace
 {
@@ -30,14 +27,9 @@ constexpr double slowestFrequency = 0.0001; // Hz
 constexpr double shortestDepth = 0.0001;    // s
 } // namespace
 
-KelVibrato::KelVibrato (KelParameterManager& r) : KelGenericEffect (r)
+KelVibrato::KelVibrato (KelParameterManager& r) : SweepEffect (r, "VIBRATO")
 {
-    on = own<KelBoolParameter> ("VIBRATO_ON");
-    delayTime = own<KelDoubleParameter> ("VIBRATO_DELAY");
-    frequency = own<KelDoubleParameter> ("VIBRATO_FREQ");
-    regen = own<KelDoubleParameter> ("VIBRATO_REGEN");
     shape = own<KelStringEnumParameter> ("VIBRATO_SHAPE");
-    list = own<KelStringEnumParameter> ("VIBRATO_LIST");
 
     shape->clear();
     shape->addItem (sineShape, "_sin");
@@ -45,40 +37,26 @@ KelVibrato::KelVibrato (KelParameterManager& r) : KelGenericEffect (r)
     shape->finalizeList();
     shape->setSelectedId (triangleShape, true);
 
-    fillNamedList (*list, namedSettings);
+    using Stage = EffectField::Stage;
+    // The depth stays visible, so it is read whatever the list holds; a shape
+    // the list does not hold reads as the default.
+    fields = {
+        { "ACTIVE", *on, Stage::first, false },
+        { "TIME", *delayTime, Stage::afterList },
+        { "VCOFREQ", *frequency, Stage::custom },
+        { "REGEN", *regen, Stage::custom },
+        { "SHAPE", *shape, Stage::custom, triangleShape, true, true },
+        { "TYPE", *list, Stage::list, customItem, false },
+    };
 
-    // The rings exist before any device starts.
-    KelVibrato::setSampleRate (getSampleRate());
+    fillNamedList (*list, namedSettings);
 }
 
 KelVibrato::~KelVibrato() = default;
 
-void KelVibrato::setSampleRate (double rate)
+bool KelVibrato::isAudible() const noexcept
 {
-    KelGenericEffect::setSampleRate (rate);
-    rings.prepare (rate, delayTime->getMaximum() / 1000.0);
-    fade.prepare (rate);
-    clearMemory();
-    clearPending = false;
-}
-
-void KelVibrato::clearMemory() noexcept
-{
-    rings.reset();
-    phase = 0;
-    gliding = false;
-}
-
-void KelVibrato::processEffect (float* left, float* right, int numSamples)
-{
-    // Too slow or too shallow to hear counts as off, and fades as a switch-off does.
-    const bool audible = frequency->getValue() >= slowestFrequency && delayTime->getValue() / 1000.0 >= shortestDepth;
-    fade.process (on->getValue() && audible, left, right, numSamples,
-                  [this] (float* l, float* r, int n, bool fromSilence) {
-                      if (clearPending.exchange (false) || fromSilence)
-                          clearMemory();
-                      process (l, r, n);
-                  });
+    return frequency->getValue() >= slowestFrequency && delayTime->getValue() / 1000.0 >= shortestDepth;
 }
 
 void KelVibrato::process (float* left, float* right, int numSamples) noexcept
@@ -94,57 +72,19 @@ void KelVibrato::process (float* left, float* right, int numSamples) noexcept
     const double g = juce::jmin (regen->getValue() / 100.0, largestLoopGain);
     const bool triangle = shape->getSelectedId() == triangleShape;
 
-    for (int done = 0; done < numSamples;)
-    {
-        const int n = juce::jmin (rings.getChunkLimit(), numSamples - done);
-        processChunk (left + done, right + done, n, rate, depth, f, g, triangle, done, numSamples);
-        done += n;
-    }
+    inChunks (left, right, numSamples, [&] (float* l, float* r, int n, int offset) {
+        sweepChunk (l, r, n, f, triangle, [&] (int i, double lfo) {
+            // The depth glides across the call, so a turn never steps the delay.
+            const double d = glide (fromDepth, depth, offset + i + 1, numSamples);
+            const auto [dl, dr] = rings.read (i, lfo * d * rate);
+            const auto yl = (float) dl;
+            const auto yr = (float) dr;
+            l[i] = yl;
+            r[i] = yr;
+            rings.feedBack (i, yl, yr, g);
+        });
+    });
     fromDepth = depth;
-}
-
-void KelVibrato::processChunk (float* left, float* right, int n, double rate, double depth, double f, double g,
-                               bool triangle, int offset, int total) noexcept
-{
-    const bool finite = areFinite (left, right, n);
-    rings.write (left, right, n);
-
-    const double step = f / rate; // cycles per frame
-    CosineSweep sweep (f, rate, phase);
-    for (int i = 0; i < n; ++i)
-    {
-        double lfo;
-        if (triangle)
-        {
-            const double x = phase + i * step;
-            const double ph = x - std::floor (x);
-            lfo = ph < 0.5 ? 2.0 * ph : 2.0 - 2.0 * ph;
-        }
-        else
-        {
-            lfo = 1.0 - (sweep.next() + 1.0) / 2.0;
-        }
-
-        // The depth glides across the call, so a turn never steps the delay.
-        const double d = fromDepth == depth ? depth : fromDepth + (double) (offset + i + 1) / total * (depth - fromDepth);
-        const auto [l, r] = rings.read (i, lfo * d * rate);
-        const auto yl = (float) l;
-        const auto yr = (float) r;
-        left[i] = yl;
-        right[i] = yr;
-        rings.feedBack (i, yl, yr, g);
-    }
-
-    rings.advance (n);
-    phase = CosineSweep::advance (phase, f, rate, n);
-
-    // What is not finite would stay in the rings for good.
-    if (! finite || ! areFinite (left, right, n))
-    {
-        rings.clear();
-        std::fill (left, left + n, 0.0f);
-        std::fill (right, right + n, 0.0f);
-    }
 }
 
 void KelVibrato::updateParameters()
@@ -161,47 +101,25 @@ void KelVibrato::updateParameters()
     }
 }
 
-void KelVibrato::parameterChanged (KelParameter* p)
-{
-    // Switched on, the block starts from silence by itself.
-    if (p == list)
-        updateParameters();
-
-    markModified();
-}
-
 void KelVibrato::loadConfig (const juce::XmlElement* element, int /*presetVersion*/)
 {
     if (element == nullptr || ! element->hasTagName ("VIBRATO"))
         return;
 
-    on->setValue (element->getBoolAttribute ("ACTIVE", false), true);
-    list->setSelectedId (element->getIntAttribute ("TYPE", customItem), false);
+    readFields (*element, EffectField::Stage::first);
+    readFields (*element, EffectField::Stage::list);
     updateParameters();
-    // The depth stays visible, so it is read whatever the list holds.
-    delayTime->setValue (readNumber (*element, "TIME", *delayTime), true);
+    readFields (*element, EffectField::Stage::afterList);
 
     if (list->getSelectedId() == customItem)
-    {
-        frequency->setValue (readNumber (*element, "VCOFREQ", *frequency), true);
-        regen->setValue (readNumber (*element, "REGEN", *regen), true);
-        // A shape the list does not hold reads as the default.
-        const int id = element->getIntAttribute ("SHAPE", triangleShape);
-        shape->setSelectedId (shape->containsId (id) ? id : triangleShape, true);
-    }
+        readFields (*element, EffectField::Stage::custom);
 
     clearPending = true;
 }
 
 void KelVibrato::saveConfig (juce::XmlElement* parent) const
 {
-    auto* e = parent->createNewChildElement ("VIBRATO");
-    XmlFileWriter::setBoolAttribute (*e, "ACTIVE", on->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "TIME", delayTime->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "VCOFREQ", frequency->getValue());
-    XmlFileWriter::setDoubleAttribute (*e, "REGEN", regen->getValue());
-    e->setAttribute ("SHAPE", shape->getSelectedId());
-    e->setAttribute ("TYPE", list->getSelectedId());
+    writeFields (parent, "VIBRATO");
 }
 
 void KelVibrato::resetToDefault()

@@ -103,7 +103,7 @@ TEST (MidiTuneParser, BytesThatMakeNoTuneAreErrorsAtTheirPlace)
 
 TEST (MidiTuneParser, TheTempoAndBeatsFollowTheTimeSignature)
 {
-    const auto tempo = [] (int microseconds) { return std::make_pair (0, juce::MidiMessage::tempoMetaEvent (microseconds)); };
+    const auto tempoEvent = [] (int microseconds) { return std::make_pair (0, juce::MidiMessage::tempoMetaEvent (microseconds)); };
     const auto meter = [] (int numerator, int denominator) {
         return std::make_pair (0, juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator));
     };
@@ -117,10 +117,10 @@ TEST (MidiTuneParser, TheTempoAndBeatsFollowTheTimeSignature)
         double beatsPerTick;
     } cases[] = {
         { "no tempo: 120 quarters a minute", { note, end }, 120, 1.0 / ticksPerQuarter },
-        { "a tempo of 100", { tempo (600000), note, end }, 100, 1.0 / ticksPerQuarter },
+        { "a tempo of 100", { tempoEvent (600000), note, end }, 100, 1.0 / ticksPerQuarter },
         // Both scaled by four over the signature's denominator.
-        { "6/8 halves them", { tempo (600000), meter (6, 8), note, end }, 50, 0.5 / ticksPerQuarter },
-        { "2/2 doubles them", { tempo (500000), meter (2, 2), note, end }, 240, 2.0 / ticksPerQuarter },
+        { "6/8 halves them", { tempoEvent (600000), meter (6, 8), note, end }, 50, 0.5 / ticksPerQuarter },
+        { "2/2 doubles them", { tempoEvent (500000), meter (2, 2), note, end }, 240, 2.0 / ticksPerQuarter },
     };
     for (const auto& c : cases)
     {

@@ -273,14 +273,31 @@ void requireSameXmlContent (const juce::MemoryBlock& first, const juce::MemoryBl
                   static_cast<const char*> (first.getData()), (int) second.getSize(), static_cast<const char*> (second.getData()));
     std::abort();
 }
-void playTune (const char* fileName, const uint8_t* data, size_t size)
+void ParseReportCheck::unknownWord (const juce::String& word, TunePosition where)
 {
-    const auto tune = freshDataFolder().getChildFile (fileName);
-    writeFile (tune, data, size);
+    if (word.isEmpty() || where.line < 1 || where.column < 1)
+    {
+        std::fprintf (stderr, "unknown word \"%s\" at line %d, column %d\n", word.toRawUTF8(), where.line, where.column);
+        std::abort();
+    }
+}
 
+void ParseReportCheck::error (const juce::String& message, TunePosition where)
+{
+    if (message.isEmpty() || where.line < 0 || where.column < 0 || where.offset < 0 || (size_t) where.offset > size)
+    {
+        std::fprintf (stderr, "error \"%s\" at line %d, column %d, offset %lld of %zu bytes\n", message.toRawUTF8(), where.line,
+                      where.column, (long long) where.offset, size);
+        std::abort();
+    }
+}
+
+void playTune (std::unique_ptr<Tune> tune)
+{
+    freshDataFolder();
     auto engine = std::make_unique<KelSource>();
     engine->prepareToPlay (blockSize, sampleRate);
-    engine->tunePlayer->loadFile (tune);
+    engine->tunePlayer->setTune (std::move (tune));
 
     auto& registry = *engine->parameterManager;
     auto* playing = registry.findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
@@ -296,4 +313,5 @@ void playTune (const char* fileName, const uint8_t* data, size_t size)
         playEngine (*engine, { -1, -1 });
     }
 }
+
 } // namespace kel::fuzz

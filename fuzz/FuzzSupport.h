@@ -1,11 +1,15 @@
 #pragma once
 
+#include "input/Tune.h"
+#include "input/TuneParseListener.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 class KelSource;
 
@@ -40,10 +44,22 @@ void requireFinite (const juce::AudioBuffer<float>& buffer, int numSamples, cons
     -1 for none), and requires finite output. Prepare the engine first. */
 void playEngine (KelSource& engine, std::initializer_list<int> notePerBlock);
 
-/** Writes the bytes as a tune file of that name in a fresh data folder,
-    loads it into a new engine's tune player, plays it, then seeks to its
-    end and to its middle and plays again. */
-void playTune (const char* fileName, const uint8_t* data, size_t size);
+/** Checks a tune parser's reports: an unknown word has its text and a line
+    and column from 1; an error has its message and a place within the
+    bytes. Aborts otherwise, so the fuzzer keeps the input. */
+struct ParseReportCheck : TuneParseListener
+{
+    explicit ParseReportCheck (size_t numBytes) : size (numBytes) {}
+
+    void unknownWord (const juce::String& word, TunePosition where) override;
+    void error (const juce::String& message, TunePosition where) override;
+
+    size_t size;
+};
+
+/** Hands a parsed tune to a new engine's tune player, in a fresh data
+    folder, plays it, then seeks to its end and to its middle and plays again. */
+void playTune (std::unique_ptr<Tune> tune);
 
 /** Applies the engine's presets in list order (the user's folders come
     first), at most maxPresets of them, and plays each for a few blocks. */

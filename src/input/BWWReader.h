@@ -1,6 +1,5 @@
 #pragma once
 
-#include "BWWEmbellishments.h"
 #include "Tune.h"
 #include "app/KelParameterOwner.h"
 #include "app/ParameterOwnership.h"
@@ -8,7 +7,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
 
@@ -21,6 +19,10 @@ class KelStringEnumParameter;
 
 /** The tune player: loads a BWW tune or a standard MIDI file and, while it
     plays, tells the audio block which chanter note the tune wants.
+
+    A load hands the file's bytes to the parser of its format
+    (BWWTuneParser, MidiTuneParser), traces what it reports and sets the
+    tempo and title it read; the player itself schedules.
 
     Threads: loads, rewinds asked by the page, the reactions and the time
     texts run on the message thread; getCurrentNote runs on the audio thread
@@ -77,14 +79,6 @@ public:
     /** Forgets the tune. */
     void clearFile();
 
-    /** Reads a standard MIDI file into the tune, setting the tempo, title and
-        type; false when it cannot be played. */
-    bool readMIDIFile (const juce::File& file, Tune& tune);
-
-    /** Reads a BWW tune into the tune, setting the tempo, title and type;
-        false when it holds no entry or cannot be read. */
-    bool readBWWFile (const juce::File& file, Tune& tune);
-
     /** The tune that plays; message thread. */
     const Tune* getTune() const noexcept { return tune.get(); }
 
@@ -120,36 +114,10 @@ public:
     double getTuneLength() const noexcept { return tuneLength; }
 
 private:
-    // Reading a BWW tune, only while readBWWFile reads: the words of one music
-    // line, a quoted text line, the tempo line.
-    void addMesure (const juce::String& line);
-    void addComment (const juce::String& line);
-    void addTempo (const juce::String& line);
-
-    // The word processors of a music line, in the order they are asked: each
-    // answers whether it took the word.
-    bool processArmure (const juce::String& word);
-    bool processTempo (const juce::String& word);
-    bool processNote (const juce::String& word);
-    bool processRepriseTab (const juce::String& word, const juce::String& previousWord);
-    bool processDot (const juce::String& word);
-    bool processSingleGraceNote (const juce::String& word);
-    bool processDoubleGraceNote (const juce::String& word);
-    bool processRegularThumbHalfDoubling (const juce::String& word);
-    bool processGraceThumbHalfStrike (const juce::String& word);
-    bool processGraceThumbHalfDoubleStrike (const juce::String& word);
-    bool processGraceThumbHalfTripleStrike (const juce::String& word);
-    bool processBirl (const juce::String& word);
-    bool processGrip (const juce::String& word);
-    bool processPibroch (const juce::String& word);
-    bool processEchoNote (const juce::String& word);
-
-    // Adds an entry to the tune being read, in its key: appended, or put
-    // before the current last entry.
-    void addNote (int note, float duration, bool grace, bool beforeLast);
-
-    // Writes the repeats of the tune being read out.
-    void postProcessReprise();
+    // A load's reading: the file's bytes through the parser of its format,
+    // its reports traced, then the tempo and title it gives set.
+    bool readMIDIFile (const juce::File& file, Tune& tune);
+    bool readBWWFile (const juce::File& file, Tune& tune);
 
     int getCurrentMidiNote (double seconds, int liveNote) noexcept;
     int getCurrentBWWNote (double seconds, int liveNote) noexcept;
@@ -190,24 +158,6 @@ private:
     std::atomic<float> graceLength { 4.0f / defaultArticulation };
     std::atomic<float> meterFactor { 1.0f };
     std::atomic<double> tuneLength { 0 };
-
-    // While a BWW tune is read: the tune being filled and what its words
-    // have set so far. Message thread.
-    struct BWWReading
-    {
-        Tune* tune = nullptr;
-        // Semitones for C, D, E, F, G, A, B. Each staff starts on the pipe
-        // scale, as pipers read a staff without key signature: C and F sharp.
-        static constexpr std::array<int, 7> pipeScale { 1, 0, 0, 1, 0, 0, 0 };
-        std::array<int, 7> keyOffsets = pipeScale;
-        bool titlePending = true;
-        // The last three melody entries, newest first (-1: none), for dots and triplets.
-        std::array<int, 3> lastMelody { -1, -1, -1 };
-    };
-    BWWReading reading;
-
-    bool addMovement (const BWWEmbellishments::Family& family, const juce::String& word);
-    void markRepeat (int kind);
 
     // The schedulers' place in the tune: the audio thread's, reset under the lock.
     int eventIndex = 0;

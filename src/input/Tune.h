@@ -3,11 +3,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** What one load of a tune builds: a BWW tune's timed notes, or a MIDI
-    tune's one-track sequence. Plain data, filled by a reader on the message
-    thread and then handed whole to the player. */
+    tune's one-track sequence. Plain data, filled by a parser and then handed
+    whole to the player. */
 struct Tune
 {
     /** A note (or -1, a rest) lasting a number of beats; a grace note holds
@@ -32,8 +33,15 @@ struct Tune
     /** How many beats one beat of the player's tempo stands for (BWW). */
     float meterFactor = 1.0f;
 
+    /** A BWW tune's title, its first quoted text that is not blank; empty without one. */
+    juce::String title;
+
     /** The quoted text lines of a BWW tune after its title. */
     juce::StringArray comments;
+
+    /** The tempo the file asks for, as written (beats a minute): a BWW
+        tune's last tempo line, a MIDI tune's first tempo; none when it has none. */
+    std::optional<double> tempo;
 
     /** A MIDI tune: its track, times in ticks, and the beats a tick lasts. */
     std::unique_ptr<juce::MidiMessageSequence> sequence;

@@ -1,6 +1,7 @@
 #include "input/BWWReader.h"
 
 #include "input/BWWFixture.h"
+#include "input/TuneParseRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using kel::test::BWWFixture;
+using kel::test::BWWParse;
 using kel::test::bwwHeader;
 
 namespace
@@ -373,7 +374,7 @@ std::vector<std::vector<Tune::Entry>> splitAtMelody (const std::vector<Tune::Ent
 
 TEST (BWWEmbellishments, EveryWordAddsItsGraceNotesBeforeTheMelodyNote)
 {
-    BWWFixture f;
+    BWWParse f;
     std::set<std::string> seen;
     for (const auto& family : families())
     {
@@ -418,7 +419,7 @@ TEST (BWWEmbellishments, EveryWordAddsItsGraceNotesBeforeTheMelodyNote)
 
 TEST (BWWEmbellishments, AnHGBeforeATunesFirstWordGoesFirst)
 {
-    BWWFixture f;
+    BWWParse f;
     for (const auto& family : families())
         for (const auto& row : family.rows)
             if (row.hgBefore)
@@ -446,7 +447,7 @@ TEST (BWWEmbellishments, KeysReachGraceNotesAndOtherLetterCaseIsNoWord)
         { "& sharpc sharpf LA_4 hdbf crunl LA_4", "LA:1 78 HG LG D LG E LA 78 LA LA:1", "" },
         { "& LA_4 GG LA_4 Tg LA_4", "LA:1 LA:1 LA:1", "GG Tg" },
     };
-    BWWFixture f;
+    BWWParse f;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.music);

@@ -1,6 +1,7 @@
 #include "input/BWWReader.h"
 
 #include "input/BWWFixture.h"
+#include "input/TuneParseRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using kel::test::BWWFixture;
+using kel::test::BWWParse;
 using kel::test::bwwHeader;
 
 namespace
@@ -164,13 +166,13 @@ TEST (BWWLines, QuotedLinesGiveTheTitleTheCommentsAndSometimesMusic)
           textLine ("Tune", 'T') + "& naturalc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 & C_4 B_4\r\n",
           "Tune", "", "C:1 73:1 B:1" },
     };
-    BWWFixture f;
+    BWWParse f;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         f.loadText (juce::String (bwwHeader) + c.text);
-        EXPECT_EQ (f.text ("PLAYER_TITLE"), juce::String (c.title));
-        EXPECT_EQ (f.player.getComments().joinIntoString ("|"), juce::String (c.comments));
+        EXPECT_EQ (f.tune.title, juce::String (c.title));
+        EXPECT_EQ (f.tune.comments.joinIntoString ("|"), juce::String (c.comments));
         EXPECT_EQ (describe (f.entries()), c.entries);
     }
 }
@@ -192,7 +194,7 @@ TEST (BWWLines, MusicLinesDropTheirFirstWord)
           "C:1 73:1" },
         { "tabs separate words", "&\tsharpc\tC_4\t\tB_8 \t\r\n!\tC_4\r\n\tD_4\tE_4\t", "73:1 B:0.5 73:1 D:1 E:1" },
     };
-    BWWFixture f;
+    BWWParse f;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -228,15 +230,15 @@ TEST (BWWLines, LineEndsOfEveryKindReadAlike)
         { "CR", lf.replace ("\n", "\r") },
         { "mixed", lf.replace ("\n\n", "\r\n\r") },
     };
-    BWWFixture f;
+    BWWParse f;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         f.loadText (c.text);
         EXPECT_EQ (describe (f.entries()), "LA:1 gHG B:0.75 73:0.5 gHG g73 gD 73:2 E:1 78:1");
-        EXPECT_EQ (f.text ("PLAYER_TITLE"), "Tune");
-        EXPECT_EQ (f.player.getComments().joinIntoString ("|"), "Slow Air");
-        EXPECT_DOUBLE_EQ (f.number ("PLAYER_TEMPO"), 70);
+        EXPECT_EQ (f.tune.title, "Tune");
+        EXPECT_EQ (f.tune.comments.joinIntoString ("|"), "Slow Air");
+        EXPECT_EQ (f.tune.tempo, 70.0);
         EXPECT_EQ (f.unknownWords().joinIntoString (" "), "3_4"); // no line end left on a word
     }
 }
@@ -340,4 +342,17 @@ TEST (BWWLines, ABWWLoadShowsItsType)
     f.param<KelStringParameter> ("PLAYER_TYPE").setValue ("MID", false);
     f.loadText (juce::String (bwwHeader) + "& LA_4\r\n");
     EXPECT_EQ (f.text ("PLAYER_TYPE"), "BWW");
+}
+
+TEST (BWWLines, TheTraceFollowsTheReadingLineByLine)
+{
+    BWWFixture f;
+    f.loadText (juce::String (bwwHeader) + textLine ("Tune", 'T') + textLine ("March", 'Y') + "TuneTempo,500\r\n"
+                + "& LA_4 \"Part\",(I,L,0,0) zz\r\nC_4\r\n");
+    // A title line shows the newest comment, none yet; the tempo as the player keeps it.
+    EXPECT_EQ (f.traced, "\n--Interpretation comment--\n\n"
+                         "\n--Interpretation comment--\nMarch\n"
+                         "\n--Interpretation tempo--\ntempo 360.000000\n"
+                         "\n--Interpretation mesure--\ntoken: & LA_4   zz\ntokenWord : LA_4\ntokenWord : zz\nunknown word : zz\n"
+                         "\n--Interpretation mesure--\ntoken: ! C_4\ntokenWord : C_4\n");
 }

@@ -1,6 +1,7 @@
 #include "input/BWWReader.h"
 
 #include "input/BWWFixture.h"
+#include "input/TuneParseRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using kel::test::BWWFixture;
+using kel::test::BWWParse;
 using kel::test::bwwHeader;
 
 namespace
@@ -62,9 +64,9 @@ struct WordCase
 void checkWords (const WordCase& c)
 {
     SCOPED_TRACE (c.what);
-    BWWFixture f;
+    BWWParse f;
     f.loadText (tune (c.music));
-    ASSERT_TRUE (f.player.hasLoadSucceeded());
+    ASSERT_TRUE (f.parsed);
     EXPECT_TRUE (sameEntries (f.entries(), c.entries));
     EXPECT_EQ (f.unknownWords().joinIntoString (" "), c.unknown);
 }
@@ -112,11 +114,11 @@ TEST (BWWWords, KeySignaturesHoldUntilAnAmpersandLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        BWWFixture f;
+        BWWParse f;
         if (c.before != nullptr)
-            f.loadText (tune (c.before), "before.bww");
+            f.loadText (tune (c.before));
         f.loadText (tune (c.music));
-        ASSERT_TRUE (f.player.hasLoadSucceeded());
+        ASSERT_TRUE (f.parsed);
         EXPECT_TRUE (sameEntries (f.entries(), c.entries));
         EXPECT_EQ (f.unknownWords().joinIntoString (" "), c.unknown);
     }

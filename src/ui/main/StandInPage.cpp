@@ -1,6 +1,7 @@
 #include "StandInPage.h"
 
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 
 StandInPage::StandInPage (const juce::String& captionKey, int width, int height)
     : caption ("standInCaption", captionKey)
@@ -9,7 +10,7 @@ StandInPage::StandInPage (const juce::String& captionKey, int width, int height)
     caption.setFont (juce::Font (34.0f));
     caption.setFontNumber (1);
     caption.setJustificationType (juce::Justification::centred);
-    caption.forceColour (juce::Label::textColourId, juce::Colour (0x80f0ffff));
+    caption.forceColour (juce::Label::textColourId, juce::Colour (KelColours::standInCaption));
     addAndMakeVisible (caption);
     setSize (width, height);
 }
@@ -25,7 +26,7 @@ StandInOverlay::StandInOverlay (const juce::String& buttonName, juce::Rectangle<
       continueButton (buttonName, "_continue"),
       continueBounds (bounds)
 {
-    continueButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffa100));
+    continueButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (KelColours::orange));
     continueButton.addListener (this);
     addAndMakeVisible (continueButton);
     setSize (width, height);

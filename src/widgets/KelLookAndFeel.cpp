@@ -15,7 +15,6 @@ int KelLookAndFeel::nbInstance = 0;
 
 namespace
 {
-constexpr juce::uint32 warningBackground = 0xffff0000, informationBackground = 0xff242424;
 constexpr int touchScrollbarWidth = 48;
 constexpr float popupFontHeight = 24.0f;
 constexpr int buttonTextLines = 2;
@@ -26,8 +25,6 @@ juce::Image picture (const void* data, int size)
 }
 
 #define KEL_PICTURE(name) picture (KelResources::name##_png, KelResources::name##_pngSize)
-
-constexpr juce::uint32 lcdCyan = 0xff87d0d0, shadow = 0x80000000, teal = 0xff257d81;
 
 juce::Typeface::Ptr createFace (const char* data, int size)
 {
@@ -70,14 +67,14 @@ KelLookAndFeel::KelLookAndFeel()
         { juce::TextButton::textColourOffId, lightText },
         { juce::Label::textColourId, lightText },
         { juce::FileChooserDialogBox::titleTextColourId, lightText },
-        { juce::AlertWindow::backgroundColourId, warningBackground },
+        { juce::AlertWindow::backgroundColourId, KelColours::warningBackground },
         { juce::AlertWindow::textColourId, lightText },
-        { juce::ComboBox::buttonColourId, 0xff696969 },
-        { juce::ListBox::outlineColourId, 0xffbebebe },
-        { juce::ComboBox::outlineColourId, 0xffbebebe },
+        { juce::ComboBox::buttonColourId, KelColours::controlGrey },
+        { juce::ListBox::outlineColourId, KelColours::listOutline },
+        { juce::ComboBox::outlineColourId, KelColours::listOutline },
         { juce::TextEditor::highlightColourId, lightText },
-        { juce::TextEditor::textColourId, 0xff696969 },
-        { juce::ComboBox::textColourId, 0xff4c4847 },
+        { juce::TextEditor::textColourId, KelColours::controlGrey },
+        { juce::ComboBox::textColourId, KelColours::comboText },
     };
     for (const auto& [id, colour] : palette)
         setColour (id, juce::Colour (colour));
@@ -139,7 +136,7 @@ juce::AlertWindow* KelLookAndFeel::createAlertWindow (const juce::String& title,
                                                            associatedComponent);
     // On the window, so a box opened over another leaves the first its colour.
     window->setColour (juce::AlertWindow::backgroundColourId,
-                       juce::Colour (iconType == juce::MessageBoxIconType::InfoIcon ? informationBackground : warningBackground));
+                       juce::Colour (iconType == juce::MessageBoxIconType::InfoIcon ? KelColours::dialogBody : KelColours::warningBackground));
     return window;
 }
 
@@ -226,7 +223,7 @@ void KelLookAndFeel::drawThreeSlices (juce::Graphics& g, const juce::Image& p, i
 void KelLookAndFeel::drawShadowLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                                       const juce::Font& font, bool vertical, juce::Justification justification)
 {
-    g.setColour (juce::Colour (shadow));
+    g.setColour (juce::Colour (KelColours::textShadow));
     if (vertical)
         drawVerticalFittedText (g, text, area.translated (2, 0), justification,
                                 juce::jmax (1, (int) ((float) area.getWidth() / font.getHeight())), 0.0f);
@@ -291,14 +288,14 @@ void KelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         using F = StyleKeys::LabelFill;
         switch (style.fill)
         {
-            case F::deg4: g.setGradientFill (juce::ColourGradient (juce::Colour (150, 50, 16), 0, 0, juce::Colour (119, 13, 0), 0, ah, false)); break;
-            case F::deg3: g.setGradientFill (juce::ColourGradient (juce::Colour (46, 49, 45), 0, 0, juce::Colour (79, 80, 73), 0, ah, false)); break;
+            case F::deg4: g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::redFillTop), 0, 0, juce::Colour (KelColours::redFillBottom), 0, ah, false)); break;
+            case F::deg3: g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::oliveFillTop), 0, 0, juce::Colour (KelColours::oliveFillBottom), 0, ah, false)); break;
             case F::deg2:
-                g.setGradientFill (juce::ColourGradient (juce::Colour (9, 75, 75), (float) (area.getWidth() / 2), 0,
-                                                         juce::Colour (28, 28, 30), (float) area.getWidth(), ah, true));
+                g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::tealFillCentre), (float) (area.getWidth() / 2), 0,
+                                                         juce::Colour (KelColours::tealFillEdge), (float) area.getWidth(), ah, true));
                 break;
-            case F::deg: g.setGradientFill (juce::ColourGradient (juce::Colour (196, 196, 196), 0, 0, juce::Colour (108, 108, 108), 0, ah, false)); break;
-            case F::blue: g.setColour (juce::Colour (lcdCyan)); break;
+            case F::deg: g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::greyFillTop), 0, 0, juce::Colour (KelColours::greyFillBottom), 0, ah, false)); break;
+            case F::blue: g.setColour (juce::Colour (KelColours::lcdCyan)); break;
             case F::own: g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha)); break;
         }
 
@@ -318,7 +315,7 @@ void KelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
     if (style.framed && text.isNotEmpty())
     {
-        g.setColour (label.getName().contains ("_blue") ? juce::Colour (lcdCyan) : label.findColour (juce::Label::textColourId));
+        g.setColour (label.getName().contains ("_blue") ? juce::Colour (KelColours::lcdCyan) : label.findColour (juce::Label::textColourId));
         g.drawRoundedRectangle (label.getLocalBounds().toFloat(), 5.0f, 2.0f);
     }
     else
@@ -430,9 +427,9 @@ void KelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
         case B::caf:
         {
             const auto bounds = juce::Rectangle<float> (0, 0, (float) w, (float) h);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff262626), 0, 0, juce::Colour (0xff131313), (float) w, (float) h, false));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::pillTop), 0, 0, juce::Colour (KelColours::pillBottom), (float) w, (float) h, false));
             g.fillRoundedRectangle (bounds, 10.0f);
-            g.setColour (juce::Colour (0xff848174));
+            g.setColour (juce::Colour (KelColours::pillOutline));
             g.drawRoundedRectangle (bounds, 10.0f, 0.5f);
 
             const juce::Image* icon = nullptr;
@@ -506,7 +503,7 @@ void KelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button
         drawShadowLabel (g, button.getButtonText(), area, font, false, juce::Justification::centred);
 
     if (name.contains ("caf_"))
-        g.setColour (isButtonDown ? juce::Colour (87, 148, 149) : juce::Colour (titleText));
+        g.setColour (isButtonDown ? juce::Colour (KelColours::pillTextDown) : juce::Colour (KelColours::titleText));
     else
         g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
                          .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
@@ -531,11 +528,11 @@ void KelLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int w, int h,
     {
         case G::st1:
         case G::st12:
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0x60000000), 0, 0, juce::Colour (0x20000000), 0, fh, false));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::groupShadeTop), 0, 0, juce::Colour (KelColours::groupShadeBottom), 0, fh, false));
             g.fillRect (0, 0, w, h);
             if (style == G::st12)
             {
-                g.setColour (juce::Colour (0x60000000));
+                g.setColour (juce::Colour (KelColours::groupShadeTop));
                 g.fillRect (0, 0, 24, h);
             }
             frame();
@@ -545,10 +542,10 @@ void KelLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int w, int h,
             g.drawRoundedRectangle (6, 6, fw - 12, fh - 12, 4.0f, 1.0f);
             break;
         case G::plain:
-            g.setColour (juce::Colour (0x20000000));
+            g.setColour (juce::Colour (KelColours::groupShadeBottom));
             g.fillRect (0, 0, w, h);
             frame();
-            g.setColour (juce::Colour (0xff5a534e));
+            g.setColour (juce::Colour (KelColours::plainGroupOutline));
             g.drawRoundedRectangle (6, 6, fw - 12, fh - 12, 4.0f, 1.0f);
             break;
     }
@@ -584,7 +581,7 @@ void KelLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphi
 
     juce::Colour colour;
     if (button.isFrontTab())
-        colour = juce::Colour (teal);
+        colour = juce::Colour (KelColours::frontTabText);
     else if (button.isColourSpecified (juce::TabbedButtonBar::tabTextColourId) || isColourSpecified (juce::TabbedButtonBar::tabTextColourId))
         colour = button.findColour (juce::TabbedButtonBar::tabTextColourId);
     else
@@ -606,7 +603,7 @@ void KelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     const float cx = (float) x + (float) width * 0.5f, cy = (float) y + (float) height * 0.5f;
 
     // A disabled knob's face is half transparent; its ticks and pointer are not.
-    g.setColour (slider.isEnabled() ? juce::Colours::white : juce::Colour (0x80808080));
+    g.setColour (slider.isEnabled() ? juce::Colour (KelColours::white) : juce::Colour (KelColours::disabledKnobFace));
     const juce::Image* face = nullptr;
     switch (style.face)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KelColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The program's look-and-feel: one instance, acquired and released by the
@@ -109,8 +111,8 @@ public:
                                         float minimumHorizontalScale);
 
     /** The program's light text, and the grey of titles. */
-    static constexpr juce::uint32 lightText = 0xffcdc8c3;
-    static constexpr juce::uint32 titleText = 0xff8a817a;
+    static constexpr juce::uint32 lightText = KelColours::lightText;
+    static constexpr juce::uint32 titleText = KelColours::titleText;
 
 private:
     void drawThreeSlices (juce::Graphics& g, const juce::Image& picture, int width, int height, int cap) const;

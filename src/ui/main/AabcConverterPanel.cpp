@@ -1,12 +1,12 @@
 #include "AabcConverterPanel.h"
 
 #include "input/BWWReader.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelLabel.h"
 #include "widgets/KelTextButton.h"
 
 namespace
 {
-constexpr juce::uint32 veil = 0xa0232323, panel = 0xff232323, thumbGreen = 0xff008000;
 const juce::Rectangle<int> panelArea { 192, 64, 608, 262 };
 constexpr float labelFontHeight = 20.0f;
 constexpr double thresholdMax = 5.0, thresholdStep = 0.1, thresholdStart = 3.0;
@@ -63,7 +63,7 @@ AabcConverterPanel::AabcConverterPanel (KelParameterManager*, BWWReader* player)
     thresholdSlider->setRange (0.0, thresholdMax, thresholdStep);
     thresholdSlider->setSliderStyle (juce::Slider::LinearHorizontal);
     thresholdSlider->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 20);
-    thresholdSlider->setColour (juce::Slider::thumbColourId, juce::Colour (thumbGreen));
+    thresholdSlider->setColour (juce::Slider::thumbColourId, juce::Colour (KelColours::green));
     thresholdSlider->addListener (this);
     thresholdSlider->setValue (thresholdStart, juce::dontSendNotification);
 
@@ -98,8 +98,8 @@ juce::Button& AabcConverterPanel::getCloseButton() const noexcept { return *clos
 
 void AabcConverterPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (veil));
-    g.setColour (juce::Colour (panel));
+    g.fillAll (juce::Colour (KelColours::abcVeil));
+    g.setColour (juce::Colour (KelColours::windowBackground));
     g.fillRect (panelArea);
 }
 

@@ -18,12 +18,11 @@
 #include "ui/setup/KMPreferencesPanel.h"
 #include "ui/setup/QuickStartPanel.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 #include "widgets/ParameterChooserPanel.h"
 
 namespace
 {
-constexpr juce::uint32 azure = 0xfff0ffff, green = 0xff008000, aqua = 0xff00ffff, orange = 0xffffa100,
-                       tabGreen = 0xff018002, logoGrey = 0xff707070, topVeil = 0x20000000;
 constexpr int homeTop = 49, pageTop = 114, topBarHeight = 114;
 
 // The compact row, in the order it is shown and hidden.
@@ -39,34 +38,34 @@ const std::vector<KMMainFrame::TopBarControl>& KMMainFrame::getTopBarTable()
     constexpr bool row = true, notRow = false;
     // Creation order; the drone switch and lamp share the name "new button".
     static const std::vector<TopBarControl> table {
-        { { "group1_st11", C::group, "_instrument", "", { 8, 49, 608, 58 }, azure }, row },
-        { { "group3_st12", C::group, "_drones", "", { 816, 49, 128, 59 }, azure }, row },
-        { { "homeButtonMenu", C::textButton, "_home", "", { 121, 10, 97, 32 }, green }, notRow, home },
-        { { "harmonyButtonMenu", C::textButton, "_harmony", "", { 221, 10, 97, 32 }, 0xff3f7e00 }, notRow, harmony },
-        { { "effectsButtonMenu", C::textButton, "_effects", "", { 320, 10, 97, 32 }, 0xff098f00 }, notRow, effects },
-        { { "playerButtonMenu", C::textButton, "_player_record", "", { 420, 10, 97, 32 }, tabGreen }, notRow, playRec },
-        { { "group2_st12", C::group, "_drones", "", { 623, 49, 188, 58 }, azure }, row },
-        { { "volumeSlider3_B", C::knob, "", "VOLUME", { 852, 58, 42, 42 }, aqua }, row },
-        { { "volumeSlider_G", C::knob, "", "BALANCE", { 758, 58, 42, 42 }, green }, row },
-        { { "selectPresetButton", C::textButton, "_instruments", "", { 22, 58, 98, 40 }, orange }, row },
+        { { "group1_st11", C::group, "_instrument", "", { 8, 49, 608, 58 }, KelColours::azure }, row },
+        { { "group3_st12", C::group, "_drones", "", { 816, 49, 128, 59 }, KelColours::azure }, row },
+        { { "homeButtonMenu", C::textButton, "_home", "", { 121, 10, 97, 32 }, KelColours::homeTab }, notRow, home },
+        { { "harmonyButtonMenu", C::textButton, "_harmony", "", { 221, 10, 97, 32 }, KelColours::harmonyTab }, notRow, harmony },
+        { { "effectsButtonMenu", C::textButton, "_effects", "", { 320, 10, 97, 32 }, KelColours::effectsTab }, notRow, effects },
+        { { "playerButtonMenu", C::textButton, "_player_record", "", { 420, 10, 97, 32 }, KelColours::pageTab }, notRow, playRec },
+        { { "group2_st12", C::group, "_drones", "", { 623, 49, 188, 58 }, KelColours::azure }, row },
+        { { "volumeSlider3_B", C::knob, "", "VOLUME", { 852, 58, 42, 42 }, KelColours::aqua }, row },
+        { { "volumeSlider_G", C::knob, "", "BALANCE", { 758, 58, 42, 42 }, KelColours::green }, row },
+        { { "selectPresetButton", C::textButton, "_instruments", "", { 22, 58, 98, 40 }, KelColours::orange }, row },
         { { "volumeLabel_rot_deg", C::label, "_volume", "VOLUME", { 820, 53, 18, 51 }, 0, 16, 0, J::centred }, row },
-        { { "midiPanicButton_red", C::textButton, "_panic", "", { 949, 45, 68, 38 }, green }, row },
+        { { "midiPanicButton_red", C::textButton, "_panic", "", { 949, 45, 68, 38 }, KelColours::green }, row },
         { { "levelMeter", C::levelMeter, "", "", { 900, 56, 42, 46 } }, row },
-        { { "playerButtonMenu", C::textButton, "_materiel", "", { 819, 10, 97, 32 }, tabGreen }, notRow, hardware },
-        { { "fineTuningButtonMenu", C::textButton, "_fine_tuning", "", { 520, 10, 97, 32 }, tabGreen }, notRow, fineTuning },
-        { { "midiButtonMenu", C::textButton, "_midi_config", "", { 620, 10, 97, 32 }, tabGreen }, notRow, midi },
-        { { "aboutButtonMenu", C::textButton, "_preferences", "", { 920, 10, 97, 32 }, tabGreen }, notRow, preferences },
-        { { "midiChanterButtonMenu", C::textButton, "_piano", "", { 720, 10, 97, 32 }, tabGreen }, notRow, keyboard },
+        { { "playerButtonMenu", C::textButton, "_materiel", "", { 819, 10, 97, 32 }, KelColours::pageTab }, notRow, hardware },
+        { { "fineTuningButtonMenu", C::textButton, "_fine_tuning", "", { 520, 10, 97, 32 }, KelColours::pageTab }, notRow, fineTuning },
+        { { "midiButtonMenu", C::textButton, "_midi_config", "", { 620, 10, 97, 32 }, KelColours::pageTab }, notRow, midi },
+        { { "aboutButtonMenu", C::textButton, "_preferences", "", { 920, 10, 97, 32 }, KelColours::pageTab }, notRow, preferences },
+        { { "midiChanterButtonMenu", C::textButton, "_piano", "", { 720, 10, 97, 32 }, KelColours::pageTab }, notRow, keyboard },
         { { "saveImgButton", C::imageButton, "", "", { 560, 56, 47, 41 } }, row },
         { { "resetButton", C::imageButton, "", "", { 505, 56, 47, 41 } }, notRow },
         { { "gainLabel", C::label, "_midi_last_event", "MIDI_LAST_EVENT", { 952, 82, 64, 24 }, 0, 14, 0, J::centredLeft, true }, notRow },
-        { { "logoLabel2", C::label, "KEL", "", { 53, 11, 67, 16 }, logoGrey, 14, 0 }, notRow },
-        { { "volumeLabel", C::label, "MARA", "", { 52, 26, 67, 16 }, logoGrey, 14, 0 }, notRow },
-        { { "logoLabel1", C::label, "SKERROW", "", { 5, 8, 67, 40 }, logoGrey, 42, 1 }, notRow },
+        { { "logoLabel2", C::label, "KEL", "", { 53, 11, 67, 16 }, KelColours::logoText, 14, 0 }, notRow },
+        { { "volumeLabel", C::label, "MARA", "", { 52, 26, 67, 16 }, KelColours::logoText, 14, 0 }, notRow },
+        { { "logoLabel1", C::label, "SKERROW", "", { 5, 8, 67, 40 }, KelColours::logoText, 42, 1 }, notRow },
         { { "presetLabel_ecran", C::presetLabel, "_preset", "PRESET_NAME", { 138, 56, 360, 41 }, 0, 22, 1, J::centredLeft, true }, row },
         { { "dronesLabel_rot_deg", C::label, "_drones", "", { 626, 53, 18, 51 }, 0, 16, 0, J::centred }, notRow },
         { { "new button", C::lamp, "", "DRONE_ON", { 643, 57, 42, 41 } }, notRow },
-        { { "new button", C::textButton, "_drone_on", "DRONE_ON", { 678, 58, 72, 40 }, green }, row },
+        { { "new button", C::textButton, "_drone_on", "DRONE_ON", { 678, 58, 72, 40 }, KelColours::green }, row },
     };
     return table;
 }
@@ -131,7 +130,7 @@ KMMainFrame::KMMainFrame (KelSource* e, KelParameterManager* manager)
     {
         juce::Graphics g (woodStrip);
         g.drawImage (KEL_IMAGE (FOND_BOIS_2048X1224PX), 0, 0, designWidth, homeTop, 0, 0, 2048, 2 * homeTop);
-        g.setColour (juce::Colour (topVeil));
+        g.setColour (juce::Colour (KelColours::topBarVeil));
         g.fillRect (0, 0, designWidth, topBarHeight);
     }
 }
@@ -144,7 +143,7 @@ const juce::Image& KMMainFrame::getHarmonyBackground()
         harmonyBackground = juce::Image (juce::Image::ARGB, designWidth, designHeight, true);
         juce::Graphics g (harmonyBackground);
         g.drawImage (KEL_IMAGE (FOND_HARMONIE_2048X1224PX_V2), juce::Rectangle<float> (0, 0, designWidth, designHeight));
-        g.setColour (juce::Colour (topVeil));
+        g.setColour (juce::Colour (KelColours::topBarVeil));
         g.fillRect (0, 0, designWidth, topBarHeight);
     }
     return harmonyBackground;

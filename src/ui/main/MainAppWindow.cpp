@@ -2,13 +2,14 @@
 
 #include "KMMainFrame.h"
 #include "engine/KelSource.h"
+#include "widgets/KelColours.h"
 
 #include <cmath>
 
 MainAppWindow::MainAppWindow (KelSource* engine)
-    : juce::DocumentWindow ("Kelmara - Skerrow", juce::Colour (0, 0, 0), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("Kelmara - Skerrow", juce::Colour (KelColours::black), juce::DocumentWindow::allButtons, true)
 {
-    setBackgroundColour (juce::Colour (0xff232323));
+    setBackgroundColour (juce::Colour (KelColours::windowBackground));
     mainFrame = std::make_unique<KMMainFrame> (engine, engine != nullptr ? engine->parameterManager.get() : nullptr);
 
     auto holder = std::make_unique<juce::Component> ("contentHolder");

@@ -8,12 +8,11 @@
 #include "input/MidiMapper.h"
 #include "ui/setup/KelSavePreset.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 #include "widgets/SafePictureReader.h"
 
 namespace
 {
-constexpr juce::uint32 azure = 0xfff0ffff, green = 0xff008000, aqua = 0xff00ffff, orange = 0xffffa100,
-                       red = 0xffff0000, folderCyan = 0xff87d0d0, userTeal = 0xff55969b;
 const juce::Rectangle<float> pictureArea { 110, 240, 440, 270 };
 } // namespace
 
@@ -24,44 +23,44 @@ const std::vector<ControlRow>& SimpleMainPanel::getControlTable()
     constexpr bool value = true;
     // Creation order, which is also the order from bottom to top.
     static const std::vector<ControlRow> table {
-        { "new KelLabel", C::label, "_folder", "PRESET_FOLDER", { 27, 58, 608, 32 }, folderCyan, 24, 1, J::centredLeft, value },
+        { "new KelLabel", C::label, "_folder", "PRESET_FOLDER", { 27, 58, 608, 32 }, KelColours::lcdCyan, 24, 1, J::centredLeft, value },
         { "presetFramed", C::label, "_preset_pc_value", "PRESET_PC_VALUE", { 530, 92, 40, 20 }, 0, 14, 0, J::centredLeft },
-        { "new group", C::group, "", "", { 816, 184, 194, 234 }, azure },
+        { "new group", C::group, "", "", { 816, 184, 194, 234 }, KelColours::azure },
         { "new group", C::plainGroup, "", "", { 648, 0, 248, 162 } },
         { "new group", C::plainGroup, "", "", { 904, 0, 106, 162 } },
-        { "new group", C::group, "", "", { 648, 429, 362, 104 }, azure },
-        { "new group", C::group, "", "", { 648, 184, 154, 234 }, azure },
+        { "new group", C::group, "", "", { 648, 429, 362, 104 }, KelColours::azure },
+        { "new group", C::group, "", "", { 648, 184, 154, 234 }, KelColours::azure },
         { "volumeTitle", C::label, "_volume_title", "", { 653, 7, 144, 40 }, 0, 34, 1, J::centred },
         { "toneTitle", C::label, "_tone_title", "", { 653, 462, 144, 40 }, 0, 34, 1, J::centred },
         { "droneTitle", C::label, "_drones_title", "", { 653, 193, 144, 40 }, 0, 34, 1, J::centred },
-        { "new button", C::textButton, "_drone_on", "DRONE_ON", { 680, 269, 94, 38 }, green },
-        { "midiPanicButton_red", C::textButton, "_panic", "", { 913, 17, 86, 38 }, green },
+        { "new button", C::textButton, "_drone_on", "DRONE_ON", { 680, 269, 94, 38 }, KelColours::green },
+        { "midiPanicButton_red", C::textButton, "_panic", "", { 913, 17, 86, 38 }, KelColours::green },
         { "gainLabel", C::label, "_cpu", "", { 916, 128, 56, 24 }, 0, 15, 0, J::centredLeft },
-        { "fineTuningSlider_R", C::knob, "", "LA3_FREQUENCY", { 869, 319, 88, 88 }, red },
-        { "toneSlider", C::stepKnob, "", "TONE", { 825, 483, 76, 38 }, red },
-        { "volumeSlider_G", C::knob, "", "BALANCE", { 682, 319, 88, 88 }, green },
+        { "fineTuningSlider_R", C::knob, "", "LA3_FREQUENCY", { 869, 319, 88, 88 }, KelColours::red },
+        { "toneSlider", C::stepKnob, "", "TONE", { 825, 483, 76, 38 }, KelColours::red },
+        { "volumeSlider_G", C::knob, "", "BALANCE", { 682, 319, 88, 88 }, KelColours::green },
         { "fineTuningLabel", C::label, "_cpu", "CPU", { 952, 128, 48, 24 }, 0, 15, 0, J::centredRight, value },
-        { "selectPresetButton", C::textButton, "_instruments", "", { 7, 127, 113, 38 }, orange },
+        { "selectPresetButton", C::textButton, "_instruments", "", { 7, 127, 113, 38 }, KelColours::orange },
         { "levelMeter", C::levelMeter, "", "", { 794, 13, 64, 136 } },
-        { "reloadButton", C::textButton, "_initial_setting", "", { 123, 127, 113, 38 }, orange },
+        { "reloadButton", C::textButton, "_initial_setting", "", { 123, 127, 113, 38 }, KelColours::orange },
         { "tuneTitle", C::label, "_tuning_title", "", { 826, 193, 176, 40 }, 0, 34, 1, J::centred },
         { "new KelLabel", C::presetLabel, "_preset", "PRESET_NAME", { 26, 16, 608, 48 }, 0, 40, 1, J::centredLeft, value },
         { "laValueLabel_lcd", C::label, "_la3_frequency", "LA3_FREQUENCY", { 894, 240, 102, 28 }, 0, 20, 3, J::centred, value },
         { "toniqueLabel_lcd", C::label, "_fondamental", "FONDAMENTAL", { 828, 449, 58, 28 }, 0, 20, 3, J::centred, value },
         { "toniqueFreq_lcd", C::label, "_fond_tuning", "FOND_TUNING", { 894, 449, 102, 28 }, 0, 20, 3, J::centred, value },
-        { "saveButton", C::textButton, "_preset_modified", "PRESET_MODIFIED", { 353, 127, 113, 38 }, orange },
-        { "saveasButton", C::textButton, "_saveas", "", { 238, 127, 113, 38 }, orange },
-        { "userFramed", C::label, "_preset_user", "PRESET_USER", { 552, 16, 72, 20 }, userTeal, 14, 0, J::centred, value },
+        { "saveButton", C::textButton, "_preset_modified", "PRESET_MODIFIED", { 353, 127, 113, 38 }, KelColours::orange },
+        { "saveasButton", C::textButton, "_saveas", "", { 238, 127, 113, 38 }, KelColours::orange },
+        { "userFramed", C::label, "_preset_user", "PRESET_USER", { 552, 16, 72, 20 }, KelColours::userPresetText, 14, 0, J::centred, value },
         { "factoryFramed", C::label, "_preset_factory", "PRESET_FACTORY", { 576, 92, 48, 20 }, 0, 14, 0, J::centred, value },
         { "laLabel_lcd", C::label, "_la", "", { 828, 240, 58, 28 }, 0, 20, 3, J::centred },
-        { "new button", C::textButton, "_tempered", "TEMPERED", { 907, 483, 94, 38 }, green },
-        { "new button", C::textButton, "_la_440", "LA440", { 935, 272, 64, 38 }, orange },
-        { "deleteButton", C::textButton, "_delete", "", { 533, 127, 113, 38 }, orange },
-        { "new button", C::textButton, "_override", "OVERRIDE", { 825, 272, 110, 38 }, orange },
+        { "new button", C::textButton, "_tempered", "TEMPERED", { 907, 483, 94, 38 }, KelColours::green },
+        { "new button", C::textButton, "_la_440", "LA440", { 935, 272, 64, 38 }, KelColours::orange },
+        { "deleteButton", C::textButton, "_delete", "", { 533, 127, 113, 38 }, KelColours::orange },
+        { "new button", C::textButton, "_override", "OVERRIDE", { 825, 272, 110, 38 }, KelColours::orange },
         { "gainLabel", C::label, "_midi_last_event", "MIDI_LAST_EVENT", { 918, 104, 88, 24 }, 0, 15, 0, J::centredLeft, value },
-        { "volumeSlider_B", C::knob, "", "VOLUME", { 673, 48, 104, 104 }, aqua },
+        { "volumeSlider_B", C::knob, "", "VOLUME", { 673, 48, 104, 104 }, KelColours::aqua },
         { "instrumentTitle", C::label, "_instrument_title", "", { 200, 176, 224, 40 }, 0, 34, 1, J::centred },
-        { "isMorvinButton", C::textButton, "MORVIN", "SENSOR_IS_MORVIN", { 913, 53, 86, 38 }, green },
+        { "isMorvinButton", C::textButton, "MORVIN", "SENSOR_IS_MORVIN", { 913, 53, 86, 38 }, KelColours::green },
         { "previousPresetButton2", C::imageButton, "", "", { 32, 352, 17, 54 } },
         { "nextPresetButton2", C::imageButton, "", "", { 600, 352, 17, 54 } },
         { "new button", C::lamp, "", "DRONE_ON", { 704, 227, 42, 41 } },

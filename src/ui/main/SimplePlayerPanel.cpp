@@ -11,6 +11,7 @@
 #include "input/BWWReader.h"
 #include "widgets/BeatDisplay.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelComboBox.h"
 #include "widgets/InWindowFileDialog.h"
 #include "widgets/KelFileChooserDialogBox.h"
@@ -19,8 +20,6 @@
 
 namespace
 {
-constexpr juce::uint32 white = 0xffffffff, grey = 0xff808080, orange = 0xffffa100, commentCyan = 0xff87d0d0,
-                       knobOutlineGreen = 0xff008000, recordOverlay = 0x33ff0000, switchOverOverlay = 0x45808080;
 constexpr float commentFontHeight = 20.0f;
 const juce::Rectangle<float> screenArea { 24, 72, 624, 152 };
 
@@ -81,11 +80,11 @@ const ButtonLook buttonLooks[] = {
     { Role::play, "picto_lire_normal", "picto_lire_enfonce" },
     { Role::rewind, "picto_relire_normal", "picto_relire_enfonce" },
     { Role::abc, "score", "score" },
-    { Role::takeRecord, "picto_enregistrer_normal", "picto_enregistrer_enfonce", 0, 0, recordOverlay },
+    { Role::takeRecord, "picto_enregistrer_normal", "picto_enregistrer_enfonce", 0, 0, KelColours::recordPressed },
     { Role::takeSave, "boutonSauver", "boutonSauver_enfonce" },
-    { Role::metronome, "onoff", "picto_marchearret_allume", 0, switchOverOverlay, 0 },
+    { Role::metronome, "onoff", "picto_marchearret_allume", 0, KelColours::switchHover, 0 },
     { Role::wavFile, "picto_dossier_normal", "picto_dossier_enfonce" },
-    { Role::wavRecord, "picto_enregistrer_normal", "picto_enregistrer_enfonce", 0, 0, recordOverlay },
+    { Role::wavRecord, "picto_enregistrer_normal", "picto_enregistrer_enfonce", 0, 0, KelColours::recordPressed },
 };
 
 // Which row plays which role: by position in the table, since names repeat.
@@ -124,27 +123,27 @@ const std::vector<SimplePlayerPanel::Row>& SimplePlayerPanel::getControlTable()
     constexpr bool value = true;
     // Creation order, which is also the order from bottom to top.
     static const std::vector<Row> table {
-        { { "new group", C::group, "", "", { 8, 8, 656, 344 }, white } },
-        { { "new Kel slider", C::knob, "", "PLAYER_POSITION", { 24, 224, 624, 34 }, grey }, R::positionBar },
-        { { "new group", C::group, "", "", { 8, 360, 1000, 128 }, white } },
+        { { "new group", C::group, "", "", { 8, 8, 656, 344 }, KelColours::white } },
+        { { "new Kel slider", C::knob, "", "PLAYER_POSITION", { 24, 224, 624, 34 }, KelColours::grey }, R::positionBar },
+        { { "new group", C::group, "", "", { 8, 360, 1000, 128 }, KelColours::white } },
         { { "kelLabel2_Title", C::label, "_player_articulation", "PLAYER_ARTICULATION", { 428, 264, 94, 24 }, 0, 20, 0, J::centred } },
-        { { "kelSlider2_B", C::knob, "", "PLAYER_ARTICULATION", { 452, 288, 50, 50 }, grey } },
+        { { "kelSlider2_B", C::knob, "", "PLAYER_ARTICULATION", { 452, 288, 50, 50 }, KelColours::grey } },
         { { "kelLabel3_Title", C::label, "_player_detune", "PLAYER_DETUNE", { 536, 264, 120, 24 }, 0, 20, 0, J::centred } },
-        { { "new Kel slider", C::stepKnob, "", "PLAYER_DETUNE", { 552, 293, 88, 40 }, grey } },
+        { { "new Kel slider", C::stepKnob, "", "PLAYER_DETUNE", { 552, 293, 88, 40 }, KelColours::grey } },
         { { "kelLabel4_blue", C::label, "_player_title", "PLAYER_TITLE", { 40, 80, 592, 32 }, 0, 30, 1, J::centredLeft, value } },
         { { "kelLabel6_lcd", C::label, "_recorder_last_file", "RECORDER_LAST_FILE", { 387, 433, 592, 29 }, 0, 20, 0, J::centred, value } },
-        { { "rewindButton", C::textButton, "AUTO ON/OFF", "RECORDER_AUTO_STOP", { 88, 416, 112, 64 }, orange } },
-        { { "recordButton", C::textButton, "RECORD", "RECORDER_ISRECORDING", { 268, 416, 112, 64 }, orange } },
+        { { "rewindButton", C::textButton, "AUTO ON/OFF", "RECORDER_AUTO_STOP", { 88, 416, 112, 64 }, KelColours::orange } },
+        { { "recordButton", C::textButton, "RECORD", "RECORDER_ISRECORDING", { 268, 416, 112, 64 }, KelColours::orange } },
         { { "kelLabel7_blue", C::label, "_player_duration_min", "PLAYER_DURATION_MIN", { 552, 176, 80, 24 }, 0, 20, 0, J::centred, value } },
         { { "kelLabel8_blue", C::label, "_player_position_min", "PLAYER_POSITION_MIN", { 440, 176, 80, 24 }, 0, 20, 0, J::centredLeft, value } },
         { { "kelLabel9_blue", C::label, "/", "", { 520, 176, 24, 24 }, 0, 20, 0, J::centred } },
-        { { "new group", C::group, "", "", { 672, 8, 328, 344 }, white } },
+        { { "new group", C::group, "", "", { 672, 8, 328, 344 }, KelColours::white } },
         { { "kelLabel11_lcd_blue", C::label, "_metronome_tempo", "METRONOME_TEMPO", { 752, 112, 168, 56 }, 0, 40, 1, J::centred, value } },
         { { "kelLabel10_Title", C::label, "_player_tempo", "PLAYER_TEMPO", { 696, 176, 96, 32 }, 0, 20, 0, J::centred } },
-        { { "kelSlider5_B", C::knob, "", "METRONOME_TEMPO", { 719, 204, 50, 50 }, grey } },
+        { { "kelSlider5_B", C::knob, "", "METRONOME_TEMPO", { 719, 204, 50, 50 }, KelColours::grey } },
         { { "new button", C::lamp, "", "METRONOME_ON", { 784, 176, 104, 104 } }, R::switchButton },
         { { "kelLabel15_Title", C::label, "_metronome_volume", "METRONOME_VOLUME", { 880, 176, 96, 32 }, 0, 20, 0, J::centred } },
-        { { "kelSlider6_B", C::knob, "", "METRONOME_VOLUME", { 903, 204, 50, 50 }, grey } },
+        { { "kelSlider6_B", C::knob, "", "METRONOME_VOLUME", { 903, 204, 50, 50 }, KelColours::grey } },
         { { "kelLabel13_Title", C::label, "_metronome_measure", "METRONOME_MEASURE", { 696, 261, 96, 32 }, 0, 20, 0, J::centred } },
         { { "new kel combo box", C::label, "", "METRONOME_MEASURE", { 696, 296, 96, 32 } }, R::measureList },
         { { "kelLabel12_Title", C::label, "_metronome_sync", "METRONOME_SYNC", { 880, 261, 96, 32 }, 0, 20, 0, J::centred } },
@@ -181,7 +180,7 @@ std::unique_ptr<juce::Component> createRow (const SimplePlayerPanel::Row& row, K
         {
             auto made = createControl (c, manager);
             if (auto* knob = dynamic_cast<KelSlider*> (made.get()))
-                knob->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (knobOutlineGreen));
+                knob->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (KelColours::green));
             return made;
         }
         case R::positionBar:
@@ -223,8 +222,8 @@ std::unique_ptr<juce::Component> createRow (const SimplePlayerPanel::Row& row, K
             editor->setScrollbarsShown (true);
             editor->setCaretVisible (false);
             editor->setPopupMenuEnabled (true);
-            editor->setColour (juce::TextEditor::textColourId, juce::Colour (commentCyan));
-            editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+            editor->setColour (juce::TextEditor::textColourId, juce::Colour (KelColours::lcdCyan));
+            editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (KelColours::none));
             return editor;
         }
     }
@@ -321,7 +320,7 @@ SimplePlayerPanel::~SimplePlayerPanel()
 //==============================================================================
 void SimplePlayerPanel::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::black);
+    g.setColour (juce::Colour (KelColours::black));
     g.drawImage (screen, screenArea);
 }
 

@@ -5,6 +5,7 @@
 #include "app/KelParameterManager.h"
 #include "engine/KelSource.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelComboBox.h"
 #include "widgets/KelImageButton.h"
 #include "widgets/KelLabel.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr juce::uint32 panelShade = 0x51000000, bandShade = 0x5a000000;
 constexpr float paleDrone = 0.7f; // the drones' pictures stand back from the chanter's
 
 struct BoardPictures
@@ -70,8 +70,8 @@ std::unique_ptr<juce::Component> createControl (const StudioPanel::Control& row,
             const auto& up = isLamp ? pictures.lampOff : pictures.switchUp;
             const auto& down = isLamp ? pictures.lampLit : pictures.switchDown;
             auto button = std::make_unique<KelImageButton> (row.name);
-            button->setImages (false, true, true, up, 1.0f, juce::Colours::transparentBlack, up, 1.0f,
-                               juce::Colours::transparentBlack, down, 1.0f, juce::Colours::transparentBlack);
+            button->setImages (false, true, true, up, 1.0f, juce::Colour (KelColours::none), up, 1.0f,
+                               juce::Colour (KelColours::none), down, 1.0f, juce::Colour (KelColours::none));
             button->setParameterName (parameter, manager);
             return button;
         }
@@ -104,13 +104,13 @@ void composeBoard (juce::Image& background, const BoardPictures& p)
     };
 
     // The panels and their title bands; a band is two fills over each other.
-    fill (panelShade, { 520, 254, 480, 230 }); // mix
-    fill (panelShade, { 8, 14, 992, 230 });    // chanter
-    fill (bandShade, { 520, 254, 64, 230 });
-    fill (panelShade, { 8, 254, 424, 230 }); // drones
-    fill (bandShade, { 8, 14, 64, 230 });
+    fill (KelColours::pedalPanel, { 520, 254, 480, 230 }); // mix
+    fill (KelColours::pedalPanel, { 8, 14, 992, 230 });    // chanter
+    fill (KelColours::pedalBand, { 520, 254, 64, 230 });
+    fill (KelColours::pedalPanel, { 8, 254, 424, 230 }); // drones
+    fill (KelColours::pedalBand, { 8, 14, 64, 230 });
 
-    g.setColour (juce::Colours::black);
+    g.setColour (juce::Colour (KelColours::black));
     g.drawImage (p.valve, R (848, 0, 176, 264), fitted);
     g.drawImage (p.humanize, R (704, 8, 192, 248), fitted);
     g.drawImage (p.delay, R (400, 9, 192, 244), fitted);
@@ -120,17 +120,17 @@ void composeBoard (juce::Image& background, const BoardPictures& p)
     g.drawImage (p.eq, R (102, 8, 176, 248), fitted);
     g.drawImage (p.chanter, R (544, 272, 48, 88), reduced);
 
-    g.setColour (juce::Colours::black.withAlpha (paleDrone));
+    g.setColour (juce::Colour (KelColours::black).withAlpha (paleDrone));
     g.drawImage (p.drone, R (536, 360, 72, 110), reduced);
 
-    g.setColour (juce::Colours::black);
+    g.setColour (juce::Colour (KelColours::black));
     g.drawImage (p.lampLit, R (636, 376, 48, 48), P::stretchToFit); // the gain pedal's lamp is always lit
-    fill (bandShade, { 8, 254, 64, 230 });
+    fill (KelColours::pedalBand, { 8, 254, 64, 230 });
 
-    g.setColour (juce::Colours::black.withAlpha (paleDrone));
+    g.setColour (juce::Colour (KelColours::black).withAlpha (paleDrone));
     g.drawImage (p.drone, R (8, 264, 104, 208), reduced);
 
-    g.setColour (juce::Colours::black);
+    g.setColour (juce::Colour (KelColours::black));
     g.drawImage (p.chanter, R (8, 32, 104, 186), reduced);
     g.drawImage (p.vibrato, R (552, 9, 192, 245), fitted);
     g.drawImage (p.gain, R (576, 232, 176, 280), fitted);

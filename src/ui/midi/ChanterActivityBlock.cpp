@@ -1,13 +1,12 @@
 #include "ChanterActivityBlock.h"
 
+#include "widgets/KelColours.h"
 #include "widgets/KelGroupComponent.h"
 #include "widgets/KelSlider.h"
 #include "widgets/KelTextButton.h"
 
 namespace
 {
-constexpr juce::uint32 green = 0xff008000;
-
 // Each hole's button sits on its hole of the photograph (x, size); the row's
 // y is the hole's, 1 to 8 from the bell up, the thumb hole last.
 struct HoleColumn
@@ -52,7 +51,7 @@ ChanterActivityBlock::ChanterActivityBlock (juce::Component& panel, KelParameter
     for (int n = 1; n <= holes; ++n)
     {
         auto button = std::make_unique<KelTextButton> ("sensorButton" + juce::String (n), juce::String());
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (green));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (KelColours::green));
         button->setParameterName ("SENSOR_" + juce::String (n), manager);
         sensorButtons[(size_t) n - 1] = button.get();
         keep (std::move (button));
@@ -60,7 +59,7 @@ ChanterActivityBlock::ChanterActivityBlock (juce::Component& panel, KelParameter
         auto bar = std::make_unique<KelSlider> ("sensorPitchSlider" + juce::String (n));
         bar->setSliderStyle (juce::Slider::LinearBar);
         bar->setTextBoxStyle (juce::Slider::TextBoxLeft, true, 80, 20);
-        bar->setColour (juce::Slider::thumbColourId, juce::Colour (green));
+        bar->setColour (juce::Slider::thumbColourId, juce::Colour (KelColours::green));
         bar->setParameterName ("SENSOR_PITCH_" + juce::String (n), manager);
         levelBars[(size_t) n - 1] = bar.get();
         keep (std::move (bar));

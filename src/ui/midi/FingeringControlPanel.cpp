@@ -11,6 +11,7 @@
 #include "input/MorvinMapping.h"
 #include "widgets/CompiledImage.h"
 #include "widgets/InWindowFileDialog.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelComboBox.h"
 #include "widgets/KelGroupComponent.h"
 #include "widgets/KelLabel.h"
@@ -19,7 +20,6 @@
 
 namespace
 {
-constexpr juce::uint32 green = 0xff008000, red = 0xffff0000;
 constexpr int ignoreX[] = { 336, 432, 512, 576, 648, 720, 784, 840 };
 constexpr int ignoreY = 120, ignoreSize = 36;
 constexpr int fingeringRowRise = 150; // the fingering row is the sensor row moved up
@@ -82,13 +82,13 @@ FingeringControlPanel::FingeringControlPanel (KelParameterManager* manager, KelS
     {
         const auto sensor = ChanterActivityBlock::sensorButtonBounds (n);
         auto fingering = std::make_unique<KelTextButton> ("fingeringButton" + juce::String (n), juce::String());
-        fingering->setColour (juce::TextButton::buttonOnColourId, juce::Colour (green));
+        fingering->setColour (juce::TextButton::buttonOnColourId, juce::Colour (KelColours::green));
         fingering->setParameterName ("FINGERING_" + juce::String (n), manager);
         fingeringButtons[(size_t) n - 1] = fingering.get();
         keep (std::move (fingering), sensor.translated (0, -fingeringRowRise));
 
         auto ignore = std::make_unique<KelTextButton> ("ignoreButton" + juce::String (n), juce::String());
-        ignore->setColour (juce::TextButton::buttonOnColourId, juce::Colour (red));
+        ignore->setColour (juce::TextButton::buttonOnColourId, juce::Colour (KelColours::red));
         ignore->setParameterName ("SENSOR_IGNORE_" + juce::String (n), manager);
         ignoreButtons[(size_t) n - 1] = ignore.get();
         keep (std::move (ignore), { ignoreX[n - 1], ignoreY, ignoreSize, ignoreSize });

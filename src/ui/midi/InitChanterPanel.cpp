@@ -1,11 +1,11 @@
 #include "InitChanterPanel.h"
 
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelImageButton.h"
 
 namespace
 {
-constexpr juce::uint32 orange = 0xffffa100;
 const juce::Rectangle<float> logoArea { 16, 186, 220, 220 };
 } // namespace
 
@@ -27,7 +27,7 @@ const std::vector<ControlRow>& InitChanterPanel::getControlTable()
         { "new KelLabel", C::label, "_if_active1", "", { 280, 416, 680, 24 }, 0, 20, 0, J::centredLeft },
         { "new KelLabel", C::label, "_if_active2", "", { 280, 440, 680, 24 }, 0, 20, 0, J::centredLeft },
         { "new KelLabel", C::label, "_if_no_active", "", { 280, 488, 680, 24 }, 0, 20, 0, J::centredLeft },
-        { "deletePresetButton", C::textButton, "_continue", "", { 824, 544, 136, 48 }, orange },
+        { "deletePresetButton", C::textButton, "_continue", "", { 824, 544, 136, 48 }, KelColours::orange },
     };
     return table;
 }

@@ -5,12 +5,12 @@
 #include "engine/KelSource.h"
 #include "input/MidiMapper.h"
 #include "widgets/InWindowFileDialog.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelFileChooserDialogBox.h"
 #include "widgets/KelMIDIParameterTab.h"
 
 namespace
 {
-constexpr juce::uint32 azure = 0xfff0ffff, green = 0xff008000, pcGreen = 0xff0fb02b, red = 0xffff0000;
 constexpr const char* lastPathName = "MIDI_LAST_IMPORT_EXPORT";
 } // namespace
 
@@ -21,25 +21,25 @@ const std::vector<ControlRow>& MIDIComponent::getControlTable()
     constexpr bool value = true;
     // Creation order, which is also the order from bottom to top.
     static const std::vector<ControlRow> table {
-        { "new group", C::group, "_PC", "", { 8, 372, 608, 64 }, azure },
-        { "new group", C::group, "", "", { 8, 8, 1016, 359 }, azure },
-        { "kelSlider2_B", C::knob, "", "MIDI_CONTROL_VALUE", { 437, 315, 42, 42 }, red },
+        { "new group", C::group, "_PC", "", { 8, 372, 608, 64 }, KelColours::azure },
+        { "new group", C::group, "", "", { 8, 8, 1016, 359 }, KelColours::azure },
+        { "kelSlider2_B", C::knob, "", "MIDI_CONTROL_VALUE", { 437, 315, 42, 42 }, KelColours::red },
         { "kelLabel10_Title", C::label, "_channel", "", { 24, 24, 216, 32 }, 0, 20, 0, J::centredLeft },
         { "new kel combo box", C::list, "", "MIDI_CONTROL_CHANNEL", { 192, 24, 96, 32 } },
-        { "learnButton", C::textButton, "_midi_control_learn", "MIDI_CONTROL_LEARN", { 24, 318, 84, 36 }, green },
+        { "learnButton", C::textButton, "_midi_control_learn", "MIDI_CONTROL_LEARN", { 24, 318, 84, 36 }, KelColours::green },
         { "new button", C::lamp, "", "MIDI_CONTROL_INVERSED", { 752, 320, 32, 32 } },
-        { "clearButton", C::textButton, "_clear", "", { 113, 318, 84, 36 }, green },
+        { "clearButton", C::textButton, "_clear", "", { 113, 318, 84, 36 }, KelColours::green },
         { "parameterTab", C::label, "", "MIDI_CONTROL_PARAMETER", { 16, 72, 1000, 232 } },
         { "new kel combo box", C::list, "", "MIDI_CONTROL_CC_NOTE", { 323, 320, 96, 32 } },
         { "kelLabel14_Title", C::label, "_midi_control_cc_note", "MIDI_CONTROL_CC_NOTE", { 239, 324, 86, 24 }, 0, 20, 0, J::centredLeft },
         { "kelLabel15_lcd", C::label, "", "MIDI_CONTROL_VALUE", { 489, 324, 86, 24 }, 0, 20, 3, J::centred, value },
-        { "learnPCButton", C::textButton, "_preset_learn", "PRESET_PC_LEARN", { 24, 386, 84, 36 }, pcGreen },
+        { "learnPCButton", C::textButton, "_preset_learn", "PRESET_PC_LEARN", { 24, 386, 84, 36 }, KelColours::learnProgramChange },
         { "clearPCButton", C::textButton, "_clear_pc", "", { 113, 386, 84, 36 } },
         { "kelLabel_lcd", C::label, "", "PRESET_PC_VALUE", { 247, 393, 57, 24 }, 0, 20, 3, J::centred, value },
         { "kelLabel11_Title", C::label, "PC", "", { 202, 393, 52, 24 }, 0, 20, 0, J::centredLeft },
         { "exportPCListButton", C::textButton, "_export_pc_list", "", { 333, 386, 132, 36 } },
         { "importPCListButton", C::textButton, "_import_pc_list", "", { 470, 386, 132, 36 } },
-        { "learnButton", C::textButton, "_midi_control_inversed", "MIDI_CONTROL_INVERSED", { 635, 318, 116, 36 }, green },
+        { "learnButton", C::textButton, "_midi_control_inversed", "MIDI_CONTROL_INVERSED", { 635, 318, 116, 36 }, KelColours::green },
         { "kelLabel14_Title", C::label, "_midi_control_switch_type", "MIDI_CONTROL_SWITCH_TYPE", { 816, 324, 64, 24 }, 0, 20, 0, J::centredLeft },
         { "new kel combo box", C::list, "", "MIDI_CONTROL_SWITCH_TYPE", { 872, 320, 136, 32 } },
     };

@@ -2,13 +2,9 @@
 
 #include "engine/KelSource.h"
 #include "input/MidiMapper.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelTextButton.h"
 #include "widgets/KelTextEditor.h"
-
-namespace
-{
-constexpr juce::uint32 green = 0xff008000;
-} // namespace
 
 MIDIConsole::MIDIConsole (KelParameterManager* manager, KelSource* engine)
     : console (std::make_unique<KelTextEditor> ("consoleTextEditor")),
@@ -25,7 +21,7 @@ MIDIConsole::MIDIConsole (KelParameterManager* manager, KelSource* engine)
     console->setParameterName ("MIDI_LAST_INPUT", manager);
     addAndMakeVisible (*console);
 
-    activateButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (green));
+    activateButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (KelColours::green));
     activateButton->setParameterName ("MIDI_CONSOLE_ACTIVE", manager);
     addAndMakeVisible (*activateButton);
 

@@ -5,11 +5,12 @@
 #include "MIDIConsole.h"
 #include "MIDIControllerPanel.h"
 #include "MorvinControlPanel.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelTabGroup.h"
 
 namespace
 {
-const juce::Colour tabBackground (0x00232323);
+const juce::Colour tabBackground (KelColours::midiTabBackground);
 } // namespace
 
 MidiChanterPanel::MidiChanterPanel (KelParameterManager* manager, KelSource* engine)

@@ -6,6 +6,7 @@
 #include "input/MorvinControl.h"
 #include "widgets/CompiledImage.h"
 #include "widgets/InWindowFileDialog.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelComboBox.h"
 #include "widgets/KelGroupComponent.h"
 #include "widgets/KelLabel.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-const juce::Colour closedLine (0xff008000), openLine (0xffff0000), warningLine (0xffffa500), levelCurve (0xff0000ff),
-    secondCurve (0xff000000), graphBackground (0xfff0ffff);
 constexpr int warningMargin = 60; // levels below the open threshold that warn
 constexpr double xPerValue = 0.1;  // units per history value, times the speed's step
 constexpr int normalStep = 5, slowStep = 1;
@@ -135,7 +134,7 @@ void MorvinControlPanel::paint (juce::Graphics& g)
 
 void MorvinControlPanel::paintOverChildren (juce::Graphics& g)
 {
-    g.setColour (graphBackground);
+    g.setColour (juce::Colour (KelColours::graphBackground));
     g.fillRect (graphBox);
     paintGraph (g);
 }
@@ -154,9 +153,9 @@ void MorvinControlPanel::paintGraph (juce::Graphics& g) const
         g.setColour (colour);
         g.fillRect (graphBox.getX(), levelY (level), graphBox.getWidth(), 1);
     };
-    line (closedLine, onThreshold->getValue());
-    line (openLine, offThreshold->getValue());
-    line (warningLine, offThreshold->getValue() - warningMargin);
+    line (juce::Colour (KelColours::closedThreshold), onThreshold->getValue());
+    line (juce::Colour (KelColours::openThreshold), offThreshold->getValue());
+    line (juce::Colour (KelColours::warningThreshold), offThreshold->getValue() - warningMargin);
 
     if (control == nullptr)
         return;
@@ -165,11 +164,11 @@ void MorvinControlPanel::paintGraph (juce::Graphics& g) const
     if ((int) levels.size() / step == 0)
         return;
 
-    g.setColour (levelCurve);
+    g.setColour (juce::Colour (KelColours::sensorLevel));
     g.strokePath (curveOf (levels, step), juce::PathStrokeType (1.0f));
     if (const auto& seconds = control->getSecondHistory(); ! seconds.empty())
     {
-        g.setColour (secondCurve);
+        g.setColour (juce::Colour (KelColours::sensorSecondValue));
         g.strokePath (curveOf (seconds, step), juce::PathStrokeType (1.0f));
     }
 }

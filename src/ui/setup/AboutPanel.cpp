@@ -8,6 +8,7 @@
 #include "engine/KelSource.h"
 #include "widgets/CompiledImage.h"
 #include "widgets/InWindowFileDialog.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelFileChooserDialogBox.h"
 #include "widgets/KelLabel.h"
 
@@ -15,7 +16,6 @@
 
 namespace
 {
-constexpr juce::uint32 frameLine = 0x66ffffff, green = 0xff008000, orange = 0xffffa100, linkText = 0xccffffff;
 const juce::Rectangle<float> logoArea { 664, 25, 300, 300 };
 const juce::Rectangle<int> hyperlinkBounds { 344, 440, 279, 24 }, versionBounds { 24, 464, 944, 20 };
 
@@ -41,17 +41,17 @@ const std::vector<ControlRow>& AboutPanel::getControlTable()
     using J = juce::Justification;
     // The link buttons stand at x = 168 + 184 i; their "caf_" names give them the pill look.
     static const std::vector<ControlRow> table {
-        { "new group", C::group, "", "", { 8, 8, 352, 200 }, frameLine },
+        { "new group", C::group, "", "", { 8, 8, 352, 200 }, KelColours::faintFrame },
         { "preferenceTitle", C::label, "_preferences", "", { 24, 24, 280, 36 }, 0, 36, 1, J::centred },
         { "kelLabel_Title", C::label, "_language", "LANGUAGE", { 24, 72, 144, 32 }, 0, 20, 0 },
         { "new kel combo box", C::list, "", "LANGUAGE", { 168, 72, 168, 32 } },
         { "kelLabel2_Title", C::label, "_notation", "NOTATION", { 24, 112, 144, 32 }, 0, 20, 0 },
         { "new kel combo box", C::list, "", "NOTATION", { 168, 112, 168, 32 } },
-        { "touchScreenButton", C::textButton, "_touch_screen", "TOUCH_SCREEN", { 24, 156, 272, 38 }, green },
+        { "touchScreenButton", C::textButton, "_touch_screen", "TOUCH_SCREEN", { 24, 156, 272, 38 }, KelColours::green },
         { "touchScreenLed", C::lamp, "", "TOUCH_SCREEN", { 312, 160, 32, 32 } },
-        { "new group", C::group, "", "", { 8, 216, 608, 112 }, frameLine },
+        { "new group", C::group, "", "", { 8, 216, 608, 112 }, KelColours::faintFrame },
         { "presetTitle", C::label, "_instruments", "", { 24, 232, 536, 36 }, 0, 36, 1, J::centred },
-        { "openPresetFolderButton", C::textButton, "_open_folder", "", { 16, 273, 182, 42 }, orange },
+        { "openPresetFolderButton", C::textButton, "_open_folder", "", { 16, 273, 182, 42 }, KelColours::orange },
         { "importPresetButton", C::textButton, "_import_preset", "", { 199, 272, 182, 42 } },
         { "exportPresetButton", C::textButton, "_export_preset", "", { 382, 272, 182, 42 } },
         { "caf_contactButton", C::textButton, "_support", "", { 168, 371, 150, 45 } },
@@ -94,7 +94,7 @@ AboutPanel::AboutPanel (KelParameterManager* m, KelSource* e, KMMainFrame*)
 
     hyperlink = std::make_unique<OpenerLink> (KelBuildSettings::webSite, juce::URL (getWebSiteAddress()));
     hyperlink->setTooltip (getWebSiteAddress());
-    hyperlink->setColour (juce::HyperlinkButton::textColourId, juce::Colour (linkText));
+    hyperlink->setColour (juce::HyperlinkButton::textColourId, juce::Colour (KelColours::linkText));
     addAndMakeVisible (*hyperlink);
 
     // The version line is no dictionary key, so it shows as written.

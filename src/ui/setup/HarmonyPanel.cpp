@@ -2,6 +2,7 @@
 
 #include "widgets/CompiledImage.h"
 #include "widgets/KelChanterKeyboard.h"
+#include "widgets/KelColours.h"
 
 namespace
 {
@@ -10,11 +11,10 @@ using S = SetupControlRow;
 using J = juce::Justification;
 using Row = HarmonyPanel::Row;
 constexpr bool value = true;
-constexpr juce::uint32 onGreen = 0xff3f7e00;
 
 Row tab (const char* name, const char* key, juce::Rectangle<int> bounds)
 {
-    return { { { name, C::textButton, key, "", bounds, onGreen } } };
+    return { { { name, C::textButton, key, "", bounds, KelColours::harmonySwitch } } };
 }
 
 Row group (const char* name, juce::Rectangle<int> bounds, HarmonyPanel::View view)
@@ -45,7 +45,7 @@ Row stepKnob (const char* name, const char* parameter, juce::Rectangle<int> boun
 
 Row button (const char* name, const char* key, const char* parameter, juce::Rectangle<int> bounds, HarmonyPanel::View view)
 {
-    return { { { name, C::textButton, key, parameter, bounds, onGreen } }, view };
+    return { { { name, C::textButton, key, parameter, bounds, KelColours::harmonySwitch } }, view };
 }
 
 Row lamp (const char* name, const char* parameter, juce::Rectangle<int> bounds, HarmonyPanel::View view)
@@ -266,7 +266,7 @@ void HarmonyPanel::renderBackground()
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (KEL_IMAGE (resource_HarmonyPanel_chanter_stylise_penche), { 20, 74, 972, 388 }, fit);
     g.drawImage (KEL_IMAGE (resource_HarmonyPanel_bourdon_basse_stylise), { 176, 75, 344, 253 }, reduce);
-    g.setColour (juce::Colour (0x2fffffff));
+    g.setColour (juce::Colour (KelColours::harmonyTabStrip));
     g.fillRoundedRectangle (736, 4, 296, 34, 4);
     g.drawImage (KEL_IMAGE (resource_HarmonyPanel_bourdon_tenor_stylise), { 80, 19, 80, 237 }, reduce);
     g.drawImage (KEL_IMAGE (resource_HarmonyPanel_bourdon_milieu_stylise), { 88, 43, 248, 227 }, reduce);
@@ -274,7 +274,7 @@ void HarmonyPanel::renderBackground()
 
 void HarmonyPanel::paint (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x7f787878), 0, 342, juce::Colour (0x7f545454), 0, 484, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::harmonyPanelTop), 0, 342, juce::Colour (KelColours::harmonyPanelBottom), 0, 484, false));
     if (secondVoiceFrame->isVisible())
         g.fillRoundedRectangle (700, 342, 314, 146, 4);
     else if (chanterFrame->isVisible())

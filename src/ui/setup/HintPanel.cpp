@@ -6,11 +6,11 @@
 #include "app/Translation.h"
 #include "ui/main/KMMainFrame.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 
 namespace
 {
 constexpr double seenHint = 5.0;
-constexpr juce::uint32 orange = 0xffffa100;
 } // namespace
 
 HintPanel::HintPanel (KelParameterManager*)
@@ -25,7 +25,7 @@ HintPanel::HintPanel (KelParameterManager*)
     title.setFontNumber (1);
     title.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (title);
-    continueButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (orange));
+    continueButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (KelColours::orange));
     continueButton.addListener (this);
     addAndMakeVisible (continueButton);
 

@@ -4,10 +4,10 @@
 #include "app/KelParameterManager.h"
 #include "ui/main/KMMainFrame.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 
 namespace
 {
-constexpr juce::uint32 green = 0xff008000, orange = 0xffffa100, unseen = 0x00000000;
 const juce::Rectangle<float> logoArea { 16, 186, 220, 220 };
 
 void setCommonSwitch (const char* name, bool on)
@@ -18,8 +18,8 @@ void setCommonSwitch (const char* name, bool on)
 
 void setDevicePicture (juce::ImageButton& button, const juce::Image& picture, juce::uint32 hover)
 {
-    button.setImages (false, true, true, picture, 1.0f, juce::Colour (0x00000000), picture, 1.0f, juce::Colour (hover),
-                      picture, 1.0f, juce::Colour (InitPanel::chosenTint));
+    button.setImages (false, true, true, picture, 1.0f, juce::Colour (KelColours::none), picture, 1.0f, juce::Colour (hover),
+                      picture, 1.0f, juce::Colour (KelColours::chosenPictureTint));
 }
 } // namespace
 
@@ -32,24 +32,24 @@ const std::vector<ControlRow>& InitPanel::getControlTable()
     static const std::vector<ControlRow> table {
         { "kelLabel5_Title", C::label, "Welcome/Bienvenue/Bienvenid@!", "", { 8, 8, 1008, 80 }, 0, 55.1f, 1, J::centred },
         { "kelLabel6_Title", C::label, "_a_few_steps_to_configure_kelmara", "", { 264, 88, 704, 32 }, 0, 30, 0 },
-        { "new group", C::group, "group", "", { 256, 136, 360, 88 }, unseen },
+        { "new group", C::group, "group", "", { 256, 136, 360, 88 }, KelColours::none },
         { "kelLabel_Title", C::label, "_language", "LANGUAGE", { 280, 160, 144, 40 }, 0, 30, 0 },
         { "new kel combo box", C::list, "", "LANGUAGE", { 424, 161, 168, 40 } },
-        { "new group", C::group, "group", "", { 624, 136, 352, 88 }, unseen },
-        { "backgroundPlayButton", C::textButton, "_touch_screen", "TOUCH_SCREEN", { 640, 157, 280, 48 }, green },
+        { "new group", C::group, "group", "", { 624, 136, 352, 88 }, KelColours::none },
+        { "backgroundPlayButton", C::textButton, "_touch_screen", "TOUCH_SCREEN", { 640, 157, 280, 48 }, KelColours::green },
         { "backgroundPlayLed", C::lamp, "", "TOUCH_SCREEN", { 928, 165, 32, 32 } },
-        { "new group", C::group, "group", "", { 256, 232, 720, 240 }, unseen },
+        { "new group", C::group, "group", "", { 256, 232, 720, 240 }, KelColours::none },
         { "kelLabel10_Title", C::label, "_select_your_main_midi_devices_types", "", { 280, 248, 616, 32 }, 0, 30, 0 },
         { "kelLabel3_Title", C::label, "_midi_chanter", "", { 328, 296, 248, 32 }, 0, 30, 0, J::centred },
         { "kelLabel4_Title", C::label, "_midi_keyboard", "", { 664, 296, 248, 32 }, 0, 30, 0, J::centred },
         { "chanterDeviceButton", C::imageButton, "", "", { 376, 328, 150, 128 } },
         { "keyboardDeviceButton", C::imageButton, "", "", { 672, 344, 230, 112 } },
-        { "new group", C::group, "group", "", { 256, 480, 544, 120 }, unseen },
+        { "new group", C::group, "group", "", { 256, 480, 544, 120 }, KelColours::none },
         { "kelLabel2_Title", C::label, "_notation", "NOTATION", { 280, 496, 504, 32 }, 0, 30, 0 },
         { "new kel combo box", C::list, "", "NOTATION", { 280, 544, 191, 32 } },
         { "kelLabel7_Title", C::label, "_example", "", { 504, 544, 128, 32 }, 0, 30, 0 },
         { "kelLabel8_Title", C::label, "_midi_bb3_equiv", "MIDI_BB3_EQUIV", { 624, 544, 104, 32 }, 0, 30, 0, J::centredLeft, value },
-        { "deletePresetButton", C::textButton, "_continue", "", { 824, 544, 136, 48 }, orange },
+        { "deletePresetButton", C::textButton, "_continue", "", { 824, 544, 136, 48 }, KelColours::orange },
     };
     return table;
 }
@@ -73,8 +73,8 @@ InitPanel::InitPanel (KelParameterManager* manager, KelSource*, KMMainFrame* f)
         addAndMakeVisible (*created);
         controls.push_back (std::move (created));
     }
-    setDevicePicture (*chanterButton, KEL_IMAGE (controllerMidiChanter), hoverChanter);
-    setDevicePicture (*keyboardButton, KEL_IMAGE (controllerMidiClavier), hoverKeyboard);
+    setDevicePicture (*chanterButton, KEL_IMAGE (controllerMidiChanter), KelColours::chanterPictureHover);
+    setDevicePicture (*keyboardButton, KEL_IMAGE (controllerMidiClavier), KelColours::keyboardPictureHover);
     for (auto* b : { (juce::Button*) chanterButton, (juce::Button*) keyboardButton, continueButton })
         b->addListener (this);
     chanterButton->setToggleState (true, juce::dontSendNotification);

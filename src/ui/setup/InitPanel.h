@@ -47,8 +47,6 @@ public:
     juce::ImageButton& getChanterButton() const noexcept { return *chanterButton; }
     juce::ImageButton& getKeyboardButton() const noexcept { return *keyboardButton; }
 
-    static constexpr juce::uint32 hoverChanter = 0x82808080, hoverKeyboard = 0x7e808080, chosenTint = 0xa04f7d81;
-
 private:
     void choose (DeviceType type);
 

@@ -1,13 +1,9 @@
 #include "KMPreferencesPanel.h"
 
+#include "widgets/KelColours.h"
 #include "widgets/KelMIDIControlTab.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
-
-namespace
-{
-constexpr juce::uint32 frameLine = 0x66ffffff, orange = 0xffffa100;
-} // namespace
 
 const std::vector<ControlRow>& KMPreferencesPanel::getControlTable()
 {
@@ -15,14 +11,14 @@ const std::vector<ControlRow>& KMPreferencesPanel::getControlTable()
     using J = juce::Justification;
     // The audio rows: captions at x 480, lists at x 680, 40 units apart.
     static const std::vector<ControlRow> table {
-        { "new group", C::group, "", "", { 8, 8, 448, 280 }, frameLine },
+        { "new group", C::group, "", "", { 8, 8, 448, 280 }, KelColours::faintFrame },
         { "midiInputTitle", C::label, "_midi_input", "", { 24, 24, 416, 36 }, 0, 36, 1, J::centred },
-        { "bluetoothButton", C::textButton, "BLUETOOTH", "", { 46, 236, 116, 38 }, orange },
-        { "updateButton", C::textButton, "_update", "", { 302, 236, 116, 38 }, orange },
-        { "new group", C::group, "", "", { 8, 296, 448, 120 }, frameLine },
+        { "bluetoothButton", C::textButton, "BLUETOOTH", "", { 46, 236, 116, 38 }, KelColours::orange },
+        { "updateButton", C::textButton, "_update", "", { 302, 236, 116, 38 }, KelColours::orange },
+        { "new group", C::group, "", "", { 8, 296, 448, 120 }, KelColours::faintFrame },
         { "midiInputTitle", C::label, "_midi_output", "", { 24, 312, 416, 36 }, 0, 40, 1, J::centred },
         { "new kel combo box", C::list, "", "MIDI_OUTPUT_LIST", { 24, 360, 416, 32 } },
-        { "new group", C::group, "", "", { 464, 6, 552, 410 }, frameLine },
+        { "new group", C::group, "", "", { 464, 6, 552, 410 }, KelColours::faintFrame },
         { "audioSettingsTitle", C::label, "_audio_settings", "", { 480, 24, 520, 36 }, 0, 36, 1, J::centred },
         { "outputLabel2_Title", C::label, "_audio_driver", "", { 480, 78, 176, 32 }, 0, 20, 0 },
         { "new kel combo box", C::list, "", "AUDIO_DRIVER_LIST", { 680, 78, 320, 32 } },

@@ -3,6 +3,7 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringParameter.h"
 #include "engine/KelSource.h"
+#include "widgets/KelColours.h"
 
 KelSavePreset::KelSavePreset (const juce::String& path, bool showMoveOption, KelParameterManager* m, KelSource* e)
     : engine (e), temporaryPresetPath (path), manager (m)
@@ -227,8 +228,8 @@ void KelSavePreset::buttonClicked (juce::Button* button)
 
 void KelSavePreset::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (veil));
-    g.setColour (juce::Colour (body));
+    g.fillAll (juce::Colour (KelColours::dialogVeil));
+    g.setColour (juce::Colour (KelColours::dialogBody));
     g.fillRect (264, 0, 464, 216);
 }
 

@@ -26,7 +26,6 @@ class KelSavePreset : public juce::Component,
 {
 public:
     static constexpr int width = 1018, height = 740;
-    static constexpr juce::uint32 veil = 0x90242424, body = 0xff242424;
 
     /** The user's folder, which an import whose name is new starts on. */
     static constexpr const char* userFolderName = "USER";

@@ -13,7 +13,7 @@ PresetChooserPanel::PresetChooserPanel (KelParameterManager* m, KelSource* e)
     setName ("PresetChooserPanel");
     for (auto* button : { &okButton, &cancelButton })
     {
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffa100));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (KelColours::orange));
         button->addListener (this);
         addAndMakeVisible (*button);
     }

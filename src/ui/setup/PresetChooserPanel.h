@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/KelColours.h"
 #include "widgets/KelParameterTab.h"
 #include "widgets/KelTextButton.h"
 
@@ -30,7 +31,7 @@ public:
     };
 
     static constexpr int width = 1024, height = 612;
-    static constexpr juce::uint32 veil = 0x90242424, body = 0xff242424;
+    static constexpr juce::uint32 veil = KelColours::dialogVeil, body = KelColours::dialogBody;
 
     PresetChooserPanel (KelParameterManager* manager, KelSource* engine);
     ~PresetChooserPanel() override;

@@ -2,12 +2,8 @@
 
 #include "ui/main/KMMainFrame.h"
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelSlider.h"
-
-namespace
-{
-constexpr juce::uint32 aqua = 0xff00ffff, orange = 0xffffa100;
-} // namespace
 
 const std::vector<ControlRow>& QuickStartPanel::getControlTable()
 {
@@ -18,11 +14,11 @@ const std::vector<ControlRow>& QuickStartPanel::getControlTable()
         { "new KelLabel", C::label, "_try_our_rotary_knob", "", { 32, 32, 1008, 80 }, 0, 55.1f, 1, J::centred },
         { "new KelLabel", C::label, "_knob_up_slow_increase", "", { 344, 150, 376, 32 }, 0, 30, 0, J::centred },
         { "new KelLabel", C::label, "_knob_left_fast_decrease", "", { 80, 278, 336, 32 }, 0, 30, 0, J::centredRight },
-        { "volumeSlider_B", C::knob, "", "VOLUME", { 472, 246, 104, 104 }, aqua },
+        { "volumeSlider_B", C::knob, "", "VOLUME", { 472, 246, 104, 104 }, KelColours::aqua },
         { "new KelLabel", C::label, "_knob_right_fast_increase", "", { 616, 278, 336, 32 }, 0, 30, 0, J::centredLeft },
         { "new KelLabel", C::label, "_knob_down_slow_decrease", "", { 344, 414, 376, 32 }, 0, 30, 0, J::centred },
         { "new KelLabel", C::label, "_knob_center", "", { 104, 504, 840, 32 }, 0, 30, 0, J::centred },
-        { "continueButton", C::textButton, "_continue", "", { 824, 544, 136, 48 }, orange },
+        { "continueButton", C::textButton, "_continue", "", { 824, 544, 136, 48 }, KelColours::orange },
     };
     return table;
 }

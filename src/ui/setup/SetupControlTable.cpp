@@ -1,6 +1,7 @@
 #include "SetupControlTable.h"
 
 #include "widgets/CompiledImage.h"
+#include "widgets/KelColours.h"
 #include "widgets/KelComboBox.h"
 #include "widgets/KelImageButton.h"
 
@@ -38,5 +39,5 @@ std::unique_ptr<juce::Component> createSetupControl (const SetupControlRow& row,
 void setDroneSwitchPictures (juce::ImageButton& button)
 {
     const auto silent = KEL_IMAGE (PICTO_SON_ETEIND);
-    button.setImages (false, true, true, silent, 1.0f, {}, silent, 1.0f, juce::Colour (0xff808080), KEL_IMAGE (PICTO_SON_ALLUME), 1.0f, {});
+    button.setImages (false, true, true, silent, 1.0f, {}, silent, 1.0f, juce::Colour (KelColours::droneSwitchHover), KEL_IMAGE (PICTO_SON_ALLUME), 1.0f, {});
 }

@@ -68,7 +68,7 @@ TEST_F (KelDoubleParameterTest, RepeatedOrUnusableValuesTellNoOne)
     p->setValue (5.0, false); // the same out-of-range value again: nothing
     p->setValue (std::numeric_limits<double>::quiet_NaN(), false);
     p->setMmiValue (std::numeric_limits<double>::quiet_NaN(), false);
-    kel::test::pumpFor (50);
+    kel::test::settle();
 
     EXPECT_EQ (p->getValue(), 1.0);
     EXPECT_EQ (owner.calls, 1);
@@ -175,7 +175,7 @@ TEST_F (KelDoubleParameterTest, RangeChangesBumpAWrappingVersionAndTellNoOne)
         p->setRange (0, 100, 1);
     EXPECT_EQ (p->getRangeVersion(), 0);
 
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (listener.calls, 0);
     p->removeChangeListener (&listener);
 }
@@ -202,7 +202,7 @@ TEST_F (KelDoubleParameterTest, UnitsFollowTheLanguageAndOnlyUnitsRebroadcast)
     none->addChangeListener (&noneHeard);
     tone->addChangeListener (&toneHeard);
     Translation::setCurrentLanguage (kel::test::utf8 ("français"));
-    kel::test::pumpFor (50);
+    kel::test::settle();
 
     EXPECT_EQ (tone->getUnitText(), " " + Translation::translate ("_1/2_tone"));
     EXPECT_NE (tone->getUnitText(), " 1/2 tone");

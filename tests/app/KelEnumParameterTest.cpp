@@ -59,7 +59,7 @@ TEST_F (KelEnumParameterTest, SelectsKnownIdsOnlyAndKeepsIdsUnique)
     CountingListener listener;
     list.addChangeListener (&listener);
     list.clear();
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (list.getSelectedId(), -1);
     EXPECT_EQ (list.getNumItems(), 0);
     EXPECT_EQ (list.getListVersion(), 1);
@@ -81,7 +81,7 @@ TEST_F (KelEnumParameterTest, ItemTextsFollowTheLanguageAtANewListVersion)
     CountingListener listener;
     list.addChangeListener (&listener);
     Translation::setCurrentLanguage (kel::test::utf8 ("français"));
-    kel::test::pumpFor (50);
+    kel::test::settle();
 
     EXPECT_EQ (list.getListVersion(), 3);
     EXPECT_EQ (listener.calls, 1);
@@ -112,7 +112,7 @@ TEST_F (KelEnumParameterTest, NoteListsRenameTheirNotesWithTheNotation)
     auto* notation = dynamic_cast<KelStringEnumParameter*> (KelParameterManager::getCommonParameter ("NOTATION"));
     ASSERT_NE (notation, nullptr);
     notation->setSelectedId (2, false); // Breton
-    kel::test::pumpFor (50);
+    kel::test::settle();
 
     EXPECT_EQ (notes.getValueAsString(), "Re3");
     EXPECT_EQ (notes.getItemValue (1), "Sib3");
@@ -134,12 +134,12 @@ TEST_F (KelEnumParameterTest, AForcedTextSetReachesTheOwnerEvenWhenEqual)
     text.addChangeListener (&listener);
 
     text.setValue ("take.wav", false);
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (owner.calls, 0);
     EXPECT_EQ (listener.calls, 0);
 
     text.setValue ("take.wav", false, true);
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (owner.calls, 1);
     EXPECT_EQ (listener.calls, 1);
 

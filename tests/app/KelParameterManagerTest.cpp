@@ -298,7 +298,7 @@ TEST_F (KelParameterManagerTest, SavesAskedForOnOtherThreadsAreWrittenOnceOnTheM
     for (int i = 0; i < 20; ++i)
     {
         hints->setValue (i + 2, false); // the message thread saves as well
-        kel::test::pumpFor (2);
+        kel::test::settle();
     }
     worker.join();
 

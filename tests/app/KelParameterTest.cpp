@@ -69,7 +69,7 @@ protected:
         owner.listenerCallsSoFar = &listener.calls;
     }
 
-    void settle() { kel::test::pumpFor (80); }
+    void settle() { ASSERT_TRUE (kel::test::settle()); }
 
     IntParameter parameter;
     RecordingOwner owner;

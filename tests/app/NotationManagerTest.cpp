@@ -53,7 +53,7 @@ TEST (NotationManager, AChangeOfNotationRenamesNotesAndRewritesTheConfiguration)
     EXPECT_FALSE (config.exists());
 
     notation->setSelectedId (2, false);
-    kel::test::pumpFor (50);
+    kel::test::settle();
     MessageThreadPoller::pollNow();
 
     EXPECT_EQ (NotationManager::getNotationIndex(), NotationManager::breton);

@@ -131,23 +131,23 @@ TEST_F (TranslationTest, SetCurrentLanguageSelectsSilentlyAndAlwaysBroadcasts)
     Translation::singleton->addChangeListener (&listener);
 
     Translation::setCurrentLanguage (kel::test::utf8 ("français"));
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (language()->getSelectedId(), 2);
     EXPECT_EQ (listener.calls, 1);
     EXPECT_EQ (Translation::getCurrentUserManual(), DataFolder::get().getFullPathName() + "/manuals/manuel_fr.pdf");
 
     Translation::setCurrentLanguage ("deutsch"); // unknown: nothing changes, still broadcast
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (Translation::getCurrentLanguage(), kel::test::utf8 ("français"));
     EXPECT_EQ (listener.calls, 2);
 
     Translation::setCurrentLanguage (kel::test::utf8 ("français")); // already current: nothing at all
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (listener.calls, 2);
 
     // The user's choice through LANGUAGE.
     language()->setSelectedId (3, false);
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (Translation::getCurrentLanguage(), kel::test::utf8 ("español"));
     EXPECT_EQ (listener.calls, 3);
     Translation::singleton->removeChangeListener (&listener);

@@ -101,7 +101,7 @@ TEST (EffectsChain, AMonoOutputKeepsTheSpreaderOffThroughPresetLoadsAndCopies)
     {
         SCOPED_TRACE (mode);
         output->setSelectedId (mode, false);
-        kel::test::pumpFor (20);
+        kel::test::settle();
         f.engine->setCurrentPreset (spread);
         EXPECT_FALSE (spreadOn.getValue());
         EXPECT_FALSE (spreadOn.isEditable());
@@ -110,7 +110,7 @@ TEST (EffectsChain, AMonoOutputKeepsTheSpreaderOffThroughPresetLoadsAndCopies)
         EXPECT_FALSE (spreadOn.isEditable());
     }
     output->setSelectedId (1, false);
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_TRUE (spreadOn.isEditable());
 }
 
@@ -137,10 +137,14 @@ TEST (EffectsChain, EveryEffectChangedWhileBlocksRunElsewhere)
     EngineFixture f;
     f.set ({ { "DRONE_ON", 1 } });
     std::atomic<bool> running { true };
+    std::atomic<int> blocksPlayed { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> out (2, EngineFixture::blockSize);
         while (running)
+        {
             f.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, out.getNumSamples()));
+            ++blocksPlayed;
+        }
     });
 
     const std::initializer_list<std::pair<const char*, double>> rounds[] = {
@@ -152,13 +156,16 @@ TEST (EffectsChain, EveryEffectChangedWhileBlocksRunElsewhere)
         { { "REV_CHT_ON", 0 }, { "REV_DRO_ON", 0 }, { "EQ_CHT_ON", 0 }, { "EQ_DRO_ON", 0 }, { "SPREAD_ON", 0 }, { "DELAY_ON", 0 },
           { "FLANGER_ON", 0 }, { "VIBRATO_ON", 0 }, { "HUMANIZE_ON", 0 } },
     };
-    const auto until = juce::Time::getMillisecondCounter() + 1000;
-    for (int i = 0; juce::Time::getMillisecondCounter() < until; ++i)
+    // A fixed number of changes, each meeting a block played since the one
+    // before, however the two threads are scheduled.
+    for (int i = 0; i < 200; ++i)
     {
+        const int played = blocksPlayed;
         f.set (rounds[i % 4]);
         if (i % 8 == 7)
             f.engine->duplicateEffects (f.presetCodes().front());
-        kel::test::pumpFor (5);
+        kel::test::pumpQueued();
+        EXPECT_TRUE (kel::test::pumpUntil ([&] { return blocksPlayed > played; })); // not ASSERT: the thread must be joined
     }
     running = false;
     audio.join();

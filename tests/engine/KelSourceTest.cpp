@@ -376,7 +376,7 @@ TEST (KelSource, OutputModesMutingAndMeters)
 
     const auto levels = [&] (bool chanter, bool drones, int mode) {
         output->setSelectedId (mode, false);
-        kel::test::pumpFor (20); // the engine hears the mode as a listener
+        kel::test::settle(); // the engine hears the mode as a listener
         f.param<KelBoolParameter> ("DRONE_ON").setValue (drones, false);
         f.param<KelNoteParameter> ("NEXT_NOTE").setValue (chanter ? 70 : -2, false);
         f.blocks (12);
@@ -539,7 +539,7 @@ TEST (KelSource, APresetQueuedByABlockIsAppliedByTheTimer)
     ASSERT_NE (f.engine->getPresetName (second), "DEFAULT");
 
     f.engine->setNextPresetCode (second, false);
-    kel::test::pumpFor (250);
+    kel::test::pumpFor (250); // the timer ticks a while and must apply nothing
     EXPECT_EQ (f.engine->currentPresetCode.load(), 1001); // no block has run: nothing applies
 
     f.block();

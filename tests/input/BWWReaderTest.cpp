@@ -14,6 +14,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using kel::test::EngineFixture;
@@ -489,15 +490,28 @@ TEST (BWWReader, LoadsSeeksAndTransportWhileAnotherThreadPlays)
     const auto bad = f.file ("bad.mid");
     bad.replaceWithText ("nothing");
 
-    std::atomic<bool> done { false };
+    std::atomic<bool> done { false }, allFinite { true };
+    std::atomic<int> blocksPlayed { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, EngineFixture::blockSize);
         while (! done)
+        {
             f.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, EngineFixture::blockSize));
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int s = 0; s < buffer.getNumSamples(); ++s)
+                    if (! std::isfinite (buffer.getSample (ch, s)))
+                        allFinite = false;
+            ++blocksPlayed;
+        }
     });
+    // Every few steps wait for a block played since, so that the two threads
+    // meet however they are scheduled. Not ASSERT: the thread must be joined.
+    const auto aBlockPlayedAfter = [&] (int played) { return kel::test::pumpUntil ([&] { return blocksPlayed > played; }); };
+    EXPECT_TRUE (aBlockPlayedAfter (0));
 
     for (int i = 0; i < 40; ++i)
     {
+        const int played = blocksPlayed;
         switch (i % 4)
         {
             case 0: f.player.loadFile (midi); break;
@@ -511,10 +525,33 @@ TEST (BWWReader, LoadsSeeksAndTransportWhileAnotherThreadPlays)
         f.param<KelDoubleParameter> ("PLAYER_DETUNE").setValue (i % 3, false);
         MessageThreadPoller::pollNow();
         f.play (false);
+        if (i % 4 == 0)
+            EXPECT_TRUE (aBlockPlayedAfter (played));
     }
+    const int playedWhileChanging = blocksPlayed;
     done = true;
     audio.join();
-    SUCCEED();
+    EXPECT_GE (playedWhileChanging, 10);
+    EXPECT_TRUE (allFinite);
+
+    // The player came out whole: a tune loaded now, at the MIDI files'
+    // usual octave up, plays its two notes through the chanter, in order.
+    f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
+    f.player.loadFile (writeMidi (f.file ("after.mid"), 96,
+                                  { { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, on (58) }, { 96, off (58) }, { 96, on (60) }, { 192, off (60) } } }));
+    f.param<KelDoubleParameter> ("PLAYER_DETUNE").setValue (12, false); // the storm left it elsewhere
+    f.play();
+    std::vector<int> notes;
+    for (int i = 0; i < 400 && (notes.empty() || notes.back() != 72); ++i)
+    {
+        f.block();
+        notes.push_back (f.currentNote());
+    }
+    std::vector<int> sounding;
+    for (const auto& [note, blocks] : runs (notes))
+        if (note >= 0)
+            sounding.push_back (note);
+    EXPECT_EQ (sounding, (std::vector<int> { 70, 72 }));
 }
 
 //==============================================================================

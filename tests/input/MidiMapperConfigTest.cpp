@@ -61,7 +61,7 @@ juce::MemoryBlock startAndQuit()
     {
         kel::test::ScopedServices services;
         KelSource engine;
-        kel::test::pumpFor (20); // what start-up left for the message loop reaches the engine
+        kel::test::settle(); // what start-up left for the message loop reaches the engine
     }
     juce::MemoryBlock bytes;
     KelParameterManager::getConfigFile().loadFileAsData (bytes);
@@ -426,7 +426,7 @@ TEST (MidiMapperConfig, APresetsElementIsReadThroughTheEngineAndWrittenBackLast)
         EXPECT_EQ (mapper.getCurrentModeId(), c.mode);
         EXPECT_EQ (mapper.translateChanterToInstrumentNote (c.device), c.instrument);
 
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_FALSE (modified.getValue());
         EXPECT_EQ (builtMidi (engine), c.written);
     }
@@ -461,7 +461,7 @@ TEST (MidiMapperConfig, EveryFactoryPresetsElementLoadsAndIsWrittenBackAsStored)
 
             ASSERT_TRUE (engine.loadCurrentPresetContent (*contrary, false));
             ASSERT_TRUE (engine.loadCurrentPresetContent (*preset, false));
-            kel::test::pumpFor (20);
+            kel::test::settle();
             EXPECT_FALSE (modified.getValue());
             EXPECT_EQ (engine.mapper->isFollowingDefault(), stored->getIntAttribute ("controlerType") == -1);
             EXPECT_EQ (builtMidi (engine), oneLine (*stored));

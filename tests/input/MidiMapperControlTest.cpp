@@ -644,7 +644,7 @@ TEST (MidiMapperControl, AProgramChangeHitQueuesItsPresetAndAnUnboundOneGoesOn)
         if (c.queued > 0)
             EXPECT_TRUE (kel::test::pumpUntil ([&] { return f.presetName() == c.presetAfter; }));
         else
-            kel::test::pumpFor (250); // a few of the preset timer's ticks
+            kel::test::pumpFor (250); // a few of the preset timer's ticks, which must apply nothing
         EXPECT_EQ (f.presetName(), c.presetAfter);
         f.block ({ on (70) }); // and the engine plays on
         EXPECT_EQ (f.currentNote(), 70);
@@ -816,10 +816,14 @@ TEST (MidiMapperControl, MidiFedAndBlocksPulledWhileTheMessageThreadEditsLearnsA
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
+    std::atomic<int> blocksPlayed { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, kel::test::EngineFixture::blockSize);
         while (! done)
+        {
             f.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, buffer.getNumSamples()));
+            ++blocksPlayed;
+        }
     });
 
     const char* entries[] = { "VOLUME", "DRONE_ON", "CHANTER_SECOND_HARMONY", "TEMPERED" };
@@ -827,9 +831,11 @@ TEST (MidiMapperControl, MidiFedAndBlocksPulledWhileTheMessageThreadEditsLearnsA
     auto& inversed = f.param<KelBoolParameter> ("MIDI_CONTROL_INVERSED");
     auto& ccNote = f.param<KelStringEnumParameter> ("MIDI_CONTROL_CC_NOTE");
     auto& value = f.param<KelNoteParameter> ("MIDI_CONTROL_VALUE");
-    const auto end = juce::Time::getMillisecondCounter() + 1000;
-    for (int i = 0; juce::Time::getMillisecondCounter() < end; ++i)
+    // A fixed number of rounds, each meeting a block played since the one
+    // before, however the threads are scheduled.
+    for (int i = 0; i < 300; ++i)
     {
+        const int played = blocksPlayed;
         f.edit (entries[i % 4]);
         switchType.setSelectedId (1 + i % 3, false);
         inversed.setValue (i % 2 == 0, false);
@@ -843,7 +849,9 @@ TEST (MidiMapperControl, MidiFedAndBlocksPulledWhileTheMessageThreadEditsLearnsA
         if (i % 11 == 0)
             f.mapper.clearPC();
         MessageThreadPoller::pollNow();
-        kel::test::pumpFor (2); // the preset timer applies what the hits queued
+        f.engine->timerCallback(); // the preset timer applies what the hits queued
+        kel::test::pumpQueued();
+        EXPECT_TRUE (kel::test::pumpUntil ([&] { return blocksPlayed > played; })); // not ASSERT: the threads must be joined
     }
     done = true;
     midi.join();

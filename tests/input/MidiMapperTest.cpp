@@ -842,7 +842,8 @@ TEST (MidiMapper, PanicFromAPageStopsEverythingAtTheNextBlock)
 TEST (MidiMapper, MidiPlayedWhileTheMessageThreadSwitchesModesAndDefinitions)
 {
     MapperFixture f;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done { false }, allFinite { true };
+    std::atomic<int> blocksPlayed { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int i = 0; ! done; ++i)
@@ -852,12 +853,26 @@ TEST (MidiMapper, MidiPlayedWhileTheMessageThreadSwitchesModesAndDefinitions)
                                    on (screenChannel, note), off (screenChannel, note), off (chanterChannel, note) })
                 f.engine->addMessageToQueue (m.withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
             f.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int s = 0; s < blockSize; ++s)
+                    if (! std::isfinite (buffer.getSample (ch, s)))
+                        allFinite = false;
+            ++blocksPlayed;
         }
     });
+    // The switches below must meet blocks being played: every few of them
+    // wait for a block played since, however the threads are scheduled.
+    const auto aBlockPlayedAfter = [&] (int played) { return kel::test::pumpUntil ([&] { return blocksPlayed > played; }); };
+    EXPECT_TRUE (aBlockPlayedAfter (0)); // not ASSERT: the thread must be joined
 
     auto& current = f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT");
+    auto& mode = f.param<KelStringEnumParameter> ("MIDI_CHANTER_MODE");
+    auto& detune = f.param<KelDoubleParameter> ("MIDI_CHANTER_DETUNE");
+    const int modeBefore = mode.getSelectedId(), currentBefore = current.getSelectedId();
+    const double detuneBefore = detune.getValue();
     for (int i = 0; i < 60; ++i)
     {
+        const int played = blocksPlayed;
         f.selectMode (10 + i % 17);
         current.setSelectedId (i % 2 == 0 ? 16 : MidiMapper::defaultControlerItem, false);
         f.param<KelDoubleParameter> ("MIDI_CHANTER_DETUNE").setValue (i % 3 - 1, false);
@@ -865,8 +880,31 @@ TEST (MidiMapper, MidiPlayedWhileTheMessageThreadSwitchesModesAndDefinitions)
             f.mapper->midiPanic();
         MessageThreadPoller::pollNow();
         f.mapper->timerCallback();
+        if (i % 6 == 0)
+            EXPECT_TRUE (aBlockPlayedAfter (played));
     }
+    const int playedWhileSwitching = blocksPlayed;
     done = true;
     audio.join();
-    SUCCEED();
+    EXPECT_GE (playedWhileSwitching, 10);
+    EXPECT_TRUE (allFinite);
+
+    // Nothing is left stuck: back in the settings it started with, a panic
+    // stops everything, and the screen's keyboard then plays its own note.
+    mode.setSelectedId (modeBefore, false);
+    current.setSelectedId (currentBefore, false);
+    detune.setValue (detuneBefore, false);
+    MessageThreadPoller::pollNow();
+    f.mapper->timerCallback();
+    f.blocks (4);
+    f.mapper->midiPanic();
+    f.block();
+    EXPECT_TRUE (f.engine->isChanterStopped()) << f.currentNote();
+    f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
+    f.block ({ on (screenChannel, 70) });
+    EXPECT_EQ (f.currentNote(), 70);
+    f.block();
+    EXPECT_GT (f.out.getMagnitude (0, 0, f.out.getNumSamples()), 0.01f);
+    f.block ({ off (screenChannel, 70) });
+    EXPECT_EQ (f.currentNote(), -1);
 }

@@ -5,6 +5,7 @@
 #include "application/NewProjectApplication.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace kel::test
@@ -17,6 +18,33 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
         if (juce::Time::getMillisecondCounter() > end)
             return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+bool pumpQueued (int timeoutMs)
+{
+    // The queue is handled in order: once a marker has run, so has everything
+    // posted before it. Another round each for what those posted in turn (a
+    // change message whose listener triggers an update, and so on).
+    constexpr int rounds = 4;
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        if (! pumpUntil ([&handled] { return handled->load(); }, timeoutMs))
+            return false;
+    }
+    return true;
+}
+
+bool settle()
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        MessageThreadPoller::pollNow();
+        if (! pumpQueued())
+            return false;
     }
     return true;
 }

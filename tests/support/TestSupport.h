@@ -41,15 +41,33 @@ inline juce::String utf8 (const char* text)
     return juce::String::fromUTF8 (text);
 }
 
-/** Runs the message loop until the condition holds or the time is up;
-    answers the condition. */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
+/** How long a wait for something that must come may last: far beyond what
+    a machine loaded many times over its cores needs, since a passing test
+    never waits it out. */
+constexpr int waitCeilingMs = 30000;
+
+/** Runs the message loop until the condition holds or the ceiling is
+    reached; answers the condition. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = waitCeilingMs);
+
+/** Runs the message loop until every message posted before the call (async
+    updates, change messages, callAsync) has been handled, and what those
+    posted in turn, a few levels deep; answers false only at the ceiling.
+    Timers are not waited for: wait on their effect with pumpUntil(). */
+bool pumpQueued (int timeoutMs = waitCeilingMs);
+
+/** The message thread's turn, as its next ticks would give it, without a
+    clock: the poller's tick runs now (what parameters and other threads
+    handed over is broadcast), then the messages that follow are handled;
+    twice, for what those hand over in turn. False only at the ceiling. */
+bool settle();
 
 /** Runs a session on a thread of its own, as the device's callback does,
     while the calling (message) thread polls as its timer does. */
 void runAsTheAudioThread (const std::function<void()>& session);
 
-/** Runs the message loop for a while. */
+/** Runs the message loop for a while. Only for proving that something does
+    NOT happen within that while; to wait for something, use pumpUntil(). */
 void pumpFor (int milliseconds);
 
 /** A fresh, empty data folder for one test, removed afterwards. */

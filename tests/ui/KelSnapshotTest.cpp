@@ -25,12 +25,28 @@ struct SnapshotRun
     juce::String output; // standard output and error together
 };
 
+/** A local display number no X server serves here: no socket (named or
+    abstract) and no lock file. Leaving DISPLAY unset is not enough, since
+    JUCE then tries ":0.0", a real desktop's display. */
+juce::String absentDisplay()
+{
+    const auto sockets = juce::File ("/proc/net/unix").loadFileAsString();
+    for (int number = 4000;; ++number)
+    {
+        const auto name = juce::String (number);
+        if (! sockets.contains ("/tmp/.X11-unix/X" + name + "\n") && ! sockets.contains ("/tmp/.X11-unix/X" + name + " ")
+            && ! juce::File ("/tmp/.X11-unix/X" + name).exists() && ! juce::File ("/tmp/.X" + name + "-lock").exists())
+            return "unix:" + name;
+    }
+}
+
 SnapshotRun runKelSnapshot (const juce::StringArray& arguments, bool withDisplay = true)
 {
-    // env(1) takes the display away from that run only.
+    // env(1) gives that run only a display that cannot be reached: the
+    // refusal must not depend on which X servers this machine runs.
     juce::StringArray command;
     if (! withDisplay)
-        command.addArray ({ "/usr/bin/env", "-u", "DISPLAY" });
+        command.addArray ({ "/usr/bin/env", "DISPLAY=" + absentDisplay() });
     command.add (KEL_SNAPSHOT_PATH);
     command.addArray (arguments);
 

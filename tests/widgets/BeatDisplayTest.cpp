@@ -31,7 +31,7 @@ struct LampsFixture : kel::test::EngineFixture
         param<KelStringEnumParameter> ("METRONOME_MEASURE").setSelectedId (measureId, true);
         param<KelDoubleParameter> ("METRONOME_BEAT").setValue (beat, true);
         param<KelBoolParameter> ("METRONOME_ON").setValue (on, true);
-        kel::test::pumpFor (30);
+        kel::test::settle();
     }
 
     static constexpr int staleId = 7;
@@ -125,12 +125,12 @@ TEST (BeatDisplay, AMeasureChangeRecountsAndEveryMessageRepaints)
     // Told by its change message, not by the setter.
     f.param<KelStringEnumParameter> ("METRONOME_MEASURE").setSelectedId (5, true);
     EXPECT_EQ (lamps.getLampCount(), 3);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (lamps.getLampCount(), 6);
     EXPECT_EQ (lamps.getLamps().size(), 6u);
 
     f.param<KelStringEnumParameter> ("METRONOME_MEASURE").setSelectedId (-1, true);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (lamps.getLampCount(), 4);
 
     // A row narrower than its gaps draws no sphere.

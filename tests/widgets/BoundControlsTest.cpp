@@ -35,7 +35,7 @@ struct ControlsFixture : EngineFixture
     KelParameterManager* registry() { return engine->parameterManager.get(); }
 
     /** Delivers the change messages sent so far. */
-    static void deliver() { kel::test::pumpFor (30); }
+    static void deliver() { kel::test::settle(); }
 };
 
 /** Every entry of a menu, separators included. */

@@ -92,7 +92,7 @@ TEST (KelChanterKeyboard, TheTonalityOffsetAndTheListsFollowTheMidiChanterSwitch
     EXPECT_EQ (k->getKey (0)->getItemId(), in.getItemId (0));
 
     f.chanterOn().setValue (false, false);
-    pumpFor (50);
+    settle();
     EXPECT_EQ (k->getTonalityOffset(), 0);
     auto& chanterNotes = f.notes ("CHANTER_NOTE");
     ASSERT_EQ (k->getNumKeys(), chanterNotes.getNumItems());
@@ -152,7 +152,7 @@ TEST (KelChanterKeyboard, TheRealKeysShowAlteredAndHarmonyNotes)
 
     // An altered note, as a chanter mode leaves it: the mapper's lists moved by hand.
     out.updateItem (out.getItemId (1), in.getItemNote (1) - o + 1);
-    pumpFor (50);
+    settle();
     EXPECT_EQ (k->getKey (1)->getButtonText(), n (in.getItemNote (1) - o) + "\n>" + n (out.getItemNote (1)));
     k->displayChanterTona (true);
     EXPECT_EQ (k->getKey (1)->getButtonText(), n (in.getItemNote (1)) + "\n>" + n (out.getItemNote (1) + o));
@@ -290,7 +290,7 @@ TEST (KelChanterKeyboard, ANotePlayedOnTheMidiChanterOpensItsBox)
 
     // The mapper selects the played note in the out list.
     out.setSelectedId (out.getItemId (4), true);
-    pumpFor (50);
+    settle();
     EXPECT_EQ (k->getChosenIndex(), 4);
     EXPECT_TRUE (k->getScaleBox()->isVisible());
     EXPECT_EQ (k->getScaleBox()->getBounds().getCentre(), k->getGeometry().boxCentre (4));
@@ -298,7 +298,7 @@ TEST (KelChanterKeyboard, ANotePlayedOnTheMidiChanterOpensItsBox)
 
     // Nothing selected: the box closes.
     out.setSelectedId (-1, true);
-    pumpFor (50);
+    settle();
     EXPECT_FALSE (k->getScaleBox()->isVisible());
 }
 
@@ -320,11 +320,11 @@ TEST (KelChanterKeyboard, IndexesOutsideTheKeysHideTheBoxAndUnevenListsReadOnlyT
     // The out list refilled shorter than the in list, for a moment.
     auto& in = f.notes ("MIDI_CHANTER_IN_NOTE");
     refill (f.notes ("MIDI_CHANTER_OUT_NOTE"), { 67, 69, 71 });
-    pumpFor (50);
+    settle();
     EXPECT_EQ (k->getNumKeys(), 3);
     EXPECT_GT (in.getNumItems(), 3);
     refill (in, { 67 });
-    pumpFor (50);
+    settle();
     EXPECT_EQ (k->getNumKeys(), 1);
 }
 
@@ -334,17 +334,17 @@ TEST (KelChanterKeyboard, AnotherChanterInstrumentRebuildsTheKeysWithoutAMidiCha
     f.chanterOn().setValue (false, false);
     auto k = f.make();
     refill (f.notes ("CHANTER_NOTE"), { 60, 62, 64, 65 });
-    pumpFor (50);
+    settle();
     ASSERT_EQ (k->getNumKeys(), 4);
     EXPECT_EQ (k->getKey (3)->getButtonText(), n (65));
 
     // With a MIDI chanter the keys come from its lists and stay.
     f.chanterOn().setValue (true, false);
-    pumpFor (50);
+    settle();
     const int keys = k->getNumKeys();
     auto* first = k->getKey (0);
     refill (f.notes ("CHANTER_NOTE"), { 60 });
-    pumpFor (50);
+    settle();
     EXPECT_EQ (k->getNumKeys(), keys);
     EXPECT_EQ (k->getKey (0), first);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 using kel::test::pumpFor;
+using kel::test::settle;
 
 namespace
 {
@@ -220,7 +221,7 @@ TEST_F (DialogFixture, OkOnlyForAValidFileNewFolderOnlyWhenSaving)
         SCOPED_TRACE (juce::String (c.flags == openFlags ? "open " : "save ") + c.typed);
         Dialog d (*this, c.flags, true, {}, "PST");
         d.browser.setFileName (c.typed);
-        pumpFor (30);
+        settle();
         EXPECT_EQ (d.content().okButton.isEnabled(), c.ok);
         EXPECT_EQ (d.content().newFolderButton.isVisible(), c.flags == saveFlags);
     }
@@ -363,7 +364,7 @@ TEST_F (DialogFixture, ButtonsInEachLanguage)
     {
         SCOPED_TRACE (c.language);
         Translation::setCurrentLanguage (kel::test::utf8 (c.language));
-        pumpFor (30);
+        settle();
         Dialog d (*this, saveFlags, true, {}, "PST");
         EXPECT_EQ (d.content().okButton.getButtonText(), kel::test::utf8 (c.ok));
         EXPECT_EQ (d.content().cancelButton.getButtonText(), kel::test::utf8 (c.cancel));

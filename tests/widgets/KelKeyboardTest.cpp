@@ -118,7 +118,7 @@ TEST (KelKeyboard, TheSelectionLightsOneKeyInPlaceAndARefillRebuilds)
         before.push_back (keyboard.getKey (i));
 
     list.setSelectedId (4, true);
-    pumpFor (50);
+    settle();
     for (int i = 0; i < keyboard.getNumKeys(); ++i)
     {
         EXPECT_EQ (keyboard.getKey (i), before[(size_t) i]) << "no rebuild";
@@ -126,7 +126,7 @@ TEST (KelKeyboard, TheSelectionLightsOneKeyInPlaceAndARefillRebuilds)
     }
 
     refill (list, { 60, 62, 64 });
-    pumpFor (50);
+    settle();
     ASSERT_EQ (keyboard.getNumKeys(), 3);
     EXPECT_EQ (keyboard.getKey (2)->getButtonText(), NotationManager::getNoteName (64));
     EXPECT_EQ (keyboard.getKey (0)->getBounds(), KelKeyboard::keyBounds (0, 3, false));

@@ -4,6 +4,7 @@
 
 #include "app/KelBoolParameter.h"
 #include "support/EngineFixture.h"
+#include "support/PictureChecks.h"
 #include "widgets/KelComboBox.h"
 #include "widgets/KelGroupComponent.h"
 #include "widgets/KelLabel.h"
@@ -216,7 +217,7 @@ TEST (KelLookAndFeelStyles, ThePresetLabelsColourAndScreen)
     EXPECT_EQ (snapshot (label).getPixelAt (200, 2).getAlpha(), 0);
 
     modified.setValue (true, true);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xdcffae27));
 }
 
@@ -280,22 +281,21 @@ TEST (KelLookAndFeelStyles, AGalleryOfEveryStyle)
         place (tick, 760 + 50 * t, 400, 40, 40);
     }
 
-    juce::Image image (juce::Image::ARGB, gallery.getWidth(), gallery.getHeight() + 200, true);
+    // Every control drawn alone, over the ground, then all together.
+    kel::test::Gallery picture (gallery.getWidth(), gallery.getHeight() + 200,
+                                resource (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize));
+    const auto all = snapshot (gallery);
+    for (auto* c : controls)
     {
-        juce::Graphics canvas (image);
-        canvas.drawImage (resource (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize),
-                          image.getBounds().toFloat());
-        canvas.drawImageAt (snapshot (gallery), 0, 0);
-        std::unique_ptr<juce::AlertWindow> alert (KelLookAndFeel::singleton->createAlertWindow (
-            "_error", "_last_preset_cant_be_deleted", "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
-        alert->setSize (400, 150);
-        canvas.drawImageAt (snapshot (*alert), 300, 610);
+        const auto area = c->getBounds();
+        picture.place (all.getClippedImage (area), area.getX(), area.getY(), c->getName());
     }
+    std::unique_ptr<juce::AlertWindow> alert (KelLookAndFeel::singleton->createAlertWindow (
+        "_error", "_last_preset_cant_be_deleted", "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+    alert->setSize (400, 150);
+    picture.place (snapshot (*alert), 300, 610, "the warning");
 
-    const auto target = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("style_gallery.png");
-    target.deleteFile();
-    juce::FileOutputStream out (target);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    std::cout << "gallery: " << target.getFullPathName() << std::endl;
+    EXPECT_TRUE (picture.write ("style_gallery.png"));
+    std::cout << "gallery: " << juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("style_gallery.png").getFullPathName()
+              << std::endl;
 }

@@ -206,7 +206,7 @@ TEST (KelMIDIParameterTab, ColumnsHeaderAndSortArrowAreAsSpecifiedAndRowsNeverRe
     for (int r = 0; r < tab->getNumRows(); ++r)
         before.add (KelMIDIParameterTab::getCellText (r, KelMIDIParameterTab::parameterColumn));
     header.setSortColumnId (2, false);
-    pumpFor (50);
+    settle();
     EXPECT_EQ (header.getSortColumnId(), 2);
     for (int r = 0; r < tab->getNumRows(); ++r)
         EXPECT_EQ (KelMIDIParameterTab::getCellText (r, KelMIDIParameterTab::parameterColumn), before[r]);
@@ -258,7 +258,7 @@ TEST (KelMIDIParameterTab, HeadersSpeakThePipersLanguage)
         // A table already built follows the next language.
         const auto& next = cases[(&c - cases + 1) % 3];
         Translation::setCurrentLanguage (utf8 (next.language));
-        pumpFor (50);
+        settle();
         for (int id = 1; id <= 6; ++id)
             EXPECT_EQ (tab->getTable().getHeader().getColumnName (id), utf8 (next.headers[(size_t) id - 1]));
     }

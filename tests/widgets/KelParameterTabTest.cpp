@@ -45,7 +45,7 @@ struct TabFixture : EngineFixture
     }
 
     KelParameterManager* registry() { return engine->parameterManager.get(); }
-    static void deliver() { kel::test::pumpFor (30); }
+    static void deliver() { kel::test::settle(); }
 
     KelStringEnumParameter& list;
     KelParameterOwner* previousOwner;

@@ -138,12 +138,12 @@ TEST (KelPianoComponent, TheFirstLayoutFixesTheAreaAndOnlyANewListVersionMovesTh
     // A selection is no refill.
     f.piano.setAvailableRange (40, 50);
     list.setSelectedId (2, true);
-    pumpFor (50);
+    settle();
     EXPECT_EQ (f.piano.getRangeStart(), 40);
 
     // A refill takes the new compass, within the first area.
     refill (list, span (60, 72));
-    pumpFor (50);
+    settle();
     EXPECT_EQ (f.piano.getRangeStart(), 60);
     EXPECT_EQ (f.piano.getRangeEnd(), 72);
     EXPECT_EQ (f.piano.getKeyWidth(), 62.0f); // 500 / 8
@@ -157,7 +157,7 @@ TEST (KelPianoComponent, AnEmptyListKeepsTheRangeOrShowsTheOctaveFromC3)
     refill (list, span (67, 81));
     f.bindAndLayOut();
     refill (list, {});
-    pumpFor (50);
+    settle();
     EXPECT_EQ (f.piano.getRangeStart(), 67);
     EXPECT_EQ (f.piano.getRangeEnd(), 81);
     EXPECT_EQ (f.piano.getWidth(), 720);

@@ -385,7 +385,7 @@ TEST (KelSlider, OneMessageBringingVisibilityRangeAndEditabilityAppliesThemAll)
     EXPECT_FALSE (f.knob.isEnlarged());
     f.finger.release();
 
-    kel::test::pumpFor (30); // the knob's own value messages write nothing back
+    kel::test::settle(); // the knob's own value messages write nothing back
     EXPECT_DOUBLE_EQ (detune.getValue(), 40.0);
 }
 
@@ -471,7 +471,7 @@ TEST (KelSlider, IncDecKnobsUseThePlusAndMinusTextButtons)
     ASSERT_NE (plus, nullptr);
 
     plus->triggerClick();
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_DOUBLE_EQ (cpu.getMmiValue(), 21.0);
 
     // A press on such a knob does not grow it.

@@ -7,6 +7,7 @@
 #include "app/KelMIDIParameter.h"
 #include "app/KelParameterManager.h"
 #include "support/FakeMidiInputs.h"
+#include "support/PictureChecks.h"
 #include "widgets/KelChanterKeyboard.h"
 #include "widgets/KelKeyboard.h"
 #include "widgets/KelMIDIControlTab.h"
@@ -34,19 +35,16 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
     KelAudioDeviceManager::create();
     auto fake = std::make_unique<ScopedFakeMidiInputs> (*KelAudioDeviceManager::singleton);
 
-    juce::Image image (juce::Image::ARGB, 1100, 1560, true);
+    kel::test::Gallery gallery (1100, 1560, juce::ImageCache::getFromMemory (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize));
     {
-        juce::Graphics canvas (image);
-        canvas.drawImage (juce::ImageCache::getFromMemory (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize),
-                          image.getBounds().toFloat());
 
         // The note keyboard with the second key selected.
         {
             KelKeyboard keyboard (f.engine->parameterManager.get(), "CHANTER_NOTE", "");
             keyboard.setBounds (0, 0, 1000, 100);
             f.notes ("CHANTER_NOTE").setSelectedId (f.notes ("CHANTER_NOTE").getItemId (1), true);
-            pumpFor (30);
-            canvas.drawImageAt (snapshot (keyboard), 40, 20);
+            settle();
+            gallery.place (snapshot (keyboard), 40, 20, "the note keyboard");
         }
 
         // The chanter keyboard: one note altered by the mode, its box open.
@@ -58,10 +56,10 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
             keyboard.setBounds (0, 0, 1008, 464);
             auto& out = f.notes ("MIDI_CHANTER_OUT_NOTE");
             out.updateItem (out.getItemId (3), out.getItemNote (3) - 1);
-            pumpFor (30);
+            settle();
             click (*keyboard.getKey (3));
-            pumpFor (30);
-            canvas.drawImageAt (snapshot (keyboard), 40, 140);
+            settle();
+            gallery.place (snapshot (keyboard), 40, 140, "the chanter keyboard");
         }
 
         // The piano over the chanter's compass.
@@ -72,7 +70,7 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
             page.addAndMakeVisible (piano);
             piano.setParameterName ("CHANTER_NOTE", f.engine->parameterManager.get());
             piano.setBounds (0, 0, 1024, 180);
-            canvas.drawImageAt (snapshot (piano), 40 + piano.getX(), 630);
+            gallery.place (snapshot (piano), 40 + piano.getX(), 630, "the piano");
         }
 
         // Three MIDI inputs, the second switched off and selected.
@@ -85,7 +83,7 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
             KelMIDIControlTab inputs;
             inputs.setBounds (0, 0, 400, 200);
             inputs.selectRow (1);
-            canvas.drawImageAt (snapshot (inputs), 40, 840);
+            gallery.place (snapshot (inputs), 40, 840, "the MIDI inputs");
 
             KelMIDIControlTab none;
             (*fake)->pull ("Kel Chanter MIDI 1");
@@ -93,7 +91,7 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
             (*fake)->pull ("Foot switch");
             none.updateList();
             none.setBounds (0, 0, 400, 200);
-            canvas.drawImageAt (snapshot (none), 480, 840);
+            gallery.place (snapshot (none), 480, 840, "no MIDI input");
         }
 
         // The learn table with a few bindings.
@@ -112,7 +110,7 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
                 }
             KelMIDIParameterTab table (f.engine->parameterManager.get());
             table.setBounds (0, 0, 1020, 480);
-            canvas.drawImageAt (snapshot (table), 40, 1060);
+            gallery.place (snapshot (table), 40, 1060, "the learn table");
         }
     }
 
@@ -120,9 +118,5 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
     KelAudioDeviceManager::destroy();
     KelAudioDeviceManager::offerSystemDeviceTypes = true;
 
-    const auto target = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("keyboard_gallery.png");
-    target.deleteFile();
-    juce::FileOutputStream out (target);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    EXPECT_TRUE (gallery.write ("keyboard_gallery.png"));
 }

@@ -59,7 +59,7 @@ struct ChooserFixture : EngineFixture
     {
         return *dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"));
     }
-    static void deliver() { kel::test::pumpFor (30); }
+    static void deliver() { kel::test::settle(); }
 
     KelStringEnumParameter& list;
     KelParameterOwner* previousOwner = nullptr;

@@ -7,6 +7,7 @@
 #include "app/KelStringEnumParameter.h"
 #include "app/Translation.h"
 #include "support/EngineFixture.h"
+#include "support/PictureChecks.h"
 #include "widgets/BeatDisplay.h"
 #include "widgets/KelFileChooserDialogBox.h"
 #include "widgets/KelLookAndFeel.h"
@@ -73,10 +74,7 @@ TEST (WidgetGallery, ThePointerTurnsAboutTheCentreAndTheTicksRingTheFace)
 TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
 {
     GalleryFixture f;
-    juce::Image image (juce::Image::ARGB, 1100, 1960, true);
-    juce::Graphics canvas (image);
-    canvas.drawImage (juce::ImageCache::getFromMemory (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize),
-                      image.getBounds().toFloat());
+    kel::test::Gallery gallery (1100, 1960, juce::ImageCache::getFromMemory (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize));
 
     // Each knob face at its minimum, centre and maximum, and a centred range.
     int x = 10;
@@ -85,10 +83,10 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
         int y = 10;
         for (const double value : { 0.0, 0.5, 1.0 })
         {
-            canvas.drawImageAt (renderKnob (name, 0, 1, value), x, y);
+            gallery.place (renderKnob (name, 0, 1, value), x, y, juce::String (name) + " at " + juce::String (value));
             y += 125;
         }
-        canvas.drawImageAt (renderKnob (name, -12, 12, 5), x, y);
+        gallery.place (renderKnob (name, -12, 12, 5), x, y, juce::String (name) + " centred");
         x += 130;
     }
 
@@ -104,7 +102,7 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
                                       juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, &knob, &knob,
                                       juce::Time::getCurrentTime(), { 60, 60 }, juce::Time::getCurrentTime(), 1, false);
         knob.mouseDown (press);
-        canvas.drawImageAt (snapshot (window), 660, 10);
+        gallery.place (snapshot (window), 660, 10, "the pressed knob");
         knob.mouseUp (press);
     }
 
@@ -115,13 +113,13 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
         registry.findParameterAs<KelDoubleParameter> ("METRONOME_BEAT")->setValue (2, true);
         BeatDisplay lamps (&registry, f.engine.get());
         lamps.setBounds (0, 0, 300, 50);
-        canvas.drawImageAt (snapshot (lamps), 660, 330);
+        gallery.place (snapshot (lamps), 660, 330, "the lamps");
 
         registry.findParameterAs<KelDoubleParameter> ("LEVEL_LEFT")->setRawValue (5, true);
         registry.findParameterAs<KelDoubleParameter> ("LEVEL_RIGHT")->setRawValue (7, true);
         LevelMeter meter (&registry);
         meter.setBounds (0, 0, 60, 200);
-        canvas.drawImageAt (snapshot (meter), 980, 330);
+        gallery.place (snapshot (meter), 980, 330, "the meter");
     }
 
     // A list view and the chooser over a list.
@@ -129,14 +127,14 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
     {
         KelParameterTab tab (f.engine->parameterManager.get(), "MIDI_CONTROL_SWITCH_TYPE", nullptr);
         tab.setBounds (0, 0, 300, 160);
-        canvas.drawImageAt (snapshot (tab), 660, 400);
+        gallery.place (snapshot (tab), 660, 400, "the list view");
     }
     {
         juce::Component window;
         window.setBounds (0, 0, ParameterChooserPanel::width, ParameterChooserPanel::height);
         ParameterChooserPanel::create (window, f.engine->parameterManager.get());
         ParameterChooserPanel::show (&list);
-        canvas.drawImageAt (snapshot (window), 10, 620);
+        gallery.place (snapshot (window), 10, 620, "the chooser");
         ParameterChooserPanel::destroy();
     }
 
@@ -147,12 +145,8 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
                                             f.folder.get(), &filter, nullptr);
         KelFileChooserDialogBox dialog (Translation::translate ("_save"), "Choose a file", browser, true, juce::Colours::black, "PST");
         dialog.setBounds (0, 0, 1024, 620);
-        canvas.drawImageAt (snapshot (dialog), 40, 1300);
+        gallery.place (snapshot (dialog), 40, 1300, "the file dialog");
     }
 
-    const auto target = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("widget_gallery.png");
-    target.deleteFile();
-    juce::FileOutputStream out (target);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    EXPECT_TRUE (gallery.write ("widget_gallery.png"));
 }

@@ -14,6 +14,7 @@
 
 using kel::test::PlayerPageFixture;
 using kel::test::pumpFor;
+using kel::test::settle;
 
 namespace
 {
@@ -23,7 +24,7 @@ struct AbcFixture : PlayerPageFixture
     {
         dialog().toFront (false);
         dialog().setVisible (true);
-        pumpFor (20);
+        settle();
     }
 
     AabcConverterPanel& dialog() const { return page().getAbcDialog(); }

@@ -76,7 +76,7 @@ TEST (FrameLanguages, EveryCaptionFollowsTheLanguageAndFitsItsBox)
     for (const auto& [id, name] : { std::pair (1, "english"), std::pair (2, "french"), std::pair (3, "spanish") })
     {
         language.setSelectedId (id, false);
-        kel::test::pumpFor (50);
+        kel::test::settle();
         ASSERT_EQ (Translation::getCurrentIndex(), id - 1) << name;
         tabTexts.add (f.frame().getTab (KMMainFrame::home)->getButtonText());
 
@@ -120,5 +120,5 @@ TEST (FrameLanguages, EveryCaptionFollowsTheLanguageAndFitsItsBox)
     }
     EXPECT_EQ (tabTexts, juce::StringArray ({ "HOME", "ACCUEIL", "INICIO" }));
     language.setSelectedId (1, false);
-    kel::test::pumpFor (50);
+    kel::test::settle();
 }

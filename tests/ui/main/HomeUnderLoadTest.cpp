@@ -45,7 +45,7 @@ TEST (HomeUnderLoad, ShowsTheLastEventAndLevelsWhileMidiAndBlocksRunElsewhere)
     for (int i = 0; i < 60; ++i)
     {
         cpu.setValue (i % 100, false); // as the device manager does from its own timer
-        kel::test::pumpFor (10);
+        kel::test::settle();
         for (auto& c : f.frame().getHomePage().getControls())
             if (auto* label = dynamic_cast<juce::Label*> (c.get()); label != nullptr && label->getName() == "gainLabel")
                 shown += label->getText().isNotEmpty() && label->getText() != "CPU" ? 1 : 0;
@@ -54,7 +54,7 @@ TEST (HomeUnderLoad, ShowsTheLastEventAndLevelsWhileMidiAndBlocksRunElsewhere)
     running = false;
     audio.join();
     midi.join();
-    kel::test::pumpFor (50);
+    kel::test::settle();
 
     EXPECT_TRUE (lastEvent.getValue().isNotEmpty());
     EXPECT_GT (shown, 0);

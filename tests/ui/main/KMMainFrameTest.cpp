@@ -2,6 +2,7 @@
 // its pages and overlays, page switching, its buttons and the first-run order.
 
 #include "FrameFixture.h"
+#include "support/PictureChecks.h"
 
 #include "app/KelStringParameter.h"
 #include "input/MidiMapper.h"
@@ -24,18 +25,6 @@ using kel::test::FrameFixture;
 
 namespace
 {
-juce::File besideTheTests (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name);
-}
-
-void writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 const char* const pageNames[] = { "home", "harmony", "effects", "playrec", "hardware", "finetuning", "midi", "preferences", "keyboard" };
 } // namespace
 
@@ -212,7 +201,7 @@ TEST (KMMainFrame, EachTabShowsItsPageAloneAndTheRowExactlyOffHome)
     for (int page : { 3, 4, 0, 1, 2, 5, 6, 7, 8, 0, 8 })
     {
         frame.getTab (page)->triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         expectShown (page);
     }
     EXPECT_EQ (frame.getTab (KMMainFrame::playRec)->getName(), frame.getTab (KMMainFrame::hardware)->getName());
@@ -229,7 +218,7 @@ TEST (KMMainFrame, EachTabShowsItsPageAloneAndTheRowExactlyOffHome)
         c->addComponentListener (&count);
     frame.getTab (KMMainFrame::keyboard)->triggerClick();
     frame.setCurrentPanel (KMMainFrame::keyboard);
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_EQ (count.changes, 0);
     for (int i = 0; i < KMMainFrame::numPages; ++i)
         frame.getPage (i)->removeComponentListener (&count);
@@ -242,7 +231,7 @@ TEST (KMMainFrame, EachTabShowsItsPageAloneAndTheRowExactlyOffHome)
     for (int i = 0; i < KMMainFrame::numPages; ++i)
         EXPECT_FALSE (frame.getPage (i)->isVisible());
     frame.getTab (KMMainFrame::home)->triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     expectShown (KMMainFrame::home);
 }
 
@@ -262,7 +251,7 @@ TEST (KMMainFrame, TheStripIsWoodOnHomeAndTheVeiledBackdropElsewhere)
     EXPECT_TRUE (near (onHome, wood.darker (0.1f))) << onHome.toDisplayString (true) << " " << wood.toDisplayString (true);
 
     frame.getTab (KMMainFrame::harmony)->triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     const auto elsewhere = f.snapshot().getPixelAt (100, 45);
     EXPECT_TRUE (near (elsewhere, backdrop.darker (0.1f))) << elsewhere.toDisplayString (true);
     // Behind a transparent page the backdrop shows unveiled, below the row.
@@ -289,27 +278,28 @@ TEST (KMMainFrame, ButtonsActOnTheEngine)
     // Preset: the chooser opens in load mode above every page.
     frame.getTab (KMMainFrame::effects)->triggerClick();
     button ("selectPresetButton").triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_TRUE (frame.getPresetChooser().isVisible());
     EXPECT_EQ (frame.getPresetChooser().getAction(), PresetChooserPanel::load);
     EXPECT_EQ (frame.getIndexOfChildComponent (&frame.getPresetChooser()), frame.getNumChildComponents() - 1);
     frame.getPresetChooser().getCancelButton().triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_FALSE (frame.getPresetChooser().isVisible());
 
     // Panic: drones off.
     droneOn.setValue (true, false);
     button ("midiPanicButton_red").triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     f.block(); // the mapper stops the chanter at the next block
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_FALSE (droneOn.getValue());
 
     // Reset: an unsaved change is dropped once a block runs, not before.
     gain.setValue (storedGain / 2, false);
     ASSERT_TRUE (modified.getValue());
     button ("resetButton").triggerClick();
-    kel::test::pumpFor (250);
+    kel::test::settle();
+    kel::test::pumpFor (250); // the engine's timer ticks a while: without a block it must drop nothing
     EXPECT_TRUE (modified.getValue());
     f.applyQueued();
     EXPECT_FALSE (modified.getValue());
@@ -318,11 +308,11 @@ TEST (KMMainFrame, ButtonsActOnTheEngine)
     // Save: stored, so a reset brings the saved value back.
     gain.setValue (storedGain / 4, false);
     button ("saveImgButton").triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_FALSE (modified.getValue());
     gain.setValue (storedGain, false);
     button ("resetButton").triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     f.applyQueued();
     EXPECT_DOUBLE_EQ (gain.getValue(), storedGain / 4);
 
@@ -330,11 +320,11 @@ TEST (KMMainFrame, ButtonsActOnTheEngine)
     auto& lamp = dynamic_cast<juce::Button&> (*controls[26]);
     auto& droneSwitch = dynamic_cast<juce::Button&> (*controls[27]);
     lamp.triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_TRUE (droneOn.getValue());
     EXPECT_TRUE (droneSwitch.getToggleState());
     droneSwitch.triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_FALSE (droneOn.getValue());
     EXPECT_FALSE (lamp.getToggleState());
 }
@@ -372,7 +362,7 @@ TEST (KMMainFrame, FirstRunOverlaysComeInTheirOrder)
         // The Continue chain: wizard, then quick start, then what's-new when due.
         auto& needInit = FrameFixture::common<KelBoolParameter> ("NEED_INIT");
         frame.getInitPanel().getContinueButton().triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_FALSE (frame.getInitPanel().isVisible());
         EXPECT_FALSE (needInit.getValue());
         EXPECT_TRUE (frame.getQuickStartPanel().isVisible());
@@ -381,12 +371,12 @@ TEST (KMMainFrame, FirstRunOverlaysComeInTheirOrder)
         frame.showChanterInitPanel();
         EXPECT_TRUE (frame.getInitChanterPanel().isVisible());
         frame.getInitChanterPanel().getContinueButton().triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_FALSE (frame.getInitChanterPanel().isVisible());
 
         const int reloads = frame.getHintPanel().getHintContentUpdates();
         frame.getQuickStartPanel().getContinueButton().triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_FALSE (frame.getQuickStartPanel().isVisible());
         EXPECT_EQ (frame.getHintPanel().isVisible(), s.hint < 5);
         EXPECT_EQ (frame.getHintPanel().getHintContentUpdates(), reloads + 1); // reloaded either way
@@ -394,7 +384,7 @@ TEST (KMMainFrame, FirstRunOverlaysComeInTheirOrder)
         if (s.hint < 5)
         {
             frame.getHintPanel().getContinueButton().triggerClick();
-            kel::test::pumpFor (20);
+            kel::test::settle();
             EXPECT_FALSE (frame.getHintPanel().isVisible());
             EXPECT_EQ (FrameFixture::common<KelDoubleParameter> ("HINT_NUMBER").getValue(), 5.0);
         }
@@ -403,26 +393,49 @@ TEST (KMMainFrame, FirstRunOverlaysComeInTheirOrder)
 
 TEST (KMMainFrame, EveryPageIsWrittenBesideTheTestsToBeLookedAt)
 {
+    using kel::test::coloursIn;
+    using kel::test::differingPixels;
     FrameFixture f;
+    const auto frameArea = f.frame().getLocalBounds();
+    // Written and read back whole, of the frame's size, and drawn: a blank
+    // or half-drawn page holds a colour or two.
+    const auto written = [&] (const juce::Image& image, const juce::String& name) {
+        const auto back = kel::test::writeBesideTheTests (image, name);
+        EXPECT_EQ (back.getBounds(), frameArea) << name;
+        EXPECT_GT (coloursIn (image), 16) << name;
+        return image;
+    };
+
+    std::vector<juce::Image> pages;
     for (int page = 0; page < KMMainFrame::numPages; ++page)
     {
+        SCOPED_TRACE (pageNames[page]);
         f.frame().getTab (page)->triggerClick();
-        kel::test::pumpFor (50);
-        const auto image = f.snapshot();
+        ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.frame().getCurrentPanel() == page; }));
+        ASSERT_TRUE (kel::test::pumpQueued());
+        const auto image = written (f.snapshot(), juce::String ("frame_") + pageNames[page] + ".png");
         EXPECT_EQ (image.getWidth(), 1024);
-        writePng (image, besideTheTests (juce::String ("frame_") + pageNames[page] + ".png"));
+        // A tab that led nowhere would leave the picture of another page.
+        for (size_t other = 0; other < pages.size(); ++other)
+            EXPECT_GT (differingPixels (image, pages[other]), 1000) << "same as " << pageNames[other];
+        pages.push_back (image);
     }
 
-    // The chooser over a page, and HOME's save dialog.
+    // The chooser over a page, and HOME's save dialog: each covers what was there.
     f.frame().showPresetSelectPanel (PresetChooserPanel::load);
-    kel::test::pumpFor (50);
-    writePng (f.snapshot(), besideTheTests ("frame_chooser.png"));
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.frame().getPresetChooser().isVisible(); }));
+    ASSERT_TRUE (kel::test::pumpQueued());
+    const auto chooser = written (f.snapshot(), "frame_chooser.png");
+    EXPECT_GT (differingPixels (chooser, pages.back()), 1000);
     f.frame().getPresetChooser().getCancelButton().triggerClick();
     f.frame().getTab (KMMainFrame::home)->triggerClick();
-    kel::test::pumpFor (50);
-    f.frame().getHomePage().getSavePresetDialog().show();
-    kel::test::pumpFor (50);
-    writePng (f.snapshot(), besideTheTests ("frame_saveas.png"));
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.frame().getCurrentPanel() == KMMainFrame::home; }));
+    auto& saveAs = f.frame().getHomePage().getSavePresetDialog();
+    saveAs.show();
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return saveAs.isVisible(); }));
+    ASSERT_TRUE (kel::test::pumpQueued());
+    const auto dialog = written (f.snapshot(), "frame_saveas.png");
+    EXPECT_GT (differingPixels (dialog, pages[KMMainFrame::home]), 1000);
 }
 
 // Building the frame decodes no page's or overlay's large pictures: each
@@ -431,7 +444,7 @@ TEST (KMMainFrame, APageDecodesItsPicturesOnlyWhenItFirstShows)
 {
     juce::ImageCache::releaseUnusedImages();
     FrameFixture f;
-    kel::test::pumpFor (30); // HOME paints
+    kel::test::settle(); // HOME paints
 
     struct Case
     {

@@ -14,6 +14,7 @@
 
 using kel::test::FrameFixture;
 using kel::test::pumpFor;
+using kel::test::settle;
 
 namespace
 {
@@ -51,7 +52,7 @@ struct KeyboardPageFixture : FrameFixture
     {
         show (1001);
         frame().setCurrentPanel (KMMainFrame::keyboard);
-        pumpFor (30);
+        settle();
     }
 
     KeyboardPanel& page() const { return dynamic_cast<KeyboardPanel&> (*frame().getPage (KMMainFrame::keyboard)); }
@@ -61,7 +62,7 @@ struct KeyboardPageFixture : FrameFixture
     {
         engine->setNextPresetCode (code, true);
         applyQueued();
-        pumpFor (40);
+        settle();
     }
 
     juce::MouseEvent mouseAt (juce::Point<float> at)
@@ -118,7 +119,7 @@ TEST (KeyboardPanel, ThePianoSpansTheChanterAndFollowsItsInstrument)
     EXPECT_EQ (piano.getBounds(), juce::Rectangle<int> (152, 8, 720, 478));
     f.frame().setCurrentPanel (KMMainFrame::home);
     f.frame().setCurrentPanel (KMMainFrame::keyboard);
-    pumpFor (30);
+    settle();
     EXPECT_TRUE (piano.isShowing());
     f.show (1002);
     EXPECT_EQ (piano.getBounds(), juce::Rectangle<int> (72, 8, 880, 478));
@@ -169,7 +170,7 @@ TEST (KeyboardPanel, TheCKeysAreNamedInTheChosenNotation)
     for (int id = 1; id <= 3; ++id)
     {
         notation.setSelectedId (id, false);
-        pumpFor (40);
+        settle();
         EXPECT_EQ (f.piano().getWhiteNoteText (72), NotationManager::getNoteName (72, id - 1)) << id;
         EXPECT_EQ (f.piano().getWhiteNoteText (74), "");
         names.addIfNotAlreadyThere (f.piano().getWhiteNoteText (72));

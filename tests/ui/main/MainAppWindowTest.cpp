@@ -90,7 +90,7 @@ TEST (MainAppWindow, AClickOnTheWindowAtATabsScaledPlaceSwitchesItsPage)
                                     juce::MouseInputSource::defaultPressure, 0, now);
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                     juce::MouseInputSource::defaultPressure, 0, now + 10);
-            kel::test::pumpFor (30);
+            kel::test::settle();
             EXPECT_EQ (frame.getCurrentPanel(), page) << size.x << "x" << size.y << " tab " << page;
         }
     }

@@ -64,7 +64,7 @@ struct PlayerPageFixture : FrameFixture
             none.writeTo (stream);
         }
         frame().setCurrentPanel (KMMainFrame::playRec);
-        pumpFor (30);
+        settle();
     }
 
     SimplePlayerPanel& page() const { return dynamic_cast<SimplePlayerPanel&> (*frame().getPage (KMMainFrame::playRec)); }
@@ -121,7 +121,7 @@ struct PlayerPageFixture : FrameFixture
         script.steps = std::move (steps);
         script.startTimer (40);
         button.triggerClick();
-        pumpFor (30);
+        settle();
         script.stopTimer();
         leftOpen += script.leftOpen;
         return script.seen;
@@ -132,7 +132,7 @@ struct PlayerPageFixture : FrameFixture
     {
         clickWithDialog (page().getOpenButton(), { [file] (KelFileChooserDialogBox& d) { d.getContent().browser.setFileName (file.getFullPathName()); },
                                                    [] (KelFileChooserDialogBox& d) { d.getContent().okButton.triggerClick(); } });
-        pumpFor (30);
+        settle();
     }
 
     static Step type (const juce::String& name)
@@ -152,7 +152,7 @@ struct PlayerPageFixture : FrameFixture
     static void click (juce::Button& button)
     {
         button.triggerClick();
-        pumpFor (20);
+        settle();
     }
 
     bool editable (const char* name) { return engine->parameterManager->findParameter (name)->isEditable(); }
@@ -161,7 +161,7 @@ struct PlayerPageFixture : FrameFixture
     void play (int count)
     {
         blocks (count);
-        pumpFor (40);
+        settle();
     }
 
     juce::File tunes, bww, emptyBww, midi, emptyMidi;

@@ -13,6 +13,7 @@
 using kel::test::EngineFixture;
 using kel::test::PlayerPageFixture;
 using kel::test::pumpFor;
+using kel::test::settle;
 using kel::test::pumpUntil;
 
 TEST (PlayerPageThreads, ATunePlaysAndARecordingStopsByItselfWhileThePageShows)
@@ -23,7 +24,7 @@ TEST (PlayerPageThreads, ATunePlaysAndARecordingStopsByItselfWhileThePageShows)
     f.param<KelStringParameter> ("RECORDER_LAST_FILE").setValue (target.getFullPathName(), false, true);
     f.param<KelBoolParameter> ("RECORDER_AUTO_STOP").setValue (true, false);
     f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
-    pumpFor (30);
+    settle();
 
     std::atomic<bool> done { false };
     std::thread audio ([&] {

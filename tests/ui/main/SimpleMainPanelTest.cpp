@@ -46,7 +46,7 @@ struct HomeFixture : FrameFixture
     void click (const juce::String& name, int nth = 0)
     {
         button (name, nth).triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
     }
 
     /** Shows a preset at once, as a block and the timer would. */
@@ -54,7 +54,7 @@ struct HomeFixture : FrameFixture
     {
         engine->setNextPresetCode (code, true);
         applyQueued();
-        kel::test::pumpFor (30);
+        kel::test::settle();
     }
 
     /** The colour at the middle of the instrument picture's area. */
@@ -206,7 +206,7 @@ TEST (SimpleMainPanel, TheScreensFollowTheCurrentPreset)
     EXPECT_FALSE (f.control ("presetLabel").isVisible());
     EXPECT_FALSE (f.control ("presetFramed").isVisible());
     f.engine->mapper->setCurrentPC (12);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_TRUE (f.control ("presetLabel").isVisible());
     EXPECT_EQ (f.text ("presetLabel"), "12");
     EXPECT_EQ (f.text ("presetFramed"), "PC");
@@ -218,7 +218,7 @@ TEST (SimpleMainPanel, TheScreensFollowTheCurrentPreset)
     for (int id = 1; id <= 3; ++id)
     {
         notation.setSelectedId (id, false);
-        kel::test::pumpFor (30);
+        kel::test::settle();
         EXPECT_EQ (f.text ("toniqueLabel_lcd"), NotationManager::getNoteName (fundamental, id - 1)) << id;
         names.addIfNotAlreadyThere (f.text ("toniqueLabel_lcd"));
     }
@@ -232,7 +232,7 @@ TEST (SimpleMainPanel, ThePictureFollowsPresetImage)
     auto& image = f.param<KelStringParameter> ("PRESET_IMAGE");
     const auto bare = [&] {
         image.setValue ("none.png", false);
-        kel::test::pumpFor (30);
+        kel::test::settle();
         return f.pictureCentre();
     }();
     EXPECT_FALSE (isFixtureColour (bare));
@@ -267,7 +267,7 @@ TEST (SimpleMainPanel, ThePictureFollowsPresetImage)
     for (const auto& [name, file] : names)
         EXPECT_EQ (SimpleMainPanel::pictureFile (data, name), file) << name;
     image.setValue ("../kel_preset.PST", false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_FALSE (f.home().getInstrumentPicture().isValid());
 }
 
@@ -278,10 +278,10 @@ TEST (SimpleMainPanel, TheSensorChanterLampShowsOnlyForASensorChanter)
     auto& definition = FrameFixture::common<KelEnumParameter> ("MIDI_CHANTER_TYPE_DEFAULT");
     EXPECT_FALSE (lamp.isVisible());
     definition.setSelectedId (131015, false);
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_TRUE (lamp.isVisible());
     definition.setSelectedId (2, false);
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_FALSE (lamp.isVisible());
 }
 
@@ -307,7 +307,7 @@ TEST (SimpleMainPanel, DraggingTheVolumeKnobMovesTheRowsKnob)
     knob.mouseDrag (at (40));
     knob.mouseDrag (at (0)); // leftwards: down
     knob.mouseUp (at (0));
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_LT (volume.getValue(), before);
     EXPECT_NEAR (rowKnob->getValue(), knob.getValue(), 1e-9);
     EXPECT_NE (rowKnob->getValue(), rowKnob->getMaximum());
@@ -324,12 +324,12 @@ TEST (SimpleMainPanel, PresetButtons)
     // SAVE is lit exactly while the preset is modified.
     EXPECT_FALSE (save.getToggleState());
     gain.setValue (0.5, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_TRUE (save.getToggleState());
 
     // SAVE stores; the saved preset is current and unmodified again.
     f.click ("saveButton");
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_FALSE (modified.getValue());
     EXPECT_FALSE (save.getToggleState());
     gain.setValue (0.75, false);
@@ -343,7 +343,7 @@ TEST (SimpleMainPanel, PresetButtons)
     ASSERT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), "Alpha");
     gain.setValue (0.25, false);
     f.click ("saveButton");
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (f.warnings.warnings.size(), 1u);
     EXPECT_TRUE (modified.getValue());
     EXPECT_TRUE (save.getToggleState());
@@ -368,7 +368,8 @@ TEST (SimpleMainPanel, PresetButtons)
         std::fflush (stdout);
         const juce::String printed (testing::internal::GetCapturedStdout());
         EXPECT_TRUE (printed.contains ("NextId : " + juce::String (s.to))) << printed;
-        kel::test::pumpFor (150);
+        kel::test::settle();
+        kel::test::pumpFor (150); // the engine's timer ticks a while: without a block it must apply nothing
         EXPECT_EQ (f.engine->currentPresetCode, s.from);
         f.applyQueued();
         EXPECT_EQ (f.engine->currentPresetCode, s.to) << s.from << " " << s.arrow;
@@ -408,7 +409,7 @@ TEST (SimpleMainPanel, SaveAsOpensTheDialogAboveThePage)
     EXPECT_EQ (dialog.getNameEditor().getText(), "Beta CPY");
     EXPECT_EQ (f.home().getIndexOfChildComponent (&dialog), f.home().getNumChildComponents() - 1);
     dialog.getCancelButton().triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_FALSE (dialog.isVisible());
 }
 
@@ -424,10 +425,10 @@ TEST (SimpleMainPanel, AnEmptyDataFolderShowsDefaultsAndNothingCanBeSavedWithout
     // The chooser lists nothing; OK only closes.
     auto& chooser = f.frame().getPresetChooser();
     f.frame().showPresetSelectPanel (PresetChooserPanel::load);
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_EQ (chooser.getPresetList().getNumRows(), 0);
     chooser.getOkButton().triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_FALSE (chooser.isVisible());
     EXPECT_EQ (f.engine->getNextPresetCode(), -1);
 
@@ -439,10 +440,10 @@ TEST (SimpleMainPanel, AnEmptyDataFolderShowsDefaultsAndNothingCanBeSavedWithout
     EXPECT_TRUE (dialog.getFolderBox().getText().isEmpty());
     EXPECT_FALSE (dialog.getSaveButton().isEnabled());
     dialog.getFolderBox().setText ("Mine", juce::sendNotificationSync);
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_TRUE (dialog.getSaveButton().isEnabled());
     dialog.getSaveButton().triggerClick();
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_TRUE (KelSource::getUserPresetFile().loadFileAsString().contains ("Mine"));
 }
@@ -453,7 +454,7 @@ TEST (SimpleMainPanel, AnUnreadablePictureShowsNone)
     f.folder.get().getChildFile ("bagpipe_img/broken.png").replaceWithText ("not a picture at all");
     auto& image = f.param<KelStringParameter> ("PRESET_IMAGE");
     image.setValue ("broken.png", false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_FALSE (f.home().getInstrumentPicture().isValid());
     EXPECT_FALSE (isFixtureColour (f.pictureCentre()));
 }

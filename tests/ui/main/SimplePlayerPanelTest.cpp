@@ -23,6 +23,7 @@
 using kel::test::FrameFixture;
 using kel::test::PlayerPageFixture;
 using kel::test::pumpFor;
+using kel::test::settle;
 using kel::test::pumpUntil;
 
 namespace
@@ -357,7 +358,7 @@ TEST (SimplePlayerPanel, TheTransportFollowsTheBlocks)
 
     // A seek while paused shows at once.
     bar.setValue (2.5, juce::sendNotificationSync);
-    pumpFor (40);
+    settle();
     EXPECT_EQ (f.text ("kelLabel8_blue"), "0:02.5");
     f.click (play);
     f.play (5);
@@ -404,9 +405,9 @@ TEST (SimplePlayerPanel, TheDurationFollowsTheMetronomeThroughEverySyncRatio)
     {
         SCOPED_TRACE (juce::String (c.syncId) + " " + juce::String (c.knob));
         sync.setSelectedId (c.syncId, false);
-        pumpFor (30);
+        settle();
         tempoKnob.setValue (c.knob, juce::sendNotificationSync);
-        pumpFor (40);
+        settle();
         EXPECT_DOUBLE_EQ (number (f, "PLAYER_TEMPO").getValue(), c.playerTempo);
         EXPECT_DOUBLE_EQ (number (f, "METRONOME_TEMPO").getValue(), c.metronomeTempo);
         EXPECT_EQ (f.text ("kelLabel11_lcd_blue").upToFirstOccurrenceOf (" ", false, false), juce::String ((int) c.metronomeTempo));
@@ -415,11 +416,11 @@ TEST (SimplePlayerPanel, TheDurationFollowsTheMetronomeThroughEverySyncRatio)
 
     // A ratio chosen sets the metronome from the tune's tempo.
     sync.setSelectedId (2, false);
-    pumpFor (30);
+    settle();
     tempoKnob.setValue (100, juce::sendNotificationSync);
-    pumpFor (30);
+    settle();
     sync.setSelectedId (3, false);
-    pumpFor (30);
+    settle();
     EXPECT_DOUBLE_EQ (number (f, "PLAYER_TEMPO").getValue(), 100);
     EXPECT_DOUBLE_EQ (number (f, "METRONOME_TEMPO").getValue(), 200);
 }
@@ -536,7 +537,7 @@ TEST (SimplePlayerPanel, AMidiTakeRecordsOverTheMetronomeAndIsSavedUnderAName)
         // Each save loads its copy: load the take again first.
         if (! f.engine->isTemporaryMidiRecording())
             f.player().loadFile (KelSource::getTemporaryMidiFile());
-        pumpFor (30);
+        settle();
         ASSERT_TRUE (page.getTakeSaveButton().isEnabled());
         confirmer.questions.clear();
         f.clickWithDialog (page.getTakeSaveButton(), { PlayerPageFixture::type (target.getChildFile (n.typed).getFullPathName()),
@@ -551,7 +552,7 @@ TEST (SimplePlayerPanel, AMidiTakeRecordsOverTheMetronomeAndIsSavedUnderAName)
 
     // "first" again: first.MID exists, so the dialog asks; no keeps it.
     f.player().loadFile (KelSource::getTemporaryMidiFile());
-    pumpFor (30);
+    settle();
     const auto first = target.getChildFile ("first.MID");
     first.replaceWithText ("keep me");
     confirmer.answer = false;
@@ -601,7 +602,7 @@ TEST (SimplePlayerPanel, TheWavRecorder)
         SCOPED_TRACE (n.typed);
         f.clickWithDialog (page.getWavFileButton(), { PlayerPageFixture::type (wavs.getChildFile (n.typed).getFullPathName()),
                                                       PlayerPageFixture::ok() });
-        pumpFor (30);
+        settle();
         EXPECT_EQ (textOf (f, "RECORDER_LAST_FILE"), wavs.getChildFile (n.target).getFullPathName());
         EXPECT_TRUE (recordText.isEnabled());
         EXPECT_TRUE (recordImage.isEnabled());
@@ -661,7 +662,7 @@ TEST (SimplePlayerPanel, TheWavRecorder)
 
     // AUTO on: READY, RECORDING at the first note, RECORD once the chanter stops.
     f.click (autoStop);
-    pumpFor (30);
+    settle();
     EXPECT_TRUE (toggle (f, "RECORDER_AUTO_STOP").getValue());
     f.click (recordText);
     f.play (2);
@@ -716,7 +717,7 @@ TEST (SimplePlayerPanel, AfterARestartTheStoredTargetStaysHidden)
     {
         PlayerPageFixture f;
         f.param<KelStringParameter> ("RECORDER_LAST_FILE").setValue (f.folder.get().getChildFile ("x.WAV").getFullPathName(), false, true);
-        pumpFor (30);
+        settle();
         EXPECT_TRUE (f.control ("kelLabel6_lcd").isVisible());
         f.engine->savePrefs();
         f.window.reset();
@@ -724,7 +725,7 @@ TEST (SimplePlayerPanel, AfterARestartTheStoredTargetStaysHidden)
         f.engine = std::make_unique<KelSource>();
         f.window = std::make_unique<MainAppWindow> (f.engine.get());
         f.frame().setCurrentPanel (KMMainFrame::playRec);
-        pumpFor (30);
+        settle();
         EXPECT_EQ (textOf (f, "RECORDER_LAST_FILE"), f.folder.get().getChildFile ("x.WAV").getFullPathName());
         EXPECT_FALSE (f.control ("kelLabel6_lcd").isVisible());
         EXPECT_FALSE (f.control ("recordButton", 0).isEnabled());
@@ -740,7 +741,7 @@ TEST (SimplePlayerPanel, TheMetronomeBlock)
 
     // The switch lights its picture and the lamps go by with the blocks.
     f.click (onOff);
-    pumpFor (30);
+    settle();
     EXPECT_TRUE (toggle (f, "METRONOME_ON").getValue());
     EXPECT_TRUE (onOff.getToggleState());
     EXPECT_TRUE (samePixels (onOff.getDownImage(), KEL_IMAGE (resource_SimplePlayerPanel_picto_marchearret_allume)));
@@ -763,7 +764,7 @@ TEST (SimplePlayerPanel, TheMetronomeBlock)
     for (const auto& [id, count] : { std::pair { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 6 } })
     {
         measure.setSelectedId (id, juce::sendNotificationSync);
-        pumpFor (40);
+        settle();
         EXPECT_EQ (f.param<KelEnumParameter> ("METRONOME_MEASURE").getSelectedId(), id);
         EXPECT_EQ (lamps.getLampCount(), count) << id;
     }
@@ -778,10 +779,10 @@ TEST (SimplePlayerPanel, TheMetronomeBlock)
     auto& volume = dynamic_cast<juce::Slider&> (f.control ("kelSlider6_B"));
     EXPECT_NEAR (volume.getMaximum(), 18.06, 0.01);
     volume.setValue (volume.getMaximum(), juce::sendNotificationSync);
-    pumpFor (30);
+    settle();
     EXPECT_NEAR (number (f, "METRONOME_VOLUME").getValue(), 8.0, 0.01);
     volume.setValue (0.0, juce::sendNotificationSync);
-    pumpFor (30);
+    settle();
     EXPECT_NEAR (number (f, "METRONOME_VOLUME").getValue(), 1.0, 0.01);
 }
 
@@ -790,19 +791,19 @@ TEST (SimplePlayerPanel, TouchModeKeepsTheListsDropDownsAndWidensTheCommentsScro
     PlayerPageFixture f;
     auto& touch = FrameFixture::common<KelBoolParameter> ("TOUCH_SCREEN");
     touch.setValue (true, false);
-    pumpFor (30);
+    settle();
     for (int nth : { 0, 1 })
     {
         auto& list = dynamic_cast<juce::ComboBox&> (f.control ("new kel combo box", nth));
         list.showPopup();
-        pumpFor (40);
+        settle();
         for (int i = 0; i < f.frame().getNumChildComponents(); ++i)
             if (auto* chooser = dynamic_cast<ParameterChooserPanel*> (f.frame().getChildComponent (i)))
             {
                 EXPECT_FALSE (chooser->isVisible()) << nth;
             }
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpFor (20);
+        settle();
     }
     const auto thickness = [&] {
         auto& editor = f.page().getCommentEditor();
@@ -813,7 +814,7 @@ TEST (SimplePlayerPanel, TouchModeKeepsTheListsDropDownsAndWidensTheCommentsScro
     };
     EXPECT_EQ (thickness(), 48);
     touch.setValue (false, false);
-    pumpFor (30);
+    settle();
     EXPECT_LT (thickness(), 48);
 }
 
@@ -827,7 +828,7 @@ TEST (SimplePlayerPanel, CaptionsFollowTheLanguageAndTheTuneStaysAsRead)
     for (int id = 1; id <= language.getNumItems(); ++id)
     {
         language.setSelectedId (id, false);
-        pumpFor (40);
+        settle();
         SCOPED_TRACE (Translation::getCurrentLanguage());
         titles.add (f.text ("audioRecorderTitle", 0));
         EXPECT_EQ (f.text ("kelLabel4_blue"), "Fair Wind");
@@ -836,5 +837,5 @@ TEST (SimplePlayerPanel, CaptionsFollowTheLanguageAndTheTuneStaysAsRead)
     titles.removeDuplicates (false);
     EXPECT_EQ (titles.size(), 3) << titles.joinIntoString (" | ");
     language.setSelectedId (english, false);
-    pumpFor (30);
+    settle();
 }

@@ -140,7 +140,7 @@ struct BoardFixture : FrameFixture
         deliver();
     }
 
-    static void deliver() { kel::test::pumpFor (40); }
+    static void deliver() { kel::test::settle(); }
 };
 
 using Kind = StudioPanel::Control;

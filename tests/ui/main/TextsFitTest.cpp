@@ -134,7 +134,7 @@ TEST (TextsFit, EveryPageInEveryLanguage)
         for (const auto& l : languages)
         {
             language.setSelectedId (l.id, false);
-            kel::test::pumpFor (50);
+            kel::test::settle();
             ASSERT_EQ (Translation::getCurrentIndex(), l.id - 1) << l.name;
 
             for (int page = 0; page < KMMainFrame::numPages; ++page)
@@ -144,12 +144,12 @@ TEST (TextsFit, EveryPageInEveryLanguage)
             }
 
             hardware.getUpdateButton().triggerClick();
-            kel::test::pumpFor (20);
+            kel::test::settle();
             ASSERT_TRUE (hardware.getMidiInputList().getItems().isEmpty());
             EXPECT_EQ (hardware.getMidiInputList().getNoItemsText(), kel::test::utf8 (l.noDevice)) << l.name;
         }
         language.setSelectedId (1, false);
-        kel::test::pumpFor (50);
+        kel::test::settle();
     }
     KelAudioDeviceManager::destroy();
     KelAudioDeviceManager::offerSystemDeviceTypes = true;

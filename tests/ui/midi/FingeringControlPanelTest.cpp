@@ -67,7 +67,7 @@ TEST (FingeringControlPanel, ControlsAndHoleColumns)
     for (int id : { 1, 2, 3 })
     {
         language.setSelectedId (id, false);
-        kel::test::pumpFor (30);
+        kel::test::settle();
         for (const char* row : { "sensorButton", "fingeringButton", "ignoreButton" })
             for (int n = 1; n <= 8; ++n)
                 EXPECT_EQ (button (f, (row + juce::String (n)).toRawUTF8()).getButtonText(), "") << row << n << " " << id;
@@ -140,13 +140,13 @@ TEST (FingeringControlPanel, FollowingTheChanterLocksTheEditor)
     for (auto* c : f.panel->getLockedControls())
         EXPECT_TRUE (c->isEnabled());
     follow.setValue (false, true);
-    kel::test::pumpFor (20);
+    kel::test::settle();
 
     for (bool following : { true, false, true, false })
     {
         SCOPED_TRACE (following);
         follow.setValue (following, false);
-        kel::test::pumpFor (30);
+        kel::test::settle();
         for (const char* name : { "mappingListCombo", "saveMappingButton", "saveasMappingButton", "swapMappingButton",
                                   "createFromFingeringButton", "addMappingButton", "duplicateMappingButton",
                                   "deleteMappingButton", "plusNoteButton", "minusNoteButton" })
@@ -164,7 +164,7 @@ TEST (FingeringControlPanel, FollowingTheChanterLocksTheEditor)
         // "-" does nothing while locked, even clicked.
         const int before = f.param<KelNoteParameter> ("SENSOR_NOTE").getValue();
         dynamic_cast<juce::Button&> (f.named ("minusNoteButton")).triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_EQ (f.param<KelNoteParameter> ("SENSOR_NOTE").getValue(), following ? before : before - 1);
     }
 }
@@ -261,7 +261,7 @@ TEST (FingeringControlPanel, SaveAsAndSave)
     // With no file chosen nothing is saved and the data folder stays.
     files.clear();
     files.finalizeList();
-    kel::test::pumpFor (30);
+    kel::test::settle();
     ASSERT_EQ (dynamic_cast<KelComboBox&> (f.named ("mappingListCombo")).getText(), "");
     const int entries = data.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
     kel::test::clickOn (f.named ("saveMappingButton"));
@@ -330,7 +330,7 @@ TEST (FingeringControlPanel, TheUploadSendsTheWholeTablePacedWhileTheWindowPaint
     watch.progressShown = false;
     watch.startTimer (10);
     kel::test::clickOn (f.named ("currentFingButton"));
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (f.device.getReceived().size(), received.size());
     EXPECT_FALSE (watch.progressShown);
 }

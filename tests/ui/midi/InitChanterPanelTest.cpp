@@ -53,7 +53,7 @@ TEST (InitChanterPanel, TheChoiceIsWrittenAndTheSwitchAgreesWithItsLamp)
     MidiPageFixture f;
     auto& overlay = f.frame().getInitChanterPanel();
     f.frame().showChanterInitPanel();
-    kel::test::pumpFor (20);
+    kel::test::settle();
 
     auto& list = dynamic_cast<KelComboBox&> (row (overlay, "new kel combo box"));
     ASSERT_GT (list.getNumItems(), 10);
@@ -67,7 +67,7 @@ TEST (InitChanterPanel, TheChoiceIsWrittenAndTheSwitchAgreesWithItsLamp)
     auto& chosen = f.common<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_DEFAULT");
     const int writes = kel::test::configWrites();
     list.setSelectedId (16, juce::sendNotificationSync);
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_EQ (chosen.getSelectedId(), 16);
     const auto config = kel::test::pollConfig();
     EXPECT_GT (kel::test::configWrites(), writes);

@@ -35,7 +35,7 @@ struct ParametersTabFixture : MidiPageFixture
         auto* d = KelParameterManager::getMIDIParameter (name);
         param<KelStringEnumParameter> ("MIDI_CONTROL_PARAMETER").setSelectedId (d->getListIndex() + 1, false);
         MessageThreadPoller::pollNow();
-        kel::test::pumpFor (30);
+        kel::test::settle();
     }
 
     juce::String lastPath() { return param<KelStringParameter> ("MIDI_LAST_IMPORT_EXPORT").getValue(); }
@@ -45,7 +45,7 @@ struct ParametersTabFixture : MidiPageFixture
     {
         kel::test::DialogScript script (std::move (steps));
         kel::test::clickOn (control (button));
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_EQ (script.leftOpen, 0);
         return script.shown;
     }

@@ -63,7 +63,7 @@ TEST (MIDIConsole, LogsOnlyWhileActiveNewestFirst)
     // Typing does nothing.
     editor.grabKeyboardFocus();
     f.window->getPeer()->handleKeyPress (juce::KeyPress ('x'));
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_EQ (f.shown(), f.log());
 }
 

@@ -126,7 +126,7 @@ TEST (MIDIControllerPanel, AnotherDefaultChanterShowsItsNoteAndChannelsAndIsWrit
         const int writes = kel::test::configWrites();
         chosen.setSelectedId (c.id, false);
         const auto config = kel::test::pollConfig();
-        kel::test::pumpFor (40);
+        kel::test::settle();
         EXPECT_EQ (f.common<KelNoteParameter> ("MIDI_BB3_EQUIV").getValue(), c.note);
         EXPECT_EQ (f.shownNote(), NotationManager::getNoteName (c.note));
         if (c.chanterChannelItem > 0)
@@ -146,7 +146,7 @@ TEST (MIDIControllerPanel, AnotherDefaultChanterShowsItsNoteAndChannelsAndIsWrit
     // In another notation the same note reads otherwise.
     auto& notation = f.common<KelEnumParameter> ("NOTATION");
     notation.setSelectedId (notation.getItemId (1), false);
-    kel::test::pumpFor (60);
+    EXPECT_TRUE (kel::test::pumpUntil ([&] { return f.shownNote() == NotationManager::getNoteName (70); }));
     EXPECT_EQ (f.shownNote(), NotationManager::getNoteName (70));
     notation.setSelectedId (notation.getItemId (0), false);
 }
@@ -175,11 +175,11 @@ TEST (MIDIControllerPanel, LearnTakesTheLastChanterNoteWithinFiveSeconds)
     for (int tick = 0; tick < 26 && learn.getValue(); ++tick)
     {
         f.engine->mapper->timerCallback();
-        kel::test::pumpFor (5);
+        kel::test::settle();
         if (countdown.isVisible() && ! shown.contains (countdown.getText()))
             shown.add (countdown.getText());
     }
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (shown, (juce::StringArray { "5", "4", "3", "2", "1" }));
     EXPECT_FALSE (learn.getValue());
     EXPECT_FALSE (button.getToggleState());

@@ -39,7 +39,7 @@ TEST (MidiChanterPanel, ThreeTabsAtTheBottomInTheLanguageTheFirstSelected)
     for (int id : { 2, 3, 1 })
     {
         language.setSelectedId (id, false);
-        kel::test::pumpFor (40);
+        kel::test::settle();
         SCOPED_TRACE (id);
         EXPECT_EQ (tabs.getTabNames(), (juce::StringArray { Translation::translate ("_midi_parameter"), Translation::translate ("_midi_chanter"),
                                                             Translation::translate ("_midi_console") }));
@@ -90,8 +90,7 @@ TEST (MidiChanterPanel, TheSensorPanelsLeaveNothingBehind)
         f.common<KelEnumParameter> ("LANGUAGE").setSelectedId (round == 0 ? 2 : 1, false);
         auto& notation = f.common<KelEnumParameter> ("NOTATION");
         notation.setSelectedId (notation.getItemId (round), false);
-        MessageThreadPoller::pollNow();
-        kel::test::pumpFor (60);
+        kel::test::settle();
     }
     EXPECT_GT (changed, 60);
 }
@@ -117,7 +116,7 @@ TEST (MidiChanterPanel, InTouchModeAChannelListOpensTheChooser)
         auto& chooser = *ParameterChooserPanel::singleton;
         EXPECT_EQ (chooser.getListTab().getParameter(), &channel);
         chooser.getListTab().getListBox().selectRow (wanted - 1);
-        kel::test::pumpFor (20);
+        kel::test::settle();
         kel::test::clickOn (ok ? (juce::Component&) chooser.getOkButton() : (juce::Component&) chooser.getCancelButton());
         EXPECT_FALSE (chooser.isVisible());
         EXPECT_EQ (channel.getSelectedId(), ok ? wanted : before);

@@ -34,7 +34,7 @@ inline void clickOn (juce::Component& c)
                             juce::MouseInputSource::defaultPressure, 0, clickTime);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                             juce::MouseInputSource::defaultPressure, 0, clickTime + 20);
-    pumpFor (20);
+    settle();
 }
 
 /** The component of that name among a list's, the nth of several. */
@@ -116,7 +116,7 @@ struct MidiPageFixture : FrameFixture
     {
         pumpUntil ([this] { return window->getPeer() != nullptr && window->isShowing(); });
         frame().setCurrentPanel (KMMainFrame::midi);
-        pumpFor (20);
+        settle();
     }
 
     MidiChanterPanel& page() const { return *dynamic_cast<MidiChanterPanel*> (frame().getPage (KMMainFrame::midi)); }
@@ -143,7 +143,7 @@ struct MidiPageFixture : FrameFixture
     {
         block (events);
         MessageThreadPoller::pollNow();
-        pumpFor (30);
+        settle();
     }
 
     template <typename Kind>

@@ -229,7 +229,7 @@ TEST (MorvinControlPanel, RepaintsWhileTheDeviceStreamsOnTheAudioThread)
     {
         MessageThreadPoller::pollNow();
         f.snapshot(); // a paint of the graph, as the 100 ms repaint does
-        kel::test::pumpFor (5);
+        kel::test::pumpQueued();
     }
     done = true;
     audio.join();
@@ -252,13 +252,16 @@ TEST (MorvinControlPanel, TheRepaintTimerRepaintsOnlyTheGraph)
     f.panel->addAndMakeVisible (inside);
     // Their first paint can come late on a loaded machine: wait for it.
     ASSERT_TRUE (kel::test::pumpUntil ([&] { return outside.paints > 0 && inside.paints > 0; }, 20000));
-    kel::test::pumpFor (50);
+    kel::test::settle();
     const int outsideBefore = outside.paints, insideBefore = inside.paints;
     for (int i = 0; i < 3; ++i)
     {
         f.panel->timerCallback();
-        kel::test::pumpFor (30);
+        kel::test::settle();
     }
+    // The window paints what was marked at its own pace; whatever else was
+    // marked is painted in that same pass.
+    EXPECT_TRUE (kel::test::pumpUntil ([&] { return inside.paints > insideBefore; }));
     EXPECT_GT (inside.paints, insideBefore);
     EXPECT_EQ (outside.paints, outsideBefore);
     f.panel->removeChildComponent (&outside);

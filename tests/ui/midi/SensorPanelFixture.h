@@ -47,7 +47,7 @@ struct SensorPanelFixture
         panel = std::make_unique<Panel> (fixture->engine->parameterManager.get(), fixture->engine.get());
         window.addAndMakeVisible (*panel);
         window.waitUntilShowing();
-        pumpFor (20);
+        settle();
     }
 
     ~SensorPanelFixture()
@@ -72,7 +72,7 @@ struct SensorPanelFixture
         fixture->block();
         MessageThreadPoller::pollNow();
         control().getSender().flush (1000);
-        pumpFor (20);
+        settle();
     }
 
     /** Loads the sub-folder's mapping file. */

@@ -31,7 +31,7 @@ struct PreferencesFixture : FrameFixture
         : FrameFixture (library)
     {
         frame().getTab (KMMainFrame::preferences)->triggerClick();
-        kel::test::pumpFor (30);
+        kel::test::settle();
         exchange = folder.get().getChildFile ("exchange");
         exchange.createDirectory();
     }
@@ -74,7 +74,7 @@ struct PreferencesFixture : FrameFixture
         script.startTimer (60);
         page().buttonClicked (&b); // returns once the chooser's modal loop has ended
         script.stopTimer();
-        kel::test::pumpFor (30);
+        kel::test::settle();
         EXPECT_EQ (script.leftOpen, 0);
     }
 
@@ -142,12 +142,12 @@ TEST (AboutPanel, IsLaidOutAndBoundAsDrawnUp)
 
     // Captions follow the language; FACEBOOK and the version line stay as written.
     FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (2, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (f.button ("importPresetButton").getButtonText(), "IMPORTER UN INSTRUMENT");
     EXPECT_EQ (f.button ("caf_facebookButton").getButtonText(), "FACEBOOK");
     EXPECT_EQ (dynamic_cast<juce::Label&> (*f.page().getControls().back()).getText(), AboutPanel::getVersionLine());
     FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (1, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
 }
 
 TEST (AboutPanel, TheVersionLineAndTheLogoAreThere)
@@ -307,11 +307,11 @@ TEST (AboutPanel, ImportEndsInTheLibraryOrShowsNothing)
 
     // Another folder chosen is where it goes.
     dialog.getFolderBox().setSelectedItemIndex (0, juce::sendNotificationSync);
-    kel::test::pumpFor (20);
+    kel::test::settle();
     const auto folderName = dialog.getFolderBox().getText();
     EXPECT_TRUE (dialog.getSaveButton().isEnabled());
     dialog.getSaveButton().triggerClick();
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_EQ (storedFolderOf ("Newcomer"), folderName);
 }
@@ -348,7 +348,7 @@ TEST (AboutPanel, AnExportedFactoryPresetImportsIntoTheUserFolderAsTheUsers)
     EXPECT_EQ (dialog.getFolderBox().getText(), "USER");
     ASSERT_TRUE (dialog.getSaveButton().isEnabled());
     dialog.getSaveButton().triggerClick();
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_TRUE (f.warnings.warnings.empty());
 
@@ -448,7 +448,7 @@ TEST (AboutPanel, TheTouchScreenButtonAndLampAgreeAndReachTheConfiguration)
     {
         const bool was = touch.getValue();
         clicked->triggerClick();
-        kel::test::pumpFor (30);
+        kel::test::settle();
         EXPECT_NE (touch.getValue(), was);
         EXPECT_EQ (button.getToggleState(), touch.getValue());
         EXPECT_EQ (lamp->getToggleState(), touch.getValue());
@@ -477,7 +477,7 @@ TEST (AboutPanel, TheOpenerGetsTheExactTarget)
 
     // A missing manual opens nothing and says nothing.
     f.button ("caf_manualButton").triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_TRUE (opener.opened.isEmpty());
     EXPECT_TRUE (f.warnings.warnings.empty());
 
@@ -487,14 +487,14 @@ TEST (AboutPanel, TheOpenerGetsTheExactTarget)
         const auto file = data.getChildFile ("manuals").getChildFile (m.manual);
         file.create();
         FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (m.language, false);
-        kel::test::pumpFor (20);
+        kel::test::settle();
         opener.opened.clear();
         f.button ("caf_manualButton").triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
         EXPECT_EQ (opener.opened, juce::StringArray (file.getFullPathName()));
     }
     FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (1, false);
-    kel::test::pumpFor (20);
+    kel::test::settle();
 
     const struct
     {
@@ -510,13 +510,13 @@ TEST (AboutPanel, TheOpenerGetsTheExactTarget)
         SCOPED_TRACE (l.button);
         opener.opened.clear();
         f.button (l.button).triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_EQ (opener.opened, juce::StringArray (l.target));
     }
 
     // The hyperlink goes to the opener too, never through a shell.
     opener.opened.clear();
     f.page().getHyperlink().triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_EQ (opener.opened, juce::StringArray (juce::String ("https://") + KelBuildSettings::webSite));
 }

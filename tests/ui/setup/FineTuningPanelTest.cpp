@@ -62,7 +62,7 @@ struct FineTuningFixture : TuningFixture
     void selectNote (int index)
     {
         chanterNotes().setSelectedId (chanterNotes().getItemId (index), false);
-        kel::test::pumpFor (30);
+        kel::test::settle();
     }
 
     /** A press on a control through the window, moved by an offset in a few
@@ -82,7 +82,7 @@ struct FineTuningFixture : TuningFixture
         for (int i = 1; i <= steps; ++i)
             send (from + by * ((float) i / steps), juce::ModifierKeys::leftButtonModifier, now + 10 * i);
         send (from + by, juce::ModifierKeys(), now + 10 * (steps + 1));
-        kel::test::pumpFor (30);
+        kel::test::settle();
     }
 
     /** The controls that edit the selected note are all enabled, or all not. */
@@ -98,7 +98,7 @@ struct FineTuningFixture : TuningFixture
         for (int d = 1; d <= 3; ++d)
             param<KelBoolParameter> (("DRONE_ON_" + juce::String (d)).toRawUTF8()).setValue (d == n, false);
         param<KelBoolParameter> ("DRONE_ON").setValue (n != 0, false);
-        kel::test::pumpFor (20);
+        kel::test::settle();
     }
 };
 } // namespace
@@ -213,7 +213,7 @@ TEST (FineTuningPanel, TheSelectedNoteMovesGainSampleTuningRangeAndFrequencyDisp
     f.selectNote (1);
     f.number ("CHANTER_GAIN").setValue (0.5, false);
     f.number ("CHANTER_TUNING").setValue (500.0, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
 
     const struct
     {
@@ -263,7 +263,7 @@ TEST (FineTuningPanel, AnotherChanterTypeRebuildsTheKeysAndSampleListAndSelectsT
         const int version = f.chanterNotes().getListVersion();
         ASSERT_GT (idOf (c.chanter), 0);
         types.setSelectedId (idOf (c.chanter), false);
-        kel::test::pumpFor (40);
+        kel::test::settle();
         EXPECT_NE (f.chanterNotes().getListVersion(), version) << "the keys are rebuilt";
         EXPECT_EQ (samples.getNumItems(), c.samples);
         EXPECT_EQ (f.chanterNotes().getSelectedId(), f.chanterNotes().getItemId (0));
@@ -360,7 +360,7 @@ TEST (FineTuningPanel, GainPanSampleAndFrequencyEditsReachTheSound)
     tuning.setValue (115.0, juce::sendNotificationSync);
     const auto heard = f.listen (0.5);
     EXPECT_LT (std::abs (kel::test::cents (kel::test::measureFrequency (heard.data(), (int) heard.size(), kel::test::EngineFixture::rate, 115.0), 115.0)), 5.0);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (f.bound<KelLabel> ("DRONE_TUNING_1").getText(), f.number ("DRONE_TUNING_1").getValueAsString());
 
     // Sample: the list's other bass sample is taken and shown.
@@ -369,7 +369,7 @@ TEST (FineTuningPanel, GainPanSampleAndFrequencyEditsReachTheSound)
     ASSERT_GE (samples.getNumItems(), 2);
     const int other = samples.getItemId (1);
     list.setSelectedId (other, juce::sendNotificationSync);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (samples.getSelectedId(), other);
     EXPECT_GT (level(), 0.01);
 }
@@ -420,7 +420,7 @@ TEST (FineTuningPanel, ImportTuningOpensTheChooserToCopyATuningAndThePageShowsTh
     // apart from its chanter, carry their interval over.
     ASSERT_TRUE (kel::test::clickRow (chooser.getPresetList().getListBox(), 1));
     chooser.getOkButton().triggerClick();
-    kel::test::pumpFor (40);
+    kel::test::settle();
     EXPECT_FALSE (chooser.isVisible());
 
     f.selectNote (1);
@@ -468,7 +468,7 @@ TEST (FineTuningPanel, WithoutASelectedNoteTheNoteControlsAreDisabledAndADragCha
         else
             f.click (*keys.getKey (0));
         f.blocks (2);
-        kel::test::pumpFor (30);
+        kel::test::settle();
         ASSERT_FALSE (notes.containsId (notes.getSelectedId())) << "no note is selected";
         EXPECT_TRUE (f.noteControlsEnabled (false));
 

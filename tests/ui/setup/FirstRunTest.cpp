@@ -3,6 +3,7 @@
 // what's-new overlay with its page, its view and its links.
 
 #include "SetupPageLayout.h"
+#include "support/PictureChecks.h"
 #include "support/RecordingDocumentOpener.h"
 #include "support/RecordingHintView.h"
 #include "ui/main/FrameFixture.h"
@@ -41,7 +42,7 @@ Kind& common (const char* name)
 void setLanguage (int id)
 {
     common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (id, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
 }
 
 juce::String labelText (const std::vector<std::unique_ptr<juce::Component>>& controls, const char* name)
@@ -64,7 +65,7 @@ std::unique_ptr<juce::XmlElement> configurationNow()
 RecordingHintView* viewAfterPaint (FrameFixture& f)
 {
     f.snapshot();
-    kel::test::pumpFor (30);
+    kel::test::settle();
     return dynamic_cast<RecordingHintView*> (f.frame().getHintPanel().getView());
 }
 
@@ -141,13 +142,13 @@ TEST (InitPanel, TheDevicePicturesChooseOneTypeAndContinueActsOnIt)
 
         for (auto* which : c.clicks)
             (juce::String (which) == "chanter" ? (juce::Button&) wizard.getChanterButton() : wizard.getKeyboardButton()).triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_EQ (wizard.getDeviceType(), c.type);
         EXPECT_EQ (wizard.getChanterButton().getToggleState(), c.type == InitPanel::midiChanter);
         EXPECT_EQ (wizard.getKeyboardButton().getToggleState(), c.type == InitPanel::midiKeyboard);
 
         wizard.getContinueButton().triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_FALSE (wizard.isVisible());
         EXPECT_FALSE (common<KelBoolParameter> ("NEED_INIT").getValue());
         EXPECT_EQ (f.frame().getInitChanterPanel().isVisible(), c.type == InitPanel::midiChanter);
@@ -159,7 +160,7 @@ TEST (InitPanel, TheDevicePicturesChooseOneTypeAndContinueActsOnIt)
         if (f.frame().getInitChanterPanel().isVisible())
         {
             f.frame().getInitChanterPanel().getContinueButton().triggerClick();
-            kel::test::pumpFor (20);
+            kel::test::settle();
             EXPECT_FALSE (f.frame().getInitChanterPanel().isVisible());
         }
     }
@@ -174,7 +175,7 @@ TEST (InitPanel, TheExampleNoteFollowsTheNotationAtOnce)
     for (int i = 0; i < notation.getNumItems(); ++i)
     {
         notation.setSelectedId (notation.getItemId (i), false);
-        kel::test::pumpFor (30);
+        kel::test::settle();
         SCOPED_TRACE (notation.getItemValue (i));
         EXPECT_EQ (labelText (wizard.getControls(), "kelLabel8_Title"), reference.getValueAsString());
     }
@@ -206,18 +207,18 @@ TEST (QuickStartPanel, TheKnobTurnsTheRealVolumeWithoutMarkingThePreset)
     // The wizard's Continue clears NEED_INIT; the lesson stays.
     f.frame().getInitPanel().getContinueButton().triggerClick();
     f.frame().getInitChanterPanel().getContinueButton().triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_TRUE (lesson.isVisible());
 
     const double before = volume.getValue();
     knob.setValue (knob.getMinimum() + (knob.getMaximum() - knob.getMinimum()) * 0.25, juce::sendNotificationSync);
-    kel::test::pumpFor (20);
+    kel::test::settle();
     const double turned = volume.getValue();
     EXPECT_NE (turned, before);
     EXPECT_FALSE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
 
     lesson.getContinueButton().triggerClick();
-    kel::test::pumpFor (20);
+    kel::test::settle();
     EXPECT_FALSE (lesson.isVisible());
     EXPECT_EQ (volume.getValue(), turned);
     EXPECT_FALSE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
@@ -276,7 +277,7 @@ TEST (HintPanel, ShowsBelowFiveAndContinueStoresFive)
         EXPECT_FALSE (HintPanel::getPageFile().exists());
         ASSERT_NE (viewAfterPaint (f), nullptr);
         hint.getContinueButton().triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_FALSE (hint.isVisible());
         EXPECT_EQ (hint.getView(), nullptr);
         EXPECT_FALSE (hint.hasAnyView());
@@ -292,13 +293,13 @@ TEST (HintPanel, NoViewExistsWhileTheOverlayIsHiddenOrNotYetPainted)
     {
         FrameFixture f (kel::test::writeFrameLibrary, { false, 5 });
         f.snapshot();
-        kel::test::pumpFor (30);
+        kel::test::settle();
         EXPECT_EQ (f.frame().getHintPanel().getView(), nullptr);
     }
     {
         // Due, but not painted yet: the browser waits for the overlay's first paint.
         FrameFixture f (kel::test::writeFrameLibrary, { false, 1 });
-        kel::test::pumpFor (30);
+        kel::test::settle();
         if (! f.frame().getHintPanel().isShowing())
         {
             EXPECT_EQ (f.frame().getHintPanel().getView(), nullptr);
@@ -373,16 +374,21 @@ TEST (HintPanel, LinksElsewhereGoToTheOpenerAndThePageStays)
 
 namespace
 {
-/** The processes this test program has started and that still run. */
+/** The processes this test program has started as itself (the browser's
+    helper runs our own executable) and that still run. Others are left out:
+    JUCE's dark-mode probe starts gsettings and, when that is slow, leaves it
+    behind for a while. */
 int childProcesses()
 {
     int children = 0;
     const auto self = juce::String ((int) getpid());
+    const auto ownProgram = juce::File ("/proc/self/exe").getLinkedTarget();
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
         const auto parent = status.fromFirstOccurrenceOf ("PPid:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
-        children += parent == self ? 1 : 0;
+        if (parent == self && entry.getFile().getChildFile ("exe").getLinkedTarget() == ownProgram)
+            ++children;
     }
     return children;
 }
@@ -416,7 +422,7 @@ TEST (HintPanel, TheRealViewLoadsThePageEvenUnderAnAwkwardPath)
     EXPECT_TRUE (HintView::loadsInPlace (view->getFinishedAddress(), address)) << view->getFinishedAddress();
     EXPECT_GT (childProcesses(), before);
     window.removeChildComponent (view.get());
-    kel::test::pumpFor (100); // what the page last sent, handled first, as the overlay does
+    kel::test::pumpQueued(); // what the page last sent, handled first, as the overlay does
     view.reset();
 }
 
@@ -425,8 +431,10 @@ TEST (HintPanel, AStartWithThePageNotDueStartsNoBrowser)
     const ScopedRealBrowser realBrowser;
     const int before = childProcesses();
     FrameFixture f (kel::test::writeFrameLibrary, { false, 5 });
+    // A page due would ask for its browser while painting; that request is
+    // handled before anything posted after the paint.
     f.snapshot();
-    kel::test::pumpFor (200);
+    ASSERT_TRUE (kel::test::pumpQueued());
     EXPECT_EQ (f.frame().getHintPanel().getView(), nullptr);
     EXPECT_EQ (childProcesses(), before);
 }
@@ -448,7 +456,7 @@ TEST (FirstRun, AFreshFolderLeadsThroughEveryScreenOnceAndRemembersIt)
     notation.setSelectedId (notation.getItemId (1), false);
     wizard.getKeyboardButton().triggerClick();
     wizard.getContinueButton().triggerClick();
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_FALSE (frame.getInitChanterPanel().isVisible());
 
     // The lesson: a knob move, then Continue brings the French page.
@@ -458,14 +466,14 @@ TEST (FirstRun, AFreshFolderLeadsThroughEveryScreenOnceAndRemembersIt)
     lesson.getKnob().setValue (lesson.getKnob().getMinimum(), juce::sendNotificationSync);
     EXPECT_NE (volume.getValue(), before);
     lesson.getContinueButton().triggerClick();
-    kel::test::pumpFor (30);
+    kel::test::settle();
     auto& hint = frame.getHintPanel();
     ASSERT_TRUE (hint.isVisible());
     auto* view = viewAfterPaint (f);
     ASSERT_NE (view, nullptr);
     EXPECT_TRUE (view->loads.strings.getLast().endsWith ("/local/evolutions_fr.html"));
     hint.getContinueButton().triggerClick();
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_FALSE (hint.isVisible());
 
     // The configuration remembers it all.
@@ -522,21 +530,22 @@ TEST (FirstRun, AFreshFolderLeadsThroughEveryScreenOnceAndRemembersIt)
 TEST (FirstRun, TheScreensAreWrittenBesideTheTestsToBeLookedAt)
 {
     FrameFixture f (kel::test::writeFrameLibrary, firstStart);
-    const auto besideTheTests = [] (const char* name) {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name);
-    };
-    const auto write = [] (const juce::Image& image, const juce::File& file) {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    };
-    kel::test::pumpFor (50);
-    write (f.snapshot(), besideTheTests ("first-run-wizard.png"));
+    ASSERT_TRUE (kel::test::pumpQueued());
+    const auto wizard = f.snapshot();
+    const auto wizardBack = kel::test::writeBesideTheTests (wizard, "first-run-wizard.png");
+    EXPECT_EQ (wizardBack.getBounds(), f.frame().getLocalBounds());
+    EXPECT_GT (kel::test::coloursIn (wizard), 16);
+
     f.frame().getInitPanel().getKeyboardButton().triggerClick();
     f.frame().getInitPanel().getContinueButton().triggerClick();
-    kel::test::pumpFor (50);
-    write (f.snapshot(), besideTheTests ("quick-start.png"));
-    EXPECT_TRUE (besideTheTests ("quick-start.png").existsAsFile());
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.frame().getQuickStartPanel().isVisible(); }));
+    ASSERT_TRUE (kel::test::pumpQueued());
+    const auto lesson = f.snapshot();
+    const auto lessonBack = kel::test::writeBesideTheTests (lesson, "quick-start.png");
+    EXPECT_EQ (lessonBack.getBounds(), f.frame().getLocalBounds());
+    EXPECT_GT (kel::test::coloursIn (lesson), 16);
+    // The lesson took the wizard's place on screen.
+    EXPECT_GT (kel::test::differingPixels (lesson, wizard), 1000);
 }
 
 //==============================================================================
@@ -603,7 +612,14 @@ TEST (FirstRun, TheWhatsNewPageIsPhotographedFromTheScreenOnceLoaded)
     kel::test::pumpUntil ([&] { return hint.getView() != nullptr && hint.getView()->getFinishedAddress().isNotEmpty(); }, 30000);
     ASSERT_NE (hint.getView(), nullptr);
     EXPECT_TRUE (HintView::loadsInPlace (hint.getView()->getFinishedAddress(), HintPanel::getPageAddress()));
-    kel::test::pumpFor (1500); // the page's first paint in the browser's own window
+    // The page's first paint in the browser's own window: its text brings
+    // many shades where an unpainted window holds one or two.
+    const auto viewArea = hint.getView()->getScreenBounds();
+    const auto pagePainted = [&] {
+        const auto shot = readScreen (viewArea);
+        return ! shot.isValid() || kel::test::coloursIn (shot) > 16;
+    };
+    EXPECT_TRUE (kel::test::pumpUntil (pagePainted));
 
     const auto screen = readScreen (f.frame().getScreenBounds());
     if (! screen.isValid())
@@ -614,6 +630,6 @@ TEST (FirstRun, TheWhatsNewPageIsPhotographedFromTheScreenOnceLoaded)
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (screen, out));
 
     hint.getContinueButton().triggerClick();
-    kel::test::pumpFor (100);
+    EXPECT_TRUE (kel::test::pumpUntil ([&] { return ! hint.hasAnyView(); }));
     EXPECT_FALSE (hint.hasAnyView());
 }

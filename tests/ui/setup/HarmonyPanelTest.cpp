@@ -152,7 +152,7 @@ struct HarmonyFixture : TuningFixture
         common<KelBoolParameter> ("MIDI_CHANTER_MODE_MGT_ON").setValue (managed, false);
         common<KelBoolParameter> ("MIDI_CHANTER_ON").setValue (chanterOn, false);
         param<KelBoolParameter> ("MIDI_CHANTER_ALTERATION").setValue (altered, false);
-        kel::test::pumpFor (30);
+        kel::test::settle();
     }
 
     juce::StringArray keyTexts() const
@@ -299,7 +299,7 @@ TEST (HarmonyPanel, TheChanterKeyNamingShowsTheChantersPitchWhenItsReferenceDiff
     f.useModes (true, true, false);
     auto& bb3 = f.common<KelNoteParameter> ("MIDI_BB3_EQUIV");
     bb3.setValue (f.engine->chanter->getBb3Correspondance() + 2, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     ASSERT_GT (f.keyboard().getNumKeys(), 0);
     // The keyboard reads the reference when it names its keys again.
     f.click (f.button ("instrumentTonaButton_tab"));
@@ -349,7 +349,7 @@ TEST (HarmonyPanel, TheSecondVoiceViewShowsHarmonyNotesAndAKeyOpensTheOffsetBox)
     HarmonyFixture f;
     f.useModes (true, true, true);
     f.param<KelBoolParameter> ("CHANTER_SECOND_ACTIVE").setValue (true, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     const auto mainTexts = f.keyTexts();
     f.showView (1);
     EXPECT_NE (f.keyTexts(), mainTexts) << "harmony notes under the keys";

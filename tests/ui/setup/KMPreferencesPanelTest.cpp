@@ -94,13 +94,13 @@ TEST (KMPreferencesPanel, IsLaidOutAndBoundAsDrawnUp)
     // Empty device lists say so; captions follow the language, BLUETOOTH stays.
     EXPECT_EQ (listOf (page, "AUDIO_DEVICE_LIST").getTextWhenNoChoicesAvailable(), "(no choices)");
     FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (2, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (labelText (page, "audioSettingsTitle"), Translation::translate ("_audio_settings"));
     EXPECT_EQ (labelText (page, "bufferLabel_Title"), "LATENCE");
     EXPECT_EQ (page.getUpdateButton().getButtonText(), "ACTUALISER");
     EXPECT_EQ (page.getBluetoothButton().getButtonText(), "BLUETOOTH");
     FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (1, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
 }
 
 TEST (KMPreferencesPanel, PollsFromConstructionEvenHiddenAndBluetoothDoesNothing)
@@ -112,7 +112,7 @@ TEST (KMPreferencesPanel, PollsFromConstructionEvenHiddenAndBluetoothDoesNothing
     EXPECT_EQ (page.getTimerInterval(), KMPreferencesPanel::pollMs);
 
     page.getBluetoothButton().triggerClick();
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (f.warnings.warnings.empty());
 }
@@ -121,7 +121,7 @@ TEST (KMPreferencesPanel, TheOutputModeKeepsItsDropDownAndReachesTheConfiguratio
 {
     FrameFixture f;
     f.frame().getTab (KMMainFrame::hardware)->triggerClick();
-    kel::test::pumpFor (30);
+    kel::test::settle();
     auto& page = hardwarePage (f);
     auto& mode = listOf (page, "AUDIO_OUTPUT_TYPE");
     EXPECT_EQ (mode.getNumItems(), 3);
@@ -131,18 +131,18 @@ TEST (KMPreferencesPanel, TheOutputModeKeepsItsDropDownAndReachesTheConfiguratio
     touch.setValue (true, false);
     mode.showPopup();
     EXPECT_TRUE (mode.isPopupActive()); // at once, as on EFFECTS
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_FALSE (ParameterChooserPanel::singleton != nullptr && ParameterChooserPanel::singleton->isVisible());
     mode.hidePopup();
     juce::PopupMenu::dismissAllActiveMenus();
     touch.setValue (false, false);
-    kel::test::pumpFor (30);
+    kel::test::settle();
 
     for (int id : { 3, 2, 1 })
     {
         SCOPED_TRACE (id);
         mode.setSelectedId (id, juce::sendNotificationSync);
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_EQ (FrameFixture::common<KelEnumParameter> ("AUDIO_OUTPUT_TYPE").getSelectedId(), id);
         KelParameterManager::getConfigSaver()->saveNow();
         const auto config = SafeXmlReader::parseFile (KelParameterManager::getConfigFile());
@@ -162,7 +162,7 @@ TEST (KMPreferencesPanel, RateAndBufferChoicesReachTheRunningDevice)
     KelAudioDeviceManager::offerSystemDeviceTypes = false;
     KelAudioDeviceManager::extraDeviceTypes.push_back (kel::test::TestAudioDeviceType::factory (system));
     KelAudioDeviceManager::create();
-    kel::test::pumpFor (50);
+    kel::test::settle();
     ASSERT_NE (system->playing, nullptr);
 
     auto& page = hardwarePage (f);
@@ -172,12 +172,12 @@ TEST (KMPreferencesPanel, RateAndBufferChoicesReachTheRunningDevice)
     EXPECT_EQ (buffers.getNumItems(), 4);
 
     rates.setSelectedId (48000, juce::sendNotificationSync);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     ASSERT_NE (system->playing, nullptr);
     EXPECT_EQ (system->playing->getCurrentSampleRate(), 48000.0);
 
     buffers.setSelectedId (128, juce::sendNotificationSync);
-    kel::test::pumpFor (30);
+    kel::test::settle();
     ASSERT_NE (system->playing, nullptr);
     EXPECT_EQ (system->playing->getCurrentBufferSizeSamples(), 128);
     EXPECT_TRUE (f.warnings.warnings.empty());
@@ -198,7 +198,7 @@ TEST (KMPreferencesPanel, ThePollListsPluggedInputsEnabledAndDropsPulledOnes)
         auto& page = hardwarePage (f);
         auto& list = page.getMidiInputList();
         page.getUpdateButton().triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_TRUE (list.getItems().isEmpty());
 
         // Plugged in while the page is hidden: listed and enabled at the next poll.
@@ -220,7 +220,7 @@ TEST (KMPreferencesPanel, ThePollListsPluggedInputsEnabledAndDropsPulledOnes)
         auto& outputs = FrameFixture::common<KelEnumParameter> ("MIDI_OUTPUT_LIST");
         const int version = outputs.getListVersion();
         page.getUpdateButton().triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_EQ (list.getItems(), juce::StringArray ("Keys"));
         EXPECT_NE (outputs.getListVersion(), version);
     }
@@ -250,7 +250,7 @@ TEST (KMPreferencesPanel, ADriverChoiceRefillsEveryListFromTheNewDriversDevice)
     addType ("Other", { gamma });
     addType ("Silent", {});
     KelAudioDeviceManager::create();
-    kel::test::pumpFor (50);
+    kel::test::settle();
 
     auto& page = hardwarePage (f);
     const auto texts = [&page] (const char* parameter) {
@@ -278,7 +278,7 @@ TEST (KMPreferencesPanel, ADriverChoiceRefillsEveryListFromTheNewDriversDevice)
     {
         SCOPED_TRACE (c.driver);
         drivers.setSelectedId (c.driver, juce::sendNotificationSync);
-        kel::test::pumpFor (50);
+        kel::test::settle();
         EXPECT_EQ (drivers.getSelectedId(), c.driver);
         EXPECT_EQ (texts ("AUDIO_DEVICE_LIST"), c.devices);
         EXPECT_EQ (texts ("AUDIO_CHANNEL_LIST"), c.channels);
@@ -311,13 +311,13 @@ TEST (KMPreferencesPanel, AJackServerStoppingLeavesNoDeviceShownAndWarnsOnce)
     ASSERT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
 
     auto& page = hardwarePage (f);
-    kel::test::pumpFor (50);
+    kel::test::settle();
     EXPECT_EQ (listOf (page, "AUDIO_DEVICE_LIST").getText(), "system");
     EXPECT_GT (listOf (page, "SAMPLE_RATE_LIST").getNumItems(), 0);
 
     jack.stop();
     ASSERT_TRUE (kel::test::pumpUntil ([&f] { return ! f.warnings.warnings.empty(); }, 20000));
-    kel::test::pumpFor (1000); // the device is checked several times more
+    kel::test::pumpFor (1000); // the device is checked several times more: no second warning may come
     ASSERT_EQ (f.warnings.warnings.size(), 1u);
     EXPECT_EQ (f.warnings.warnings[0].title, "AudioDevice Error");
     EXPECT_TRUE (f.warnings.warnings[0].message.contains ("system")) << f.warnings.warnings[0].message;

@@ -375,7 +375,7 @@ TEST (KelSavePreset, InTouchModeTheFolderBoxKeepsItsDropDown)
     box.mouseDown (kel::test::mouseEventOn (box));
     box.mouseUp (kel::test::mouseEventOn (box));
     EXPECT_TRUE (box.isPopupActive());
-    kel::test::pumpFor (100);
+    kel::test::settle();
     EXPECT_FALSE (chooser->isVisible());
 
     juce::PopupMenu::dismissAllActiveMenus();

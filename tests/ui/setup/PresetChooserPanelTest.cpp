@@ -214,7 +214,8 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         EXPECT_NEAR (delayTime(), acts && c.action == PresetChooserPanel::copyEffects ? 1.5 : 0.3, 1e-9);
 
         // The timer applies a queued preset only once a block has run.
-        kel::test::pumpFor (250);
+        kel::test::settle();
+        kel::test::pumpFor (250); // its ticks for a while: without a block nothing may apply
         EXPECT_EQ (f.engine->currentPresetCode, 1001);
         EXPECT_EQ (name.getValue(), "a");
         EXPECT_DOUBLE_EQ (gain.getValue(), gainBefore);

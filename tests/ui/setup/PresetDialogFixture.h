@@ -78,7 +78,7 @@ struct PresetDialogFixture : EngineFixture
     }
 
     /** Delivers the change and command messages sent so far. */
-    static void deliver() { pumpFor (30); }
+    static void deliver() { settle(); }
 
     ShownWindow window { 1024, 768 };
     juce::Component page;

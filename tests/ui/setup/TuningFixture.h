@@ -87,7 +87,7 @@ struct TuningFixture : FrameFixture
     {
         engine->setNextPresetCode (code, true);
         applyQueued();
-        pumpFor (30);
+        settle();
     }
 
     FineTuningPanel& fineTuning() const { return dynamic_cast<FineTuningPanel&> (*frame().getPage (KMMainFrame::fineTuning)); }
@@ -142,14 +142,14 @@ struct TuningFixture : FrameFixture
                                 juce::MouseInputSource::defaultPressure, 0, now);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                 juce::MouseInputSource::defaultPressure, 0, now + 10);
-        pumpFor (30);
+        settle();
     }
 
     /** The frame at scale 1 with that page shown. */
     juce::Image pageSnapshot (int page)
     {
         frame().setCurrentPanel (page);
-        pumpFor (20);
+        settle();
         return snapshot();
     }
 

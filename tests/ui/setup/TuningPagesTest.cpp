@@ -55,7 +55,7 @@ struct PagesFixture : TuningFixture
     void droneOnly (bool on)
     {
         param<KelBoolParameter> ("DRONE_ON").setValue (on, false);
-        kel::test::pumpFor (20);
+        kel::test::settle();
     }
 };
 
@@ -94,7 +94,7 @@ TEST (TuningPages, TheDroneSwitchesShowTheLitSpeakerWhileTheDroneIsOnHoweverItWa
     EXPECT_NE (fine.getDownImage().getPixelAt (60, 35), fine.getNormalImage().getPixelAt (60, 35));
 
     const auto expectBoth = [&] (bool value, const char* how) {
-        kel::test::pumpFor (30);
+        kel::test::settle();
         EXPECT_EQ (on.getValue(), value) << how;
         EXPECT_EQ (fine.getToggleState(), value) << how;
         EXPECT_EQ (strip.getToggleState(), value) << how;
@@ -128,7 +128,7 @@ TEST (TuningPages, CaptionsTabsAndButtonsFollowTheLanguageAndNotesTheNotation)
     {
         SCOPED_TRACE (id);
         language.setSelectedId (id, false);
-        kel::test::pumpFor (40);
+        kel::test::settle();
         expectTranslated (f.tuning());
         expectTranslated (f.harmonyControls());
         for (auto* name : { "vibrato_rot_Title", "pitchbend_rot_Title", "glissando_rot_Title" })
@@ -143,7 +143,7 @@ TEST (TuningPages, CaptionsTabsAndButtonsFollowTheLanguageAndNotesTheNotation)
     {
         SCOPED_TRACE (id);
         notation.setSelectedId (id, false);
-        kel::test::pumpFor (40);
+        kel::test::settle();
         for (auto* controls : { &f.tuning(), &f.harmonyControls() })
             EXPECT_EQ (TuningFixture::boundTo<KelLabel> (*controls, "DRONE_NOTE_1").getText(), NotationManager::getNoteName (bass, id - 1));
         auto& keys = *f.fineTuning().getNoteKeyboard();
@@ -174,7 +174,7 @@ TEST (TuningPages, InTouchModeAListOpensTheTouchScreenChooser)
         f.click (TuningFixture::boundTo<KelComboBox> (*l.controls, l.list));
         EXPECT_TRUE (chooser->isVisible());
         chooser->getCancelButton().triggerClick();
-        kel::test::pumpFor (20);
+        kel::test::settle();
         EXPECT_FALSE (chooser->isVisible());
     }
     TuningFixture::common<KelBoolParameter> ("TOUCH_SCREEN").setValue (false, false);
@@ -199,7 +199,7 @@ TEST (TuningPages, TheA3KnobRetunesTheChanterAndIsKeptTheKeyTransposesTheDrones)
     EXPECT_EQ (f.param<KelDoubleParameter> ("LA3_FREQUENCY").getValue(), 445.0);
     const double after = play();
     EXPECT_LT (std::abs (kel::test::cents (after, before * 445.0 / 440.0)), 5.0) << before << " " << after;
-    kel::test::pumpFor (30);
+    kel::test::settle();
     EXPECT_TRUE (TuningFixture::boundTo<KelLabel> (f.harmonyControls(), "LA3_FREQUENCY").getText().startsWith ("445"));
 
     // Kept in the preferences file.
@@ -213,7 +213,7 @@ TEST (TuningPages, TheA3KnobRetunesTheChanterAndIsKeptTheKeyTransposesTheDrones)
     const int noteBefore = f.param<KelNoteParameter> ("DRONE_NOTE_1").getValue();
     auto& key = TuningFixture::find<KelSlider> (f.harmonyControls(), "toneSlider");
     key.setValue (key.getValue() + 1, juce::sendNotificationSync);
-    kel::test::pumpFor (40);
+    kel::test::settle();
     EXPECT_EQ (f.param<KelNoteParameter> ("DRONE_NOTE_1").getValue(), noteBefore + 1);
     EXPECT_NEAR (f.param<KelDoubleParameter> ("DRONE_TUNING_1").getValue(), bassBefore * std::pow (2.0, 1.0 / 12), 0.05);
     for (auto* controls : { &f.tuning(), &f.harmonyControls() })
@@ -241,7 +241,7 @@ TEST (TuningPages, EditsOnEitherPageAreKeptWithThePreset)
     const int table = tables.getItemId (tables.getNumItems() - 1);
     ASSERT_NE (table, tables.getSelectedId());
     tableList.setSelectedId (table, juce::sendNotificationSync);
-    kel::test::pumpFor (20);
+    kel::test::settle();
     ASSERT_TRUE (f.param<KelBoolParameter> ("CHANTER_SECOND_ACTIVE").getValue());
     ASSERT_EQ (tables.getSelectedId(), table);
 

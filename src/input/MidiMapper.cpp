@@ -175,9 +175,9 @@ MidiMapper::MidiMapper (MapperHost& owner)
     presetModified = registry.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
     currentNote = registry.findParameterAs<KelNoteParameter> ("CURRENT_NOTE");
 
-    control = std::make_unique<MidiControlRole> (registry, host);
-    keyboard = std::make_unique<MidiKeyboardRole> (registry);
-    chanter = std::make_unique<MidiChanterRole> (registry, *this, *keyboard);
+    controlRole = std::make_unique<MidiControlRole> (registry, host);
+    keyboardRole = std::make_unique<MidiKeyboardRole> (registry);
+    chanterRole = std::make_unique<MidiChanterRole> (registry, *this, *keyboardRole);
     chanterLearnTimer->setUseless (true);
 
     // The chanter modes: the custom table first, then the compiled-in ones.
@@ -260,7 +260,7 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
         if (message.isControllerOfType (allNotesOff))
             panicNow(); // and the message goes on
 
-        if (control->process (message) != Result::passed)
+        if (controlRole->process (message) != Result::passed)
         {
             addMark (controlActivity, usedMark);
             return false;
@@ -270,7 +270,7 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
 
     if (channel == screenKeyboardChannel)
     {
-        const auto result = keyboard->process (message, true, rewrittenNote);
+        const auto result = keyboardRole->process (message, true, rewrittenNote);
         if (result != Result::passed)
             return result == Result::used;
     }
@@ -278,7 +278,7 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
     if (chanterOnParameter != nullptr && chanterOnParameter->getValue()
         && channelMatches (chanterChannelParameter, channel))
     {
-        const auto result = chanter->process (message, rewrittenNote);
+        const auto result = chanterRole->process (message, rewrittenNote);
         if (result != Result::passed)
         {
             addMark (chanterActivity, usedMark);
@@ -291,7 +291,7 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
         || ! channelMatches (keyboardChannelParameter, channel))
         return false;
 
-    const auto result = keyboard->process (message, false, rewrittenNote);
+    const auto result = keyboardRole->process (message, false, rewrittenNote);
     addMark (keyboardActivity, result != Result::passed ? usedMark : passedMark);
     return result == Result::used;
 }
@@ -312,12 +312,12 @@ void MidiMapper::panicNow() noexcept
 {
     host.stopChanter();
     droneSwitch->setValue (false, false);
-    keyboard->panic();
+    keyboardRole->panic();
 }
 
 int MidiMapper::getLastChanterPitchWheel() const noexcept
 {
-    return chanter->getLastPitchWheel();
+    return chanterRole->getLastPitchWheel();
 }
 
 void MidiMapper::midiPanic()
@@ -675,22 +675,22 @@ void MidiMapper::copyMidiConsole()
 
 void MidiMapper::clearCmd()
 {
-    control->clearCmd();
+    controlRole->clearCmd();
 }
 
 int MidiMapper::getCurrentPC() const
 {
-    return control->getCurrentPC();
+    return controlRole->getCurrentPC();
 }
 
 void MidiMapper::setCurrentPC (int number)
 {
-    control->setCurrentPC (number);
+    controlRole->setCurrentPC (number);
 }
 
 void MidiMapper::clearPC()
 {
-    control->clearPC();
+    controlRole->clearPC();
 }
 
 void MidiMapper::pollMessageThreadWork()
@@ -698,7 +698,7 @@ void MidiMapper::pollMessageThreadWork()
     if (modeUpdateRequested)
         updateCurrentMode();
 
-    control->takeHandedOverWork();
+    controlRole->takeHandedOverWork();
 
     console.publish (*lastInput, *lastEventText);
 }

@@ -277,9 +277,9 @@ private:
     std::atomic<int> currentControler { -1 }; // position in controllerTab
     std::atomic<bool> followsDefault { true };
 
-    std::unique_ptr<MidiControlRole> control;
-    std::unique_ptr<MidiKeyboardRole> keyboard;
-    std::unique_ptr<MidiChanterRole> chanter;
+    std::unique_ptr<MidiControlRole> controlRole;
+    std::unique_ptr<MidiKeyboardRole> keyboardRole;
+    std::unique_ptr<MidiChanterRole> chanterRole;
 
     int rewrittenNote = 0; // the audio thread's own
 

@@ -9,12 +9,13 @@
 #include "KelNoteParameter.h"
 #include "KelStringEnumParameter.h"
 #include "KelStringParameter.h"
+#include "MidiConfiguration.h"
 #include "NotationManager.h"
+#include "ProgramChangeTable.h"
 #include "SafeXmlReader.h"
 #include "SettingsSaver.h"
 #include "Translation.h"
 #include "XmlFileWriter.h"
-#include "input/MidiMapper.h"
 
 KelParameterManager* KelParameterManager::singleton = nullptr;
 int KelParameterManager::nbInstance = 0;
@@ -151,7 +152,7 @@ void KelParameterManager::DeleteCommonParameter()
         commonParameterList.remove (i);
 
     midiParameterList.clear();
-    MidiMapper::loadPC (nullptr); // the next run reads its own
+    ProgramChangeTable::loadPC (nullptr); // the next run reads its own
 }
 
 void KelParameterManager::setMidifiable (const juce::String& name, bool continuous, const juce::String& label,
@@ -288,7 +289,7 @@ bool KelParameterManager::writeConfig()
 
     // The MIDI element is written from the parameters, the MIDI-learn list
     // and the program-change table, which outlive the engines.
-    MidiMapper::saveConfig (&root);
+    MidiConfiguration::saveConfig (&root);
 
     Translation::saveConfig (&root);
 
@@ -307,7 +308,7 @@ void KelParameterManager::loadConfig()
     if (root == nullptr)
         return;
 
-    MidiMapper::loadConfig (root->getChildByName ("MIDI"));
+    MidiConfiguration::loadConfig (root->getChildByName ("MIDI"));
 
     if (auto* language = root->getChildByName ("LANGUAGE"))
         Translation::loadConfig (language);

@@ -20,7 +20,7 @@
 #include "effects/KelVibrato.h"
 #include "effects/Metronome.h"
 #include "input/BWWReader.h"
-#include "input/MidiMapper.h"
+#include "input/EngineMapper.h"
 #include "input/MorvinControl.h"
 
 #include <KelResources.h>
@@ -158,13 +158,13 @@ KelSource::KelSource()
     valve = std::make_unique<EffectSource> (*chanter, *drones, registry, valveArchive);
     metronome = std::make_unique<Metronome> (registry, metronomeArchive, *this);
     tunePlayer = std::make_unique<BWWReader> (registry, *this);
-    mapper = std::make_unique<MidiMapper> (*this, dataFolder);
+    mapper.create (mapperHost);
 
     loadInstruments();
     loadPresetLists();
     buildPresetList();
 
-    sensorControl = std::make_unique<MorvinControl> (registry, *mapper);
+    sensorControl = std::make_unique<MorvinControl> (registry, mapper.forEngine());
 
     setCurrentPreset (1001);
     loadPrefs();
@@ -473,7 +473,7 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
         find<KelBoolParameter> ("HUMANIZE_ON")->setValue (preset.getBoolAttribute ("HUMANIZEON", false), true);
 
         chanter->loadSecondVoiceConfig (nullptr);
-        mapper->reinitMidiMapper();
+        mapper.forEngine().reinitMidiMapper();
         sensorControl->loadConfig (preset.getChildByName ("MORVIN"));
 
         for (auto* child : preset.getChildIterator())
@@ -500,7 +500,7 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
                 for (auto* effect : effects)
                     effect->loadConfig (child, version);
                 if (child->hasTagName ("MIDI"))
-                    mapper->loadPresetConfig (child);
+                    mapper.forEngine().loadPresetConfig (child);
             }
 
             if (! result)
@@ -509,13 +509,13 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
 
         if (result)
         {
-            mapper->setCurrentModeById (preset.getIntAttribute ("MODE", 0));
+            mapper.forEngine().setCurrentModeById (preset.getIntAttribute ("MODE", 0));
             presetName->setValue (preset.getStringAttribute ("NAME", "DEFAULT"), true);
 
             tone->setValue ((double) (float) preset.getIntAttribute ("GLOBALTRANSPOSITION", 0), true);
             const int steps = (int) tone->getValue();
             chanter->setGlobalTransposition (steps);
-            mapper->setGlobalTransposition (steps);
+            mapper.forEngine().setGlobalTransposition (steps);
             drones->setGlobalTransposition (steps);
 
             setGlobalPitch ((float) preset.getDoubleAttribute ("GLOBALPITCH", 1.0), false);
@@ -683,7 +683,7 @@ void KelSource::parameterChanged (KelParameter* p)
     {
         const int t = (int) tone->getValue();
         chanter->setGlobalTransposition (t);
-        mapper->setGlobalTransposition (t);
+        mapper.forEngine().setGlobalTransposition (t);
         drones->setGlobalTransposition (t);
         setGlobalPitch (globalPitch, true);
         presetModified->setValue (true, false);
@@ -852,7 +852,7 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         takeClock = 0;
 
     // A panic asked for by a page stops the chanter here, between two blocks.
-    mapper->notifyStartMidiBufferProcess();
+    mapper.forEngine().notifyStartMidiBufferProcess();
 
     const float vol = (float) volume->getValue();
     const float gn = (float) gain->getValue();
@@ -868,7 +868,7 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (emptyPass)
     {
         events = &sensorControl->processMIDIMessage (midi, (float) (n / sampleRate));
-        mapper->notifyEndMidiBufferProcess (true);
+        mapper.forEngine().notifyEndMidiBufferProcess (true);
     }
 
     // Idle: nothing plays, nothing is pending, and the output has long been
@@ -886,7 +886,7 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         return;
     }
 
-    if (! emptyPass && mapper->isCurrentControlerRaw())
+    if (! emptyPass && mapper.forEngine().isCurrentControlerRaw())
         events = &sensorControl->processMIDIMessage (midi, (float) (n / sampleRate));
 
     // A playing tune is decided in slices; live MIDI and a block that
@@ -917,12 +917,12 @@ void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrik
     {
         auto message = metadata.getMessage();
         Tracer::traceMIDI (message);
-        if (! mapper->processMidiMessage (message))
+        if (! mapper.forEngine().processMidiMessage (message))
             continue;
 
         if (message.isNoteOn())
         {
-            candidate = mapper->getRewrittenNote();
+            candidate = mapper.forEngine().getRewrittenNote();
             velocityFactor = midiVelocity->getValue() ? message.getVelocity() / 127.0 : 1.0;
         }
         else if (message.isNoteOff (true) && candidate == -2 && message.getNoteNumber() == currentNote)
@@ -932,7 +932,7 @@ void KelSource::decideNote (const juce::MidiBuffer& events, int n, bool& restrik
     }
 
     if (hadEvents)
-        mapper->notifyEndMidiBufferProcess (false);
+        mapper.forEngine().notifyEndMidiBufferProcess (false);
 
     // A queued preset waits for the message thread's timer.
     if (nextPresetCode != -1)
@@ -1087,7 +1087,7 @@ float KelSource::computePitchFactor()
 
     if (midiGlissando->getValue() && glissandoNote->getValue() > 0 && currentNote != -1)
     {
-        const int target = mapper->translateChanterToInstrumentNote (glissandoNote->getValue());
+        const int target = mapper.forEngine().translateChanterToInstrumentNote (glissandoNote->getValue());
         if (chanter->checkNoteExist (target))
         {
             const float ft = chanter->getMidiNoteFrequency (target);

@@ -3,6 +3,7 @@
 #include "KelChanterSource.h"
 #include "EngineLimits.h"
 #include "KelDroneSource.h"
+#include "KelSourceMapperHost.h"
 #include "MidiTakeQueue.h"
 #include "PresetList.h"
 #include "SamplePins.h"
@@ -11,6 +12,7 @@
 #include "app/KeptElement.h"
 #include "app/ParameterOwnership.h"
 #include "app/SettingsSaver.h"
+#include "input/MidiMapperHolder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -31,7 +33,6 @@ class KelHumanize;
 class EffectSource;
 class Metronome;
 class BWWReader;
-class MidiMapper;
 class MorvinControl;
 class KelBoolParameter;
 class KelDoubleParameter;
@@ -83,7 +84,7 @@ public:
     const juce::String dataFolder;
     std::unique_ptr<KelChanterSource> chanter;
     std::unique_ptr<KelDroneSource> drones;
-    std::unique_ptr<MidiMapper> mapper;
+    MidiMapperHolder mapper; // called as an EngineMapper here
     std::unique_ptr<BWWReader> tunePlayer;
     std::unique_ptr<MorvinControl> sensorControl;
     juce::MidiKeyboardState keyboardState;
@@ -340,6 +341,9 @@ private:
     KelFlanger* flanger = nullptr;
     KelVibrato* vibrato = nullptr;
     KelHumanize* humanize = nullptr;
+
+    // What the mapper sees of the engine; the destructor resets the mapper first.
+    KelSourceMapperHost mapperHost { *this };
 
     std::unique_ptr<SettingsSaver> prefsSaver;
     KeptElement deviceSetup { "DEVICESETUP" }; // from the preferences read at start, written back as read

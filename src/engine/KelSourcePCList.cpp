@@ -5,13 +5,13 @@
 #include "app/FileBytesReader.h"
 #include "app/FileBytesWriter.h"
 #include "app/KelParameterManager.h"
+#include "app/ProgramChangeTable.h"
 #include "app/WarningPresenter.h"
-#include "input/MidiMapper.h"
 
 bool KelSource::exportPCList (const juce::File& file) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto bytes = PCListFile::format (presetFolders, [] (const juce::String& name) { return MidiMapper::getPC (name); });
+    const auto bytes = PCListFile::format (presetFolders, [] (const juce::String& name) { return ProgramChangeTable::getPC (name); });
     if (FileBytesWriter::write (bytes, file).failed())
     {
         WarningPresenter::show ("File not written", file.getFullPathName());
@@ -28,7 +28,7 @@ bool KelSource::importPCList (const juce::File& file)
 
     if (read)
         for (const auto& [name, number] : PCListFile::parse (bytes.getData(), bytes.getSize()))
-            MidiMapper::setPresetPC (name, number);
+            ProgramChangeTable::setPresetPC (name, number);
     else
         WarningPresenter::show ("File not read", file.getFullPathName());
 

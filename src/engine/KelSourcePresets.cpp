@@ -14,7 +14,7 @@
 #include "app/WarningPresenter.h"
 #include "app/XmlFileWriter.h"
 #include "effects/KelGenericEffect.h"
-#include "input/MidiMapper.h"
+#include "input/EngineMapper.h"
 #include "input/MorvinControl.h"
 
 namespace
@@ -221,14 +221,14 @@ std::unique_ptr<juce::XmlElement> KelSource::buildCurrentPresetContent() const
     XmlFileWriter::setDoubleAttribute (*preset, "GAIN", gain->getValue());
     XmlFileWriter::setBoolAttribute (*preset, "VALVEON", valveOn->getValue());
     XmlFileWriter::setDoubleAttribute (*preset, "VALVEVOLUME", valveVolume->getValue());
-    preset->setAttribute ("MODE", mapper->getCurrentModeId());
+    preset->setAttribute ("MODE", mapper.forEngine().getCurrentModeId());
 
     chanter->saveConfig (preset.get());
     drones->saveConfig (preset.get());
     sensorControl->saveConfig (preset.get());
     for (auto* effect : effects)
         effect->saveConfig (preset.get());
-    mapper->savePresetConfig (preset.get());
+    mapper.forEngine().savePresetConfig (preset.get());
     return preset;
 }
 
@@ -297,7 +297,7 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
         return done (false);
     }
 
-    const int programChange = move ? mapper->getCurrentPC() : -1;
+    const int programChange = move ? mapper.forEngine().getCurrentPC() : -1;
 
     presetName->setValue (name, false);
     std::unique_ptr<juce::XmlElement> element;
@@ -367,7 +367,7 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
 
     if (move)
     {
-        mapper->setCurrentPC (programChange);
+        mapper.forEngine().setCurrentPC (programChange);
         KelParameterManager::saveConfig();
     }
 
@@ -478,7 +478,7 @@ void KelSource::duplicateTuning (int code)
     chanter->duplicateTuning();
     fondTuning->setValue (chanter->getFondamentaleInitialFreq() * globalPitch, true);
     drones->duplicateTuning (*chanter);
-    mapper->setCurrentModeById (preset->getIntAttribute ("MODE", 0));
+    mapper.forEngine().setCurrentModeById (preset->getIntAttribute ("MODE", 0));
 }
 
 void KelSource::duplicateEffects (int code)

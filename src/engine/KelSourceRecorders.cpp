@@ -14,7 +14,7 @@
 #include "app/Translation.h"
 #include "app/WarningPresenter.h"
 #include "input/BWWReader.h"
-#include "input/MidiMapper.h"
+#include "input/EngineMapper.h"
 #include "input/MidiTimeSignature.h"
 
 #include <cmath>
@@ -401,7 +401,7 @@ void KelSource::addTakePitchWheel()
         return;
 
     const double tick = (takeClock + decisionFrame / sampleRate) / perTick;
-    const int wheel = mapper->getLastChanterPitchWheel();
+    const int wheel = mapper.forEngine().getLastChanterPitchWheel();
     if (! takeQueue.push ({ MidiTakeQueue::Kind::pitchWheel, wheel, tick }))
         ++lostTakeEvents;
     DiagnosticLog::printf ("Add pitchbend %d %lf\n", wheel, tick);

@@ -1,7 +1,10 @@
 #include "MidiMapper.h"
 
+#include "MapperHost.h"
+#include "MidiChanterRole.h"
+#include "MidiControlRole.h"
+#include "MidiKeyboardRole.h"
 #include "MidiMessageCheck.h"
-#include "PitchWheel.h"
 
 #include "app/DataFolder.h"
 #include "app/KelBoolParameter.h"
@@ -15,7 +18,6 @@
 #include "app/SystemClipboardWriter.h"
 #include "app/Translation.h"
 #include "app/WarningPresenter.h"
-#include "engine/KelSource.h"
 
 #include <KelResources.h>
 
@@ -27,7 +29,7 @@ constexpr int allItem = 1;          // "_all" in the channel lists
 constexpr int modeItemOffset = 10;  // a chanter mode's item id is its table id + 10
 constexpr int identityModeId = -1;  // "Chanter mode": no alteration
 constexpr int usedMark = 1, passedMark = 2;
-constexpr int wheelJump = 6000;     // a jump from this far to exactly 0 is a glitch
+constexpr int allNotesOff = 123;
 constexpr const char* factoryDefaultPreset = "presetpardefaut2016";
 
 bool isSensorChanter (int id)
@@ -76,7 +78,6 @@ KelStringEnumParameter* MidiMapper::chanterChannelParameter = nullptr;
 KelBoolParameter* MidiMapper::midiChanterModeManagementOn = nullptr;
 KelStringEnumParameter* MidiMapper::keyboardChannelParameter = nullptr;
 KelStringEnumParameter* MidiMapper::controlChannelParameter = nullptr;
-KelDoubleParameter* MidiMapper::keyboardTranspositionParameter = nullptr;
 KelBoolParameter* MidiMapper::chanterOnParameter = nullptr;
 KelBoolParameter* MidiMapper::keyboardOnParameter = nullptr;
 
@@ -86,7 +87,7 @@ void MidiMapper::initCommonParameter()
     if (nbInstance++ > 0)
         return;
 
-    configuredReference = -1;
+    MidiConfiguration::forgetConfiguredReference();
 
     defaultControllerListParameter = common<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_DEFAULT");
     chanterFondamentalParameter = common<KelNoteParameter> ("MIDI_BB3_EQUIV");
@@ -94,7 +95,6 @@ void MidiMapper::initCommonParameter()
     midiChanterModeManagementOn = common<KelBoolParameter> ("MIDI_CHANTER_MODE_MGT_ON");
     keyboardChannelParameter = common<KelStringEnumParameter> ("MIDI_KEYBOARD_CHANNEL");
     controlChannelParameter = common<KelStringEnumParameter> ("MIDI_CONTROL_CHANNEL");
-    keyboardTranspositionParameter = common<KelDoubleParameter> ("MIDI_KEYBOARD_DETUNE");
     chanterOnParameter = common<KelBoolParameter> ("MIDI_CHANTER_ON");
     keyboardOnParameter = common<KelBoolParameter> ("MIDI_KEYBOARD_ON");
 
@@ -138,26 +138,21 @@ void MidiMapper::addControllerToList (std::unique_ptr<MIDIControler> controler)
 }
 
 //==============================================================================
-MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
-    : engine (owner)
-{
-    chanterSent.fill (-1);
+static_assert (MidiMapper::noSuchNote == MidiKeyboardRole::noSuchNote, "one note for none");
+static_assert (MidiMapper::centredPitchWheel == MidiChanterRole::centredPitchWheel, "one centre");
 
+MidiMapper::MidiMapper (MapperHost& owner)
+    : host (owner)
+{
     for (auto* broadcaster : std::initializer_list<juce::ChangeBroadcaster*> {
              defaultControllerListParameter, midiChanterModeManagementOn, chanterOnParameter })
         if (broadcaster != nullptr)
             broadcaster->addChangeListener (this);
 
-    auto& registry = *engine.parameterManager;
+    auto& registry = host.getParameterManager();
     const auto own = [&] (auto* p) { return owned.take (p); };
     currentControllerList = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT"));
     chanterDetune = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_CHANTER_DETUNE"));
-    controlParameter = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_PARAMETER"));
-    controlInversed = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CONTROL_INVERSED"));
-    controlSwitchType = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_SWITCH_TYPE"));
-    controlCcNote = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_CC_NOTE"));
-    controlValue = own (registry.findParameterAs<KelNoteParameter> ("MIDI_CONTROL_VALUE"));
-    controlLearn = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CONTROL_LEARN"));
     controlActivity = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_CONTROL_ACTIVITY"));
     keyboardActivity = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_KEYBOARD_ACTIVITY"));
     chanterActivity = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_CHANTER_ACTIVITY"));
@@ -168,8 +163,6 @@ MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
     chanterOutNote = own (registry.findParameterAs<KelNoteEnumParameter> ("MIDI_CHANTER_OUT_NOTE"));
     chanterMode = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_MODE"));
     chanterAlteration = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CHANTER_ALTERATION"));
-    presetPcLearn = own (registry.findParameterAs<KelBoolParameter> ("PRESET_PC_LEARN"));
-    presetPcValue = own (registry.findParameterAs<KelDoubleParameter> ("PRESET_PC_VALUE"));
     presetName = registry.findParameterAs<KelStringParameter> ("PRESET_NAME");
     lastInput = own (registry.findParameterAs<KelStringParameter> ("MIDI_LAST_INPUT"));
     consoleActive = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CONSOLE_ACTIVE"));
@@ -178,21 +171,13 @@ MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
     lastEventText = own (registry.findParameterAs<KelStringParameter> ("MIDI_LAST_EVENT"));
     sensorIsMorvin = own (registry.findParameterAs<KelBoolParameter> ("SENSOR_IS_MORVIN"));
     nextNote = registry.findParameterAs<KelNoteParameter> ("NEXT_NOTE");
-    glissandoNote = registry.findParameterAs<KelNoteParameter> ("GLISSANDO_NOTE");
-    glissando = registry.findParameterAs<KelDoubleParameter> ("GLISSANDO");
     sensorMvmMode = registry.findParameterAs<KelBoolParameter> ("SENSOR_MVM_MODE");
     presetModified = registry.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
     currentNote = registry.findParameterAs<KelNoteParameter> ("CURRENT_NOTE");
-    pitchBend = registry.findParameterAs<KelDoubleParameter> ("PITCHBEND");
-    presetName->addChangeListener (this);
 
-    controlSwitchType->clear();
-    controlSwitchType->addItem (KelMIDIParameter::momentary, "_moment");
-    controlSwitchType->addItem (KelMIDIParameter::toggle, "_toggle");
-    controlSwitchType->addItem (KelMIDIParameter::automatic, "_auto");
-    controlSwitchType->finalizeList();
-    controlSwitchType->setSelectedId (KelMIDIParameter::momentary, true);
-    controlValue->setIsNote (true, true);
+    controlRole = std::make_unique<MidiControlRole> (registry, host);
+    keyboardRole = std::make_unique<MidiKeyboardRole> (registry);
+    chanterRole = std::make_unique<MidiChanterRole> (registry, *this, *keyboardRole);
     chanterLearnTimer->setUseless (true);
 
     // The chanter modes: the custom table first, then the compiled-in ones.
@@ -209,27 +194,11 @@ MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
     currentModeIndex = juce::jmin (currentModeIndex, modes.size() - 1);
     chanterMode->setSelectedId (modes[currentModeIndex]->getId() + modeItemOffset, true); // shown from the start
 
-    controlCcNote->clear();
-    controlCcNote->addItem (1, "CC");
-    controlCcNote->addItem (2, "Note");
-    controlCcNote->finalizeList();
-    controlCcNote->setSelectedId (1, true);
-
     currentControllerList->clear();
     currentControllerList->addItem (defaultControlerItem, "_default_midi_chanter");
     for (auto* controler : controllerTab)
         currentControllerList->addItem (controler->getId(), controler->getName());
     currentControllerList->finalizeList();
-
-    controlParameter->clear();
-    for (int i = 0; i < KelParameterManager::getNbMIDIParam(); ++i)
-        controlParameter->addItem (i + 1, KelParameterManager::getMIDIParam (i)->getName());
-    controlParameter->finalizeList();
-    controlParameter->setSelectedId (1, true);
-    for (int i = 0; i < maxLearnRows; ++i)
-        if (auto* d = KelParameterManager::getMIDIParam (i))
-            learnTargets[(size_t) i] = registry.findParameter (d->getName());
-    updateControlParameterSelection();
 
     droneSwitch = registry.findParameterAs<KelBoolParameter> ("DRONE_ON");
 
@@ -238,21 +207,17 @@ MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
 
     // A reference note the configuration gave (learnt, say) outlives the
     // first selection of the default definition; later changes set their own.
-    if (configuredReference >= 0)
+    if (const int configuredReference = MidiConfiguration::takeConfiguredReference(); configuredReference >= 0)
     {
         chanterFondamentalParameter->setValue (configuredReference, true);
-        configuredReference = -1;
         updateCurrentMode();
     }
-    publishPCTable();
-    showCurrentPC();
 
     if (Translation::singleton != nullptr)
         Translation::singleton->addChangeListener (this);
 
     pollerTask = MessageThreadPoller::addTask ([this] { pollMessageThreadWork(); });
     startTimer (timerMs);
-    lastPitchWheel = centredPitchWheel;
 }
 
 MidiMapper::~MidiMapper()
@@ -261,8 +226,7 @@ MidiMapper::~MidiMapper()
     MessageThreadPoller::removeTask (pollerTask);
 
     for (auto* broadcaster : std::initializer_list<juce::ChangeBroadcaster*> {
-             defaultControllerListParameter, midiChanterModeManagementOn, chanterOnParameter, presetName,
-             Translation::singleton })
+             defaultControllerListParameter, midiChanterModeManagementOn, chanterOnParameter, Translation::singleton })
         if (broadcaster != nullptr)
             broadcaster->removeChangeListener (this);
 }
@@ -293,7 +257,10 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
 
     if (channelMatches (controlChannelParameter, channel))
     {
-        if (processControlMidiMessage (message) != Result::passed)
+        if (message.isControllerOfType (allNotesOff))
+            panicNow(); // and the message goes on
+
+        if (controlRole->process (message) != Result::passed)
         {
             addMark (controlActivity, usedMark);
             return false;
@@ -303,7 +270,7 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
 
     if (channel == screenKeyboardChannel)
     {
-        const auto result = processKeyboardMidiMessage (message, true);
+        const auto result = keyboardRole->process (message, true, rewrittenNote);
         if (result != Result::passed)
             return result == Result::used;
     }
@@ -311,7 +278,7 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
     if (chanterOnParameter != nullptr && chanterOnParameter->getValue()
         && channelMatches (chanterChannelParameter, channel))
     {
-        const auto result = processChanterMidiMessage (message);
+        const auto result = chanterRole->process (message, rewrittenNote);
         if (result != Result::passed)
         {
             addMark (chanterActivity, usedMark);
@@ -324,156 +291,9 @@ bool MidiMapper::processMidiMessage (juce::MidiMessage& message) noexcept
         || ! channelMatches (keyboardChannelParameter, channel))
         return false;
 
-    const auto result = processKeyboardMidiMessage (message, false);
+    const auto result = keyboardRole->process (message, false, rewrittenNote);
     addMark (keyboardActivity, result != Result::passed ? usedMark : passedMark);
     return result == Result::used;
-}
-
-void MidiMapper::applyPitchWheel (int value) noexcept
-{
-    pitchBend->setValue (pitchWheelRatio (value), false);
-}
-
-MidiMapper::Result MidiMapper::processChanterMidiMessage (juce::MidiMessage& message) noexcept
-{
-    if (message.isPitchWheel() && chanterPitchBendOn->getValue())
-    {
-        const int value = message.getPitchWheelValue();
-        if (! (value == 0 && lastPitchWheel >= wheelJump))
-        {
-            applyPitchWheel (value);
-            lastPitchWheel = value;
-        }
-        return Result::used;
-    }
-
-    const bool noteOn = message.isNoteOn();
-    if (! noteOn && ! message.isNoteOff (true))
-        return Result::passed;
-
-    const int n = message.getNoteNumber();
-
-    if (noteOn && chanterLearn->getValue())
-    {
-        // Learning the device's reference note: the note passes as it is.
-        chanterFondamentalParameter->setValue (n, false);
-        chanterSent[(size_t) n] = n;
-        return Result::used;
-    }
-
-    if (noteOn)
-    {
-        lastNote = n;
-        if (const auto* controler = getCurrentControler())
-        {
-            const int index = controler->getMidiNoteIndex (n);
-            if (index >= 0)
-                chanterOutNote->setSelectedId (index + 1, false);
-        }
-        glissandoNote->setValue (0, false);
-        glissando->setValue (0, false);
-
-        const int target = translateChanterToInstrumentNote (n);
-        rewrittenNote = target;
-        chanterSent[(size_t) n] = target == noSuchNote ? -1 : target;
-        if (target != noSuchNote)
-            message.setNoteNumber (target);
-        return Result::used;
-    }
-
-    // A note-off ends what its note-on became, whatever changed since.
-    int target = chanterSent[(size_t) n];
-    chanterSent[(size_t) n] = -1;
-    if (target < 0)
-        target = translateChanterToInstrumentNote (n);
-    if (target == noSuchNote)
-        return Result::dropped;
-
-    message.setNoteNumber (target);
-    rewrittenNote = target;
-    return Result::used;
-}
-
-MidiMapper::Result MidiMapper::processKeyboardMidiMessage (juce::MidiMessage& message, bool untransposed) noexcept
-{
-    if (message.isPitchWheel() && chanterPitchBendOn->getValue())
-    {
-        applyPitchWheel (message.getPitchWheelValue());
-        return Result::used;
-    }
-
-    const bool noteOn = message.isNoteOn();
-    if (! noteOn && ! message.isNoteOff (true))
-        return Result::passed;
-
-    const auto transposed = [&] (int note)
-    {
-        const int t = untransposed ? note : (int) ((double) note + keyboardTranspositionParameter->getValue());
-        return isPlayableNumber (t) ? t : noSuchNote;
-    };
-    const auto present = [&] (int target)
-    {
-        rewrittenNote = target;
-        keyboardSounding = target == noSuchNote ? -1 : target;
-        if (target != noSuchNote)
-            message.setNoteNumber (target);
-        return Result::used;
-    };
-
-    const int n = message.getNoteNumber();
-    const int channel = message.getChannel();
-
-    if (noteOn)
-    {
-        lastNote = n;
-        bool held = false;
-        for (int i = 0; i < numHeld; ++i)
-            held = held || heldNotes[(size_t) i] == n;
-        if (! held && numHeld < (int) heldNotes.size())
-        {
-            heldNotes[(size_t) numHeld] = n;
-            heldVelocities[(size_t) numHeld] = message.getFloatVelocity();
-            ++numHeld;
-        }
-        return present (transposed (n));
-    }
-
-    if (numHeld > 0 && heldNotes[(size_t) numHeld - 1] == n)
-    {
-        --numHeld;
-        if (numHeld > 0)
-            lastNote = heldNotes[(size_t) numHeld - 1];
-    }
-    else
-    {
-        for (int i = 0; i < numHeld; ++i)
-        {
-            if (heldNotes[(size_t) i] != n)
-                continue;
-            for (int j = i; j < numHeld - 1; ++j)
-            {
-                heldNotes[(size_t) j] = heldNotes[(size_t) j + 1];
-                heldVelocities[(size_t) j] = heldVelocities[(size_t) j + 1];
-            }
-            --numHeld;
-            break;
-        }
-    }
-
-    if (numHeld > 0)
-    {
-        // The key that now has priority, with its own velocity.
-        message = juce::MidiMessage::noteOn (channel, 0, heldVelocities[(size_t) numHeld - 1]);
-        return present (transposed (lastNote));
-    }
-
-    // The last key is up: release the note that sounds, if any.
-    if (keyboardSounding < 0)
-        return Result::dropped;
-    message = juce::MidiMessage::noteOn (channel, keyboardSounding, (juce::uint8) 0);
-    rewrittenNote = keyboardSounding;
-    keyboardSounding = -1;
-    return Result::used;
 }
 
 //==============================================================================
@@ -490,10 +310,14 @@ void MidiMapper::notifyEndMidiBufferProcess (bool emptyBlock) noexcept
 
 void MidiMapper::panicNow() noexcept
 {
-    engine.setChanterIsPlaying (false);
+    host.stopChanter();
     droneSwitch->setValue (false, false);
-    numHeld = 0;
-    keyboardSounding = -1; // the chanter is stopped: no release is owed
+    keyboardRole->panic();
+}
+
+int MidiMapper::getLastChanterPitchWheel() const noexcept
+{
+    return chanterRole->getLastPitchWheel();
 }
 
 void MidiMapper::midiPanic()
@@ -504,7 +328,7 @@ void MidiMapper::midiPanic()
 int MidiMapper::translateChanterToInstrumentNote (int note) const noexcept
 {
     const int offset = note - (chanterFondamentalParameter != nullptr ? chanterFondamentalParameter->getValue() : 70);
-    const int target = offset + publishedShift (offset) + engine.chanter->getBb3Correspondance();
+    const int target = offset + publishedShift (offset) + host.getChanterReferenceNote();
     return isPlayableNumber (target) ? target : noSuchNote;
 }
 
@@ -691,7 +515,7 @@ void MidiMapper::updateCurrentMode()
     chanterDetune->setUseless (! managed);
 
     const auto* controler = getCurrentControler();
-    const int correspondence = engine.chanter->getBb3Correspondance();
+    const int correspondence = host.getChanterReferenceNote();
 
     if (managed && altered)
     {
@@ -741,7 +565,7 @@ void MidiMapper::redirectUnplayableNotes (const MIDIControler& controler, int co
     const auto playable = [&] (int offset)
     {
         const int note = currentTable.processNoteOffset (offset) + correspondence;
-        return engine.chanter->checkNoteExist (note) ? note : -1;
+        return host.chanterHasNote (note) ? note : -1;
     };
 
     // Notes in ascending order: an unplayable note plays the nearest playable
@@ -794,7 +618,7 @@ void MidiMapper::editAlteration()
     setControllerNoteTransposition (item - 1, (int) chanterDetune->getValue(), true);
 
     const int offset = controler->getNotes()[item - 1];
-    const int note = currentTable.processNoteOffset (offset) + engine.chanter->getBb3Correspondance();
+    const int note = currentTable.processNoteOffset (offset) + host.getChanterReferenceNote();
     chanterOutNote->updateItem (item, note);
     setPresetModified();
 
@@ -849,12 +673,32 @@ void MidiMapper::copyMidiConsole()
     SystemClipboardWriter::copyText (lastInput->getValue());
 }
 
+void MidiMapper::clearCmd()
+{
+    controlRole->clearCmd();
+}
+
+int MidiMapper::getCurrentPC() const
+{
+    return controlRole->getCurrentPC();
+}
+
+void MidiMapper::setCurrentPC (int number)
+{
+    controlRole->setCurrentPC (number);
+}
+
+void MidiMapper::clearPC()
+{
+    controlRole->clearPC();
+}
+
 void MidiMapper::pollMessageThreadWork()
 {
     if (modeUpdateRequested)
         updateCurrentMode();
 
-    takeHandedOverControlWork();
+    controlRole->takeHandedOverWork();
 
     console.publish (*lastInput, *lastEventText);
 }
@@ -924,28 +768,6 @@ void MidiMapper::parameterChanged (KelParameter* p)
     {
         editAlteration();
     }
-    else if (p == controlParameter)
-    {
-        updateControlParameterSelection();
-    }
-    else if (p == controlSwitchType || p == controlInversed || p == controlCcNote || p == controlValue)
-    {
-        if (auto* d = editedDescriptor())
-        {
-            if (p == controlSwitchType)
-                d->setSwitchType (controlSwitchType->getSelectedId());
-            else if (p == controlInversed)
-                d->setInverted (controlInversed->getValue());
-            else if (p == controlValue)
-                d->setMidiCCValue (controlValue->getValue());
-            else
-            {
-                d->setMidiCC (controlCcNote->getSelectedId() == 1);
-                updateControlParameterSelection();
-            }
-            KelParameterManager::saveConfig();
-        }
-    }
     else if (p == chanterLearn)
     {
         const bool learning = chanterLearn->getValue();
@@ -956,11 +778,7 @@ void MidiMapper::parameterChanged (KelParameter* p)
 
 void MidiMapper::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == presetName)
-    {
-        showCurrentPC();
-    }
-    else if (source == defaultControllerListParameter)
+    if (source == defaultControllerListParameter)
     {
         setMIDIControllerById (defaultControlerId(), true);
     }

@@ -1,19 +1,27 @@
 #pragma once
 
+#include "EngineMapper.h"
 #include "MIDIControler.h"
 #include "MidiConsole.h"
+#include "MidiRoleResult.h"
 #include "MidiTransposer.h"
 #include "app/KelParameterOwner.h"
 #include "app/MessageThreadPoller.h"
+#include "app/MidiConfiguration.h"
 #include "app/ParameterOwnership.h"
+#include "app/ProgramChangeTable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
-class KelSource;
+class MapperHost;
+class MidiChanterRole;
+class MidiControlRole;
+class MidiKeyboardRole;
 class KelParameter;
 class KelBoolParameter;
 class KelDoubleParameter;
@@ -28,7 +36,11 @@ class KelMIDIParameter;
     keyboard), lets that role rewrite it, and tells the engine whether the
     result is a chanter note. Around that it keeps the MIDI chanter
     definitions, the chanter modes and alterations, the reference-note learn,
-    the activity lamps and the console.
+    the activity lamps and the console. The control role (MIDI learn,
+    program changes), the chanter role and the keyboard roles are objects of
+    their own that it owns. The engine calls it as an EngineMapper and is
+    called back as a MapperHost; the configuration's MIDI element is
+    MidiConfiguration's, the program-change table ProgramChangeTable's.
 
     Threads: processMidiMessage and the block notifications run on the audio
     thread and never allocate, lock for long or touch files; what they start
@@ -38,7 +50,8 @@ class KelMIDIParameter;
     message thread builds aside and publishes whole. Everything else runs on
     the message thread.
 */
-class MidiMapper : private juce::Timer,
+class MidiMapper : public EngineMapper,
+                   private juce::Timer,
                    public KelParameterOwner,
                    public juce::ChangeListener
 {
@@ -51,7 +64,7 @@ public:
     /** MIDI_CHANTER_TYPE_CURRENT's item for "follow the default definition". */
     static constexpr int defaultControlerItem = 1000;
     /** The definition selected when nothing else is. */
-    static constexpr int genericControlerId = 2;
+    static constexpr int genericControlerId = MidiConfiguration::genericControlerId;
     /** The channel of the on-screen keyboards, never transposed. */
     static constexpr int screenKeyboardChannel = 16;
     /** How long the reference-note learn listens. */
@@ -63,7 +76,6 @@ public:
 
     /** The MIDI chanter definitions, in name order. */
     static juce::OwnedArray<MIDIControler> controllerTab;
-    static int nbInstance;
 
     /** On the first call: the channel lists, the definitions (built in, then
         the data folder's *.CTM files) and the default definition's list.
@@ -78,41 +90,41 @@ public:
     static void addControllerToList (std::unique_ptr<MIDIControler> controler);
 
     //==========================================================================
-    MidiMapper (KelSource& engine, const juce::String& dataFolder);
+    explicit MidiMapper (MapperHost& host);
     ~MidiMapper() override;
 
     /** Logs the message and routes it; may rewrite it. True when the engine
         must take the result as a chanter note-on or note-off, whose number is
         then getRewrittenNote(). Audio thread. */
-    bool processMidiMessage (juce::MidiMessage& message) noexcept;
+    bool processMidiMessage (juce::MidiMessage& message) noexcept override;
 
     /** The note number of the last message answered true: 0..127, or
         noSuchNote for a note-on whose rewritten number left that range. */
-    int getRewrittenNote() const noexcept { return rewrittenNote; }
+    int getRewrittenNote() const noexcept override { return rewrittenNote; }
 
     /** Carries out what the message thread asked of the block (panic) before
         the block's messages. Audio thread. */
-    void notifyStartMidiBufferProcess() noexcept;
+    void notifyStartMidiBufferProcess() noexcept override;
 
     /** After each block: true when it had no MIDI. Audio thread. */
-    void notifyEndMidiBufferProcess (bool emptyBlock) noexcept;
+    void notifyEndMidiBufferProcess (bool emptyBlock) noexcept override;
 
     /** A device note as the instrument note the chanter plays for it: the
         published note-offset table applied to note - MIDI_BB3_EQUIV, plus the
         chanter's reference correspondence. noSuchNote outside 0..127. Any thread. */
-    int translateChanterToInstrumentNote (int note) const noexcept;
+    int translateChanterToInstrumentNote (int note) const noexcept override;
 
     /** The last pitch wheel applied on the chanter role (8192 before any). */
-    int getLastChanterPitchWheel() const noexcept { return lastPitchWheel; }
+    int getLastChanterPitchWheel() const noexcept override;
 
     /** The current definition, or null when there is none. Any thread. */
-    const MIDIControler* getCurrentControler() const noexcept;
+    const MIDIControler* getCurrentControler() const noexcept override;
 
     /** True when the current MIDI chanter sends raw sensor messages. Any thread. */
-    bool isCurrentControlerRaw() const noexcept;
+    bool isCurrentControlerRaw() const noexcept override;
 
     /** The program the sensor chanter is asked to use; 1 without a definition. */
-    int getFingeringPC() const noexcept;
+    int getFingeringPC() const noexcept override;
 
     /** Makes the first definition with that id current; apply also takes its
         channels and bindings and saves the configuration. An unknown id keeps
@@ -131,65 +143,41 @@ public:
 
     /** Before a preset's children are read: the default definition, no
         alterations, scale modification and pitch wheel on, glissando off. */
-    void reinitMidiMapper();
+    void reinitMidiMapper() override;
 
     /** The chanter's transposition changed: which notes exist, and so the
         redirections, follow it. */
-    void setGlobalTransposition (int semitones);
-
-    //==========================================================================
-    // The MIDI settings in files.
-
-    /** Appends the configuration's MIDI element (the player's equipment, the
-        MIDI-learn bindings, the program-change table) to the root. */
-    static void saveConfig (juce::XmlElement* root);
-
-    /** Reads the configuration's MIDI element, at start-up, before any
-        engine exists. Message thread. */
-    static void loadConfig (const juce::XmlElement* midi);
-
-    /** The program-change table as PC children, and back (emptied first,
-        sorted by number, equal numbers in file order). */
-    static void savePC (juce::XmlElement* midi);
-    static void loadPC (const juce::XmlElement* midi);
+    void setGlobalTransposition (int semitones) override;
 
     /** A preset's MIDI element: its chanter definition, pitch wheel,
         emphasizer, glissando, scale modification and custom mode. */
-    void savePresetConfig (juce::XmlElement* preset) const;
-    void loadPresetConfig (const juce::XmlElement* midi);
+    void savePresetConfig (juce::XmlElement* preset) const override;
+    void loadPresetConfig (const juce::XmlElement* midi) override;
 
     //==========================================================================
-    // MIDI learn and the program-change table. Message thread.
-
-    /** Loads the descriptor selected in MIDI_CONTROL_PARAMETER into the
-        learn editor's parameters, silently. */
-    void updateControlParameterSelection();
+    // MIDI learn and the program-change table (the control role's, and the
+    // application's ProgramChangeTable). Message thread.
 
     /** Unbinds the descriptor being edited. */
     void clearCmd();
 
-    /** The number bound to that preset name (first pair), -1 for none. */
-    static int getPC (const juce::String& presetName);
-
-    /** Binds number to the name alone: every pair with that number or name
-        goes first. A number below 1 only unbinds the name. */
-    static void setPresetPC (const juce::String& presetName, int number);
-
-    /** The pairs, in table order. */
-    static juce::Array<std::pair<int, juce::String>> getPCTable();
+    static int getPC (const juce::String& presetName) { return ProgramChangeTable::getPC (presetName); }
+    static void setPresetPC (const juce::String& presetName, int number) { ProgramChangeTable::setPresetPC (presetName, number); }
+    static juce::Array<std::pair<int, juce::String>> getPCTable() { return ProgramChangeTable::getPCTable(); }
+    static void loadPC (const juce::XmlElement* midi) { ProgramChangeTable::loadPC (midi); }
 
     /** The number bound to the current preset, -1 for none; binding one to
         it (shown in PRESET_PC_VALUE); and unbinding it. */
-    int getCurrentPC() const;
-    void setCurrentPC (int number);
+    int getCurrentPC() const override;
+    void setCurrentPC (int number) override;
     void clearPC();
 
     /** Selects the chanter mode with that table id; -1 switches scale
         modification off. An unknown id shows "Chanter mode not found". */
-    void setCurrentModeById (int id);
+    void setCurrentModeById (int id) override;
 
     /** The table id of the selected mode. */
-    int getCurrentModeId() const noexcept;
+    int getCurrentModeId() const noexcept override;
 
     /** Rebuilds the table in force and the two note lists, then publishes
         the translation. Asked for on another thread, it runs on the message
@@ -209,24 +197,9 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
-    enum class Result
-    {
-        passed,
-        used,
-        dropped // used, but nothing reaches the engine
-    };
+    using Result = MidiRoleResult;
 
-    Result processControlMidiMessage (juce::MidiMessage& message) noexcept;
-    Result learnFrom (const juce::MidiMessage& message) noexcept;
-    bool driveBindings (const juce::MidiMessage& message) noexcept;
-    KelMIDIParameter* editedDescriptor() const noexcept;
-    void takeHandedOverControlWork();
-    static void publishPCTable();
-    void showCurrentPC();
-    Result processChanterMidiMessage (juce::MidiMessage& message) noexcept;
-    Result processKeyboardMidiMessage (juce::MidiMessage& message, bool untransposed) noexcept;
 
-    void applyPitchWheel (int value) noexcept;
     void addMark (KelDoubleParameter* lamp, int mark) noexcept;
     static bool channelMatches (const KelStringEnumParameter* list, int channel) noexcept;
     void panicNow() noexcept;
@@ -242,17 +215,17 @@ private:
     void copyMode (int index);
     void redirectUnplayableNotes (const MIDIControler& controler, int correspondence);
 
-    KelSource& engine;
+    MapperHost& host;
 
     //==========================================================================
-    // Application-wide parameters.
+    // Application-wide parameters, and how many users they have.
+    static int nbInstance;
     static KelStringEnumParameter* defaultControllerListParameter;
     static KelNoteParameter* chanterFondamentalParameter;
     static KelStringEnumParameter* chanterChannelParameter;
     static KelBoolParameter* midiChanterModeManagementOn;
     static KelStringEnumParameter* keyboardChannelParameter;
     static KelStringEnumParameter* controlChannelParameter;
-    static KelDoubleParameter* keyboardTranspositionParameter;
     static KelBoolParameter* chanterOnParameter;
     static KelBoolParameter* keyboardOnParameter;
 
@@ -261,9 +234,6 @@ private:
     ParameterOwnership owned { *this };
     KelStringEnumParameter* currentControllerList = nullptr; // own
     KelDoubleParameter* chanterDetune = nullptr;             // own
-    KelStringEnumParameter *controlParameter = nullptr, *controlSwitchType = nullptr, *controlCcNote = nullptr;
-    KelBoolParameter *controlInversed = nullptr, *controlLearn = nullptr;
-    KelNoteParameter* controlValue = nullptr;
     KelDoubleParameter *controlActivity = nullptr, *keyboardActivity = nullptr, *chanterActivity = nullptr;
     KelBoolParameter* chanterPitchBendOn = nullptr;
     KelDoubleParameter* pitchBendEmphasizer = nullptr;
@@ -271,9 +241,7 @@ private:
     KelNoteEnumParameter *chanterInNote = nullptr, *chanterOutNote = nullptr;
     KelStringEnumParameter* chanterMode = nullptr;
     KelBoolParameter* chanterAlteration = nullptr;
-    KelBoolParameter* presetPcLearn = nullptr;
-    KelDoubleParameter* presetPcValue = nullptr;
-    KelStringParameter* presetName = nullptr; // listened to
+    KelStringParameter* presetName = nullptr;
     KelStringParameter *lastInput = nullptr, *lastEventText = nullptr;
     KelBoolParameter* consoleActive = nullptr;
     KelBoolParameter* chanterLearn = nullptr;
@@ -281,12 +249,9 @@ private:
     KelBoolParameter* sensorIsMorvin = nullptr;
     // Written, not owned.
     KelNoteParameter* nextNote = nullptr;
-    KelNoteParameter* glissandoNote = nullptr;
-    KelDoubleParameter* glissando = nullptr;
     KelBoolParameter* sensorMvmMode = nullptr;
     KelBoolParameter* presetModified = nullptr;
     KelNoteParameter* currentNote = nullptr;
-    KelDoubleParameter* pitchBend = nullptr;
     KelBoolParameter* droneSwitch = nullptr;
 
     //==========================================================================
@@ -312,34 +277,15 @@ private:
     std::atomic<int> currentControler { -1 }; // position in controllerTab
     std::atomic<bool> followsDefault { true };
 
-    // The audio thread's own.
-    int lastNote = -1;
-    std::atomic<int> lastPitchWheel { centredPitchWheel };
-    int rewrittenNote = 0;
-    std::array<int, 128> heldNotes {};
-    std::array<float, 128> heldVelocities {};
-    int numHeld = 0;
-    int keyboardSounding = -1;          // the note the keyboard roles last sent
-    std::array<int, 128> chanterSent {}; // per device note, what its note-on became (-1 none)
+    std::unique_ptr<MidiControlRole> controlRole;
+    std::unique_ptr<MidiKeyboardRole> keyboardRole;
+    std::unique_ptr<MidiChanterRole> chanterRole;
+
+    int rewrittenNote = 0; // the audio thread's own
 
     // Handed from other threads to the block or the message thread.
     std::atomic<bool> panicRequested { false };
     std::atomic<bool> modeUpdateRequested { false };
-    std::atomic<bool> editorReloadRequested { false };
-    std::atomic<int> programHit { 0 };     // a bound program change to queue, 1..128; 0 none
-    std::atomic<int> programLearnt { 0 };  // a program change learnt for the current preset
-
-    // The learnable parameters of this engine, by MIDI-learn list row.
-    static constexpr int maxLearnRows = 64;
-    std::array<KelParameter*, maxLearnRows> learnTargets {};
-
-    // The program-change table, application-wide: the message thread owns the
-    // pairs and publishes which numbers are bound for the audio thread.
-    static juce::Array<int> programTab;
-    static juce::StringArray presetNameTab;
-    static std::array<std::atomic<bool>, 129> boundPrograms;
-    // MIDI_BB3_EQUIV as the configuration gave it, until the first engine keeps it.
-    static int configuredReference;
 
     MessageThreadPoller::TaskId pollerTask = 0;
 

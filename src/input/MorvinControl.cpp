@@ -1,8 +1,9 @@
 #include "MorvinControl.h"
 
+#include "EngineMapper.h"
 #include "MIDIControler.h"
-#include "MidiMapper.h"
 #include "MidiMessageCheck.h"
+#include "MorvinCalibration.h"
 #include "MorvinMapping.h"
 
 #include "app/DataFolder.h"
@@ -22,8 +23,7 @@
 namespace
 {
 constexpr int fingeringClosedEight = 94, fingeringOpenEight = 95;
-constexpr int onHigh = 102, onLow = 103, offHigh = 104, offLow = 105, sensorSelect = 106;
-constexpr int levelHigh = 107, levelLow = 108, secondHigh = 109, secondLow = 110, heartbeat = 126;
+constexpr int heartbeat = 126;
 constexpr int glissandoDelayHigh = 107, glissandoDelayLow = 108, pressureStart = 109;
 constexpr int rawProgram = 127;
 constexpr int centredWheel = 8192;
@@ -39,8 +39,7 @@ juce::MidiMessage controller (int number, int value)
     return juce::MidiMessage::controllerEvent (1, number, juce::jlimit (0, 127, value));
 }
 
-// The environment variables that name the developer files; unset, nothing is written.
-const char* const traceVariable = "KELMARA_SENSOR_TRACE";
+// The environment variable that names the developers' export file; unset, nothing is written.
 const char* const exportVariable = "KELMARA_FINGERING_EXPORT";
 } // namespace
 
@@ -49,7 +48,10 @@ void MorvinControl::setTestOutput (MorvinSender::Output* o)
     testOutput = o;
 }
 
-MorvinControl::MorvinControl (KelParameterManager& r, MidiMapper& m)
+static_assert (MorvinControl::numSensors == MorvinCalibration::numSensors && MorvinControl::historySize == MorvinCalibration::historySize,
+               "the calibration keeps the same sensors and history");
+
+MorvinControl::MorvinControl (KelParameterManager& r, EngineMapper& m)
     : midiMapper (m), mappings (std::make_unique<MorvinMappingList>())
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -62,22 +64,16 @@ MorvinControl::MorvinControl (KelParameterManager& r, MidiMapper& m)
         ignoreHoles[(size_t) i] = own (r.findParameterAs<KelBoolParameter> ("SENSOR_IGNORE_" + n));
         sensorPitches[(size_t) i] = own (r.findParameterAs<KelDoubleParameter> ("SENSOR_PITCH_" + n));
     }
-    level = own (r.findParameterAs<KelDoubleParameter> ("SENSOR_LEVEL"));
-    onThreshold = own (r.findParameterAs<KelDoubleParameter> ("SENSOR_ON_THRESHOLD"));
-    offThreshold = own (r.findParameterAs<KelDoubleParameter> ("SENSOR_OFF_THRESHOLD"));
     note = own (r.findParameterAs<KelNoteParameter> ("SENSOR_NOTE"));
     pitch = own (r.findParameterAs<KelDoubleParameter> ("SENSOR_PITCH"));
     mapping = own (r.findParameterAs<KelStringEnumParameter> ("SENSOR_MAPPING"));
     mappingList = own (r.findParameterAs<KelStringEnumParameter> ("SENSOR_MAPPING_LIST"));
-    selection = own (r.findParameterAs<KelStringEnumParameter> ("SENSOR_SELECTION"));
     follow = own (r.findParameterAs<KelBoolParameter> ("SENSOR_FOLLOW"));
     rawMode = own (r.findParameterAs<KelBoolParameter> ("SENSOR_RAW_MODE"));
     mvmMode = own (r.findParameterAs<KelBoolParameter> ("SENSOR_MVM_MODE"));
     play = own (r.findParameterAs<KelBoolParameter> ("SENSOR_PLAY"));
     playSpeed = own (r.findParameterAs<KelDoubleParameter> ("SENSOR_PLAY_SPEED"));
     glissandoThreshold = own (r.findParameterAs<KelDoubleParameter> ("SENSOR_GLISSANDO_THRESHOLD"));
-    calibrationSlow = own (r.findParameterAs<KelBoolParameter> ("SENSOR_CALIBRATION_SLOW"));
-    calibrationOn = own (r.findParameterAs<KelBoolParameter> ("SENSOR_CALIBRATION_ON"));
     startChanterPressure = own (r.findParameterAs<KelBoolParameter> ("SENSOR_START_CHT_PRESSURE"));
     startDronePressure = own (r.findParameterAs<KelBoolParameter> ("SENSOR_START_DRO_PRESSURE"));
 
@@ -87,28 +83,17 @@ MorvinControl::MorvinControl (KelParameterManager& r, MidiMapper& m)
     fundamental = r.findParameterAs<KelNoteParameter> ("FONDAMENTAL");
     chanterType = r.findParameter ("MIDI_CHANTER_TYPE_CURRENT");
 
-    for (int s = 1; s <= numSensors; ++s)
-        selection->addItem (s, "_sensor_" + juce::String (s));
-    selection->setSelectedId (1, true);
-    selection->finalizeList();
-
     for (auto* p : std::initializer_list<KelParameter*> { fundamental, glissandoRate, chanterType })
         if (p != nullptr)
             p->addChangeListener (this);
 
     sender = std::make_unique<MorvinSender> (testOutput != nullptr ? *testOutput : (MorvinSender::Output&) deviceOutput);
+    calibration = std::make_unique<MorvinCalibration> (r, *sender);
     clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
     recorded.reserve ((size_t) maxRecordedEvents);
     work.ensureSize (outputBytes);
     out.ensureSize (outputBytes);
-    levelHistory.reserve ((size_t) historySize);
-    secondHistory.reserve ((size_t) historySize);
-
-    // The calibration trace, for the device's developers: only when asked for.
-    if (const auto path = juce::SystemStats::getEnvironmentVariable (traceVariable, {}); juce::File::isAbsolutePath (path))
-        if (auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path)); stream->openedOk())
-            trace = std::move (stream);
 
     updateMappingList();
     pollerTask = MessageThreadPoller::addTask ([this] { poll(); });
@@ -125,12 +110,22 @@ MorvinControl::~MorvinControl()
 
 int MorvinControl::getOnThreshold (int sensor) const noexcept
 {
-    return juce::isPositiveAndNotGreaterThan (sensor, numSensors) ? onThresholds[(size_t) sensor].load() : 0;
+    return calibration->getOnThreshold (sensor);
 }
 
 int MorvinControl::getOffThreshold (int sensor) const noexcept
 {
-    return juce::isPositiveAndNotGreaterThan (sensor, numSensors) ? offThresholds[(size_t) sensor].load() : 0;
+    return calibration->getOffThreshold (sensor);
+}
+
+const std::vector<int>& MorvinControl::getLevelHistory() const noexcept
+{
+    return calibration->getLevelHistory();
+}
+
+const std::vector<int>& MorvinControl::getSecondHistory() const noexcept
+{
+    return calibration->getSecondHistory();
 }
 
 //==============================================================================
@@ -201,62 +196,17 @@ const juce::MidiBuffer& MorvinControl::processMIDIMessage (const juce::MidiBuffe
         }
 
         const int number = message.getControllerNumber(), value = message.getControllerValue();
-        const auto completes = [&] (int slot) {
-            const int high = pendingHigh[(size_t) slot];
-            pendingHigh[(size_t) slot] = -1;
-            return high < 0 ? -1 : high * 128 + value;
-        };
-        const int selected = selection->getSelectedId();
         switch (number)
         {
             case fingeringClosedEight: handleFingering (value + 128, message, position, generated); break;
             case fingeringOpenEight: handleFingering (value, message, position, generated); break;
-            case onHigh: pendingHigh[0] = value; break;
-            case offHigh: pendingHigh[1] = value; break;
-            case levelHigh: pendingHigh[2] = value; break;
-            case secondHigh: pendingHigh[3] = value; break;
-            case onLow:
-                if (const int t = completes (0); t >= 0 && selected >= 1 && selected <= numSensors)
-                {
-                    onThresholds[(size_t) selected] = t;
-                    onThreshold->setValue (t, true);
-                }
-                break;
-            case offLow:
-                if (const int t = completes (1); t >= 0 && selected >= 1 && selected <= numSensors)
-                {
-                    offThresholds[(size_t) selected] = t;
-                    offThreshold->setValue (t, true);
-                }
-                break;
-            case levelLow:
-            case secondLow:
-                if (const int v = completes (number == levelLow ? 2 : 3); v >= 0)
-                {
-                    if (number == levelLow)
-                        level->setValue (v, true);
-                    const auto scope = historyFifo.write (1);
-                    if (scope.blockSize1 > 0)
-                        historyRing[(size_t) scope.startIndex1] = { number == levelLow, v };
-                }
-                break;
-            case sensorSelect:
-                if (value >= 1 && value <= numSensors) // device values never index outside the tables
-                {
-                    selection->setSelectedId (value, true);
-                    onThreshold->setValue (onThresholds[(size_t) value].load(), true);
-                    offThreshold->setValue (offThresholds[(size_t) value].load(), true);
-                    const auto scope = historyFifo.write (1);
-                    if (scope.blockSize1 > 0)
-                        historyRing[(size_t) scope.startIndex1] = { true, -1 }; // the level history starts again
-                }
-                break;
             case heartbeat:
                 handleHeartbeat (value);
                 out.addEvent (message, position);
                 break;
             default:
-                out.addEvent (message, position);
+                if (! calibration->takeController (number, value))
+                    out.addEvent (message, position);
                 break;
         }
     }
@@ -463,30 +413,11 @@ void MorvinControl::poll()
 {
     checkWatchdog();
 
-    drainHistory();
+    calibration->drainHistory();
 
     if (const int id = mappingToShow.exchange (0); id > 0)
         if (const auto* shown = mappings->getMapping (mapping->getSelectedId() - 1); shown != nullptr && shown->id == id)
             loadCurrentMapping (true);
-}
-
-void MorvinControl::drainHistory()
-{
-    // The levels the block received, newest first, at most historySize.
-    historyFifo.read (historyFifo.getNumReady()).forEach ([this] (int index) {
-        const auto [isLevel, value] = historyRing[(size_t) index];
-        auto& history = isLevel ? levelHistory : secondHistory;
-        if (value < 0)
-        {
-            history.clear();
-            return;
-        }
-        if (trace != nullptr)
-            *trace << juce::String::formatted (isLevel ? "\n%d," : "%d", value);
-        history.insert (history.begin(), value);
-        if ((int) history.size() > historySize)
-            history.pop_back();
-    });
 }
 
 void MorvinControl::checkWatchdog()
@@ -498,14 +429,12 @@ void MorvinControl::checkWatchdog()
 
 void MorvinControl::sendOnThreshold (int sensor)
 {
-    const int t = getOnThreshold (sensor);
-    sender->post (controller (onHigh, t / 128), controller (onLow, t & 0x7f));
+    calibration->sendOnThreshold (sensor);
 }
 
 void MorvinControl::sendOffThreshold (int sensor)
 {
-    const int t = getOffThreshold (sensor);
-    sender->post (controller (offHigh, t / 128), controller (offLow, t & 0x7f));
+    calibration->sendOffThreshold (sensor);
 }
 
 void MorvinControl::sendGlissandoDelay()
@@ -516,13 +445,7 @@ void MorvinControl::sendGlissandoDelay()
 
 void MorvinControl::dumpAllThreshold()
 {
-    for (int s = 1; s <= numSensors; ++s)
-    {
-        sender->post (controller (sensorSelect, s));
-        sendOnThreshold (s);
-        sendOffThreshold (s);
-    }
-    sender->post (controller (sensorSelect, selection->getSelectedId()));
+    calibration->dumpAllThreshold();
 }
 
 void MorvinControl::sendCurrentFingeringToChanter()
@@ -685,40 +608,12 @@ void MorvinControl::checkFingering()
 
 void MorvinControl::saveConfiguration (const juce::File& file)
 {
-    juce::XmlElement root ("CONFIGURATION_CHANTER");
-    auto* calibration = root.createNewChildElement ("CALIBRAGE");
-    for (int s = 1; s <= numSensors; ++s)
-    {
-        auto* sensor = calibration->createNewChildElement ("SENSEUR");
-        sensor->setAttribute ("id", s - 1);
-        sensor->setAttribute ("on", getOnThreshold (s));
-        sensor->setAttribute ("off", getOffThreshold (s));
-    }
-    if (const auto result = XmlFileWriter::writeWithReason (root, file); result.failed())
-        DiagnosticLog::printf ("Calibration file %s could not be written: %s\n", file.getFullPathName().toRawUTF8(),
-                               result.getErrorMessage().toRawUTF8());
+    calibration->saveConfiguration (file);
 }
 
 void MorvinControl::loadConfiguration (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
-    const auto root = SafeXmlReader::parseFile (file);
-    const auto* calibration = root != nullptr ? root->getChildByName ("CALIBRAGE") : nullptr;
-    if (calibration == nullptr)
-        return;
-
-    for (const auto* sensor : calibration->getChildIterator())
-    {
-        const int s = sensor->getIntAttribute ("id", 0) + 1;
-        if (s < 1 || s > numSensors)
-            continue;
-        onThresholds[(size_t) s] = juce::jlimit (0, 1024, sensor->getIntAttribute ("on", 0));
-        offThresholds[(size_t) s] = juce::jlimit (0, 1024, sensor->getIntAttribute ("off", 0));
-    }
-    const int selected = selection->getSelectedId();
-    onThreshold->setValue (getOnThreshold (selected), true);
-    offThreshold->setValue (getOffThreshold (selected), true);
+    calibration->loadConfiguration (file);
 }
 
 void MorvinControl::saveConfig (juce::XmlElement* preset) const
@@ -822,25 +717,6 @@ void MorvinControl::parameterChanged (KelParameter* p)
         sendProgram (rawMode->getValue() ? rawProgram : wantedProgram.load());
     else if (p == glissandoThreshold)
         sendGlissandoDelay();
-    else if (p == onThreshold || p == offThreshold)
-    {
-        const int s = selection->getSelectedId();
-        if (s < 1 || s > numSensors)
-            return;
-        (p == onThreshold ? onThresholds : offThresholds)[(size_t) s] = (int) ((KelDoubleParameter*) p)->getValue();
-        p == onThreshold ? sendOnThreshold (s) : sendOffThreshold (s);
-    }
-    else if (p == selection)
-    {
-        const int s = selection->getSelectedId();
-        sender->post (controller (sensorSelect, s));
-        onThreshold->setValue (getOnThreshold (s), true);
-        offThreshold->setValue (getOffThreshold (s), true);
-        drainHistory(); // the old sensor's levels still on their way go too
-        levelHistory.clear();
-    }
-    else if (p == calibrationOn)
-        sender->post (controller (sensorSelect, calibrationOn->getValue() ? selection->getSelectedId() : 0));
     else if (p == mappingList)
     {
         if (const int index = mappingList->getSelectedId() - firstFileItem; juce::isPositiveAndBelow (index, mappingFiles.size()))

@@ -17,7 +17,8 @@ class KelBoolParameter;
 class KelDoubleParameter;
 class KelNoteParameter;
 class KelStringEnumParameter;
-class MidiMapper;
+class EngineMapper;
+class MorvinCalibration;
 class MorvinMappingList;
 
 /** The sensor chanter: turns the holes it reports into notes, glissandi and
@@ -36,13 +37,13 @@ class MorvinControl : public KelParameterOwner,
 public:
     class Mapping; // one fingering rule: MorvinMapping.h
 
-    static constexpr int numSensors = 10;
+    static constexpr int numSensors = 10; // as MorvinCalibration
     static constexpr int historySize = 5000;
     static constexpr int maxRecordedEvents = 10000;
     static constexpr double watchdogMs = 2000.0;
     static constexpr int referenceNote = 70; // the chanter definitions' reference
 
-    MorvinControl (KelParameterManager& registry, MidiMapper& mapper);
+    MorvinControl (KelParameterManager& registry, EngineMapper& mapper);
     ~MorvinControl() override;
 
     /** The block's events after the control's pass. Audio thread. */
@@ -92,8 +93,8 @@ public:
     int getOnThreshold (int sensor) const noexcept;
     int getOffThreshold (int sensor) const noexcept;
     /** The last levels and second values, newest first, as the poller copied them. */
-    const std::vector<int>& getLevelHistory() const noexcept { return levelHistory; }
-    const std::vector<int>& getSecondHistory() const noexcept { return secondHistory; }
+    const std::vector<int>& getLevelHistory() const noexcept;
+    const std::vector<int>& getSecondHistory() const noexcept;
 
     // Tests: the device's side (not owned; nullptr for the device manager's
     // output) for controls made after the call, the clock of the watchdog.
@@ -111,29 +112,27 @@ private:
     void sendProgram (int program) noexcept;
     int glissandoController (bool target) const noexcept;
     void poll();
-    void drainHistory();
     void loadFingeringFile (const juce::File& file);
 
-    MidiMapper& midiMapper;
+    EngineMapper& midiMapper;
     ParameterOwnership owned { *this };
     std::unique_ptr<MorvinMappingList> mappings;
     MorvinSender::DeviceOutput deviceOutput;
     std::unique_ptr<MorvinSender> sender;
+    std::unique_ptr<MorvinCalibration> calibration; // posts through the sender
     std::function<double()> clock;
     int pollerTask = 0;
 
     std::array<KelBoolParameter*, 9> sensorHoles {}, fingeringHoles {}, ignoreHoles {};
     std::array<KelDoubleParameter*, 9> sensorPitches {};
-    KelDoubleParameter *level = nullptr, *onThreshold = nullptr, *offThreshold = nullptr, *pitch = nullptr,
-                       *playSpeed = nullptr, *glissandoThreshold = nullptr, *glissandoRate = nullptr;
+    KelDoubleParameter *pitch = nullptr, *playSpeed = nullptr, *glissandoThreshold = nullptr, *glissandoRate = nullptr;
     KelNoteParameter *note = nullptr, *fundamental = nullptr;
-    KelStringEnumParameter *mapping = nullptr, *mappingList = nullptr, *selection = nullptr;
+    KelStringEnumParameter *mapping = nullptr, *mappingList = nullptr;
     KelBoolParameter *follow = nullptr, *rawMode = nullptr, *mvmMode = nullptr, *play = nullptr,
-                     *calibrationSlow = nullptr, *calibrationOn = nullptr, *startChanterPressure = nullptr,
-                     *startDronePressure = nullptr, *isMorvin = nullptr, *presetModified = nullptr;
+                     *startChanterPressure = nullptr, *startDronePressure = nullptr, *isMorvin = nullptr,
+                     *presetModified = nullptr;
     KelParameter* chanterType = nullptr;
 
-    std::array<std::atomic<int>, numSensors + 1> onThresholds {}, offThresholds {}; // 1..10
     std::atomic<int> wantedProgram { 1 };
     std::atomic<int> lastFingering { 0 };
     std::atomic<bool> editGuard { false };
@@ -150,16 +149,10 @@ private:
     int injectionCount = 0;
     std::atomic<bool> injectionPending { false };
 
-    // Levels and second values from the block to the poller.
-    juce::AbstractFifo historyFifo { 2 * historySize };
-    std::array<std::pair<bool, int>, 2 * historySize> historyRing {};
-    std::vector<int> levelHistory, secondHistory; // message thread, newest first
-    std::unique_ptr<juce::FileOutputStream> trace;
 
     // The block's own.
     double rate = 44100.0;
     int currentNote = -1000, nextNote = -1000, glissandoSource = -1, lastPitch = 0;
-    std::array<int, 4> pendingHigh { -1, -1, -1, -1 };
     double clockSeconds = 0, glissandoClock = 0;
     struct RecordedEvent
     {

@@ -1,8 +1,6 @@
-// The control role of the MIDI mapper: controller 123, program changes,
-// MIDI learn and the learnt bindings, with the learn editor and the
-// program-change table.
+#include "MidiControlRole.h"
 
-#include "MidiMapper.h"
+#include "MapperHost.h"
 
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
@@ -13,26 +11,100 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
-#include "engine/KelSource.h"
+#include "app/ProgramChangeTable.h"
 
 namespace
 {
-constexpr int allNotesOff = 123;
 constexpr int highestLearntController = 125;
 constexpr int valueIsNumberLow = 96, valueIsNumberHigh = 97; // these learn their value, not their number
 constexpr int controllerItem = 1, noteItem = 2;              // MIDI_CONTROL_CC_NOTE
 } // namespace
 
-juce::Array<int> MidiMapper::programTab;
-juce::StringArray MidiMapper::presetNameTab;
-std::array<std::atomic<bool>, 129> MidiMapper::boundPrograms {};
+//==============================================================================
+MidiControlRole::MidiControlRole (KelParameterManager& registry, MapperHost& owner)
+    : host (owner)
+{
+    const auto own = [&] (auto* p) { return owned.take (p); };
+    controlParameter = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_PARAMETER"));
+    controlInversed = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CONTROL_INVERSED"));
+    controlSwitchType = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_SWITCH_TYPE"));
+    controlCcNote = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_CC_NOTE"));
+    controlValue = own (registry.findParameterAs<KelNoteParameter> ("MIDI_CONTROL_VALUE"));
+    controlLearn = own (registry.findParameterAs<KelBoolParameter> ("MIDI_CONTROL_LEARN"));
+    presetPcLearn = own (registry.findParameterAs<KelBoolParameter> ("PRESET_PC_LEARN"));
+    presetPcValue = own (registry.findParameterAs<KelDoubleParameter> ("PRESET_PC_VALUE"));
+    presetName = registry.findParameterAs<KelStringParameter> ("PRESET_NAME");
+    presetName->addChangeListener (this);
+
+    controlSwitchType->clear();
+    controlSwitchType->addItem (KelMIDIParameter::momentary, "_moment");
+    controlSwitchType->addItem (KelMIDIParameter::toggle, "_toggle");
+    controlSwitchType->addItem (KelMIDIParameter::automatic, "_auto");
+    controlSwitchType->finalizeList();
+    controlSwitchType->setSelectedId (KelMIDIParameter::momentary, true);
+    controlValue->setIsNote (true, true);
+
+    controlCcNote->clear();
+    controlCcNote->addItem (controllerItem, "CC");
+    controlCcNote->addItem (noteItem, "Note");
+    controlCcNote->finalizeList();
+    controlCcNote->setSelectedId (controllerItem, true);
+
+    controlParameter->clear();
+    for (int i = 0; i < KelParameterManager::getNbMIDIParam(); ++i)
+        controlParameter->addItem (i + 1, KelParameterManager::getMIDIParam (i)->getName());
+    controlParameter->finalizeList();
+    controlParameter->setSelectedId (1, true);
+    for (int i = 0; i < maxLearnRows; ++i)
+        if (auto* d = KelParameterManager::getMIDIParam (i))
+            learnTargets[(size_t) i] = registry.findParameter (d->getName());
+    updateControlParameterSelection();
+    showCurrentPC();
+}
+
+MidiControlRole::~MidiControlRole()
+{
+    presetName->removeChangeListener (this);
+}
+
+void MidiControlRole::parameterChanged (KelParameter* p)
+{
+    if (p == controlParameter)
+    {
+        updateControlParameterSelection();
+        return;
+    }
+
+    // The editor's fields write into the descriptor being edited.
+    if (p != controlSwitchType && p != controlInversed && p != controlCcNote && p != controlValue)
+        return;
+    auto* d = editedDescriptor();
+    if (d == nullptr)
+        return;
+
+    if (p == controlSwitchType)
+        d->setSwitchType (controlSwitchType->getSelectedId());
+    else if (p == controlInversed)
+        d->setInverted (controlInversed->getValue());
+    else if (p == controlValue)
+        d->setMidiCCValue (controlValue->getValue());
+    else
+    {
+        d->setMidiCC (controlCcNote->getSelectedId() == controllerItem);
+        updateControlParameterSelection();
+    }
+    KelParameterManager::saveConfig();
+}
+
+void MidiControlRole::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == presetName)
+        showCurrentPC();
+}
 
 //==============================================================================
-MidiMapper::Result MidiMapper::processControlMidiMessage (juce::MidiMessage& message) noexcept
+MidiRoleResult MidiControlRole::process (const juce::MidiMessage& message) noexcept
 {
-    if (message.isControllerOfType (allNotesOff))
-        panicNow(); // and the message goes on
-
     if (message.isProgramChange())
     {
         const int number = message.getProgramChangeNumber() + 1;
@@ -40,32 +112,31 @@ MidiMapper::Result MidiMapper::processControlMidiMessage (juce::MidiMessage& mes
         {
             presetPcLearn->setValue (false, true);
             programLearnt = number; // bound, shown and saved by the message thread
-            return Result::used;
+            return MidiRoleResult::used;
         }
-        if (juce::isPositiveAndBelow (number, (int) boundPrograms.size())
-            && boundPrograms[(size_t) number].load (std::memory_order_acquire))
+        if (ProgramChangeTable::isBound (number))
         {
             programHit = number;
-            return Result::used;
+            return MidiRoleResult::used;
         }
     }
 
     if (controlLearn->getValue())
         return learnFrom (message);
 
-    return driveBindings (message) ? Result::used : Result::passed;
+    return driveBindings (message) ? MidiRoleResult::used : MidiRoleResult::passed;
 }
 
-KelMIDIParameter* MidiMapper::editedDescriptor() const noexcept
+KelMIDIParameter* MidiControlRole::editedDescriptor() const noexcept
 {
     return KelParameterManager::getMIDIParam (controlParameter->getSelectedId() - 1);
 }
 
-MidiMapper::Result MidiMapper::learnFrom (const juce::MidiMessage& message) noexcept
+MidiRoleResult MidiControlRole::learnFrom (const juce::MidiMessage& message) noexcept
 {
     auto* d = editedDescriptor();
     if (d == nullptr)
-        return Result::passed;
+        return MidiRoleResult::passed;
 
     if (message.isController() && message.getControllerNumber() <= highestLearntController)
     {
@@ -80,16 +151,16 @@ MidiMapper::Result MidiMapper::learnFrom (const juce::MidiMessage& message) noex
     }
     else
     {
-        return Result::passed; // learning goes on
+        return MidiRoleResult::passed; // learning goes on
     }
 
     controlLearn->setValue (false, true);
     editorReloadRequested = true;
     KelParameterManager::saveConfig();
-    return Result::used;
+    return MidiRoleResult::used;
 }
 
-bool MidiMapper::driveBindings (const juce::MidiMessage& message) noexcept
+bool MidiControlRole::driveBindings (const juce::MidiMessage& message) noexcept
 {
     const bool isController = message.isController();
     const bool isNote = message.isNoteOnOrOff();
@@ -133,7 +204,7 @@ bool MidiMapper::driveBindings (const juce::MidiMessage& message) noexcept
 }
 
 //==============================================================================
-void MidiMapper::updateControlParameterSelection()
+void MidiControlRole::updateControlParameterSelection()
 {
     auto* d = editedDescriptor();
     if (d == nullptr)
@@ -159,21 +230,21 @@ void MidiMapper::updateControlParameterSelection()
     controlValue->setValue (d->getMidiCCValue(), true);
 }
 
-void MidiMapper::clearCmd()
+void MidiControlRole::clearCmd()
 {
     controlValue->setValue (-1, true);
     if (auto* d = editedDescriptor())
         d->setMidiCCValue (-1);
 }
 
-void MidiMapper::takeHandedOverControlWork()
+void MidiControlRole::takeHandedOverWork()
 {
     if (editorReloadRequested.exchange (false))
         updateControlParameterSelection();
 
     if (const int learnt = programLearnt.exchange (0); learnt > 0)
     {
-        setPresetPC (presetName->getValue(), learnt);
+        ProgramChangeTable::setPresetPC (presetName->getValue(), learnt);
         presetPcValue->setValue (learnt, true);
         presetPcValue->setUseless (false);
         KelParameterManager::saveConfig();
@@ -182,81 +253,26 @@ void MidiMapper::takeHandedOverControlWork()
     if (const int hit = programHit.exchange (0); hit > 0)
     {
         // A pair naming no preset queues nothing, so a preset already queued stays.
-        const int index = programTab.indexOf (hit);
-        if (index >= 0)
-            if (const int code = engine.getPresetCode (presetNameTab[index]); code >= 0)
-                engine.setNextPresetCode (code, false);
+        if (juce::String name; ProgramChangeTable::findPresetNameOf (hit, name))
+            if (const int code = host.getPresetCode (name); code >= 0)
+                host.queuePreset (code);
     }
 }
 
-//==============================================================================
-void MidiMapper::publishPCTable()
+int MidiControlRole::getCurrentPC() const
 {
-    std::array<bool, 129> bound {};
-    for (int number : programTab)
-        if (number >= 1 && number <= 128)
-            bound[(size_t) number] = true;
-    for (size_t i = 0; i < bound.size(); ++i)
-        boundPrograms[i].store (bound[i], std::memory_order_release);
+    return ProgramChangeTable::getPC (presetName->getValue());
 }
 
-int MidiMapper::getPC (const juce::String& name)
+void MidiControlRole::setCurrentPC (int number)
 {
-    const int index = presetNameTab.indexOf (name);
-    return index >= 0 ? programTab[index] : -1;
-}
-
-void MidiMapper::setPresetPC (const juce::String& name, int number)
-{
-    for (int i = programTab.size(); --i >= 0;)
-    {
-        if (programTab[i] == number || presetNameTab[i] == name)
-        {
-            programTab.remove (i);
-            presetNameTab.remove (i);
-        }
-    }
-    // "None" only unbinds: no pair with a number below 1 is ever stored.
-    if (number >= 1)
-    {
-        programTab.add (number);
-        presetNameTab.add (name);
-    }
-    publishPCTable();
-}
-
-juce::Array<std::pair<int, juce::String>> MidiMapper::getPCTable()
-{
-    juce::Array<std::pair<int, juce::String>> pairs;
-    for (int i = 0; i < programTab.size(); ++i)
-        pairs.add ({ programTab[i], presetNameTab[i] });
-    return pairs;
-}
-
-int MidiMapper::getCurrentPC() const
-{
-    return getPC (presetName->getValue());
-}
-
-void MidiMapper::setCurrentPC (int number)
-{
-    setPresetPC (presetName->getValue(), number);
+    ProgramChangeTable::setPresetPC (presetName->getValue(), number);
     showCurrentPC(); // what is bound: a number below 1 binds nothing
 }
 
-void MidiMapper::clearPC()
+void MidiControlRole::clearPC()
 {
-    // Every pair with the name: a file may hold more than one.
-    const auto name = presetName->getValue();
-    for (int i = presetNameTab.size(); --i >= 0;)
-    {
-        if (presetNameTab[i] == name)
-        {
-            programTab.remove (i);
-            presetNameTab.remove (i);
-        }
-    }
-    publishPCTable();
+    ProgramChangeTable::clearPresetPC (presetName->getValue());
 
     presetPcLearn->setValue (false, true);
     presetPcValue->setValue (-1, true);
@@ -264,7 +280,7 @@ void MidiMapper::clearPC()
     KelParameterManager::saveConfig();
 }
 
-void MidiMapper::showCurrentPC()
+void MidiControlRole::showCurrentPC()
 {
     const int number = getCurrentPC();
     presetPcValue->setValue (number, true);

@@ -233,7 +233,7 @@ void playEngine (KelSource& engine, std::initializer_list<int> notePerBlock)
 
 void playPresets (KelSource& engine, int maxPresets)
 {
-    auto* list = engine.parameterManager->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
+    auto* list = engine.getParameterManager()->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
     if (list == nullptr)
         return;
 
@@ -280,9 +280,9 @@ void playTune (const char* fileName, const uint8_t* data, size_t size)
 
     auto engine = std::make_unique<KelSource>();
     engine->prepareToPlay (blockSize, sampleRate);
-    engine->tunePlayer->loadFile (tune);
+    engine->getTunePlayer()->loadFile (tune);
 
-    auto& registry = *engine->parameterManager;
+    auto& registry = *engine->getParameterManager();
     auto* playing = registry.findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
     playing->setValue (true, false);
     playEngine (*engine, { -1, -1, -1, -1 });

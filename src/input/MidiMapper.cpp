@@ -148,7 +148,7 @@ MidiMapper::MidiMapper (KelSource& owner, const juce::String&)
         if (broadcaster != nullptr)
             broadcaster->addChangeListener (this);
 
-    auto& registry = *engine.parameterManager;
+    auto& registry = *engine.getParameterManager();
     const auto own = [&] (auto* p) { return owned.take (p); };
     currentControllerList = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT"));
     chanterDetune = own (registry.findParameterAs<KelDoubleParameter> ("MIDI_CHANTER_DETUNE"));
@@ -504,7 +504,7 @@ void MidiMapper::midiPanic()
 int MidiMapper::translateChanterToInstrumentNote (int note) const noexcept
 {
     const int offset = note - (chanterFondamentalParameter != nullptr ? chanterFondamentalParameter->getValue() : 70);
-    const int target = offset + publishedShift (offset) + engine.chanter->getBb3Correspondance();
+    const int target = offset + publishedShift (offset) + engine.getChanter()->getBb3Correspondance();
     return isPlayableNumber (target) ? target : noSuchNote;
 }
 
@@ -691,7 +691,7 @@ void MidiMapper::updateCurrentMode()
     chanterDetune->setUseless (! managed);
 
     const auto* controler = getCurrentControler();
-    const int correspondence = engine.chanter->getBb3Correspondance();
+    const int correspondence = engine.getChanter()->getBb3Correspondance();
 
     if (managed && altered)
     {
@@ -741,7 +741,7 @@ void MidiMapper::redirectUnplayableNotes (const MIDIControler& controler, int co
     const auto playable = [&] (int offset)
     {
         const int note = currentTable.processNoteOffset (offset) + correspondence;
-        return engine.chanter->checkNoteExist (note) ? note : -1;
+        return engine.getChanter()->checkNoteExist (note) ? note : -1;
     };
 
     // Notes in ascending order: an unplayable note plays the nearest playable
@@ -794,7 +794,7 @@ void MidiMapper::editAlteration()
     setControllerNoteTransposition (item - 1, (int) chanterDetune->getValue(), true);
 
     const int offset = controler->getNotes()[item - 1];
-    const int note = currentTable.processNoteOffset (offset) + engine.chanter->getBb3Correspondance();
+    const int note = currentTable.processNoteOffset (offset) + engine.getChanter()->getBb3Correspondance();
     chanterOutNote->updateItem (item, note);
     setPresetModified();
 

@@ -9,7 +9,7 @@ MainAppWindow::MainAppWindow (KelSource* engine)
     : juce::DocumentWindow ("Kelmara - Skerrow", juce::Colour (0, 0, 0), juce::DocumentWindow::allButtons, true)
 {
     setBackgroundColour (juce::Colour (0xff232323));
-    mainFrame = std::make_unique<KMMainFrame> (engine, engine != nullptr ? engine->parameterManager.get() : nullptr);
+    mainFrame = std::make_unique<KMMainFrame> (engine, engine != nullptr ? engine->getParameterManager() : nullptr);
 
     auto holder = std::make_unique<juce::Component> ("contentHolder");
     holder->addAndMakeVisible (*mainFrame);

@@ -203,7 +203,7 @@ TEST (SimpleMainPanel, TheScreensFollowTheCurrentPreset)
     // The program change: hidden while the preset has none, shown once bound.
     EXPECT_FALSE (f.control ("presetLabel").isVisible());
     EXPECT_FALSE (f.control ("presetFramed").isVisible());
-    f.engine->mapper->setCurrentPC (12);
+    f.engine->getMapper()->setCurrentPC (12);
     kel::test::pumpFor (30);
     EXPECT_TRUE (f.control ("presetLabel").isVisible());
     EXPECT_EQ (f.text ("presetLabel"), "12");
@@ -367,9 +367,9 @@ TEST (SimpleMainPanel, PresetButtons)
         const juce::String printed (testing::internal::GetCapturedStdout());
         EXPECT_TRUE (printed.contains ("NextId : " + juce::String (s.to))) << printed;
         kel::test::pumpFor (150);
-        EXPECT_EQ (f.engine->currentPresetCode, s.from);
+        EXPECT_EQ (f.engine->getCurrentPresetCode(), s.from);
         f.applyQueued();
-        EXPECT_EQ (f.engine->currentPresetCode, s.to) << s.from << " " << s.arrow;
+        EXPECT_EQ (f.engine->getCurrentPresetCode(), s.to) << s.from << " " << s.arrow;
     }
 }
 

@@ -172,7 +172,7 @@ TEST (MIDIControllerPanel, LearnTakesTheLastChanterNoteWithinFiveSeconds)
     const int writes = kel::test::configWrites();
     for (int tick = 0; tick < 26 && learn.getValue(); ++tick)
     {
-        f.engine->mapper->timerCallback();
+        f.engine->getMapper()->timerCallback();
         kel::test::pumpFor (5);
         if (countdown.isVisible() && ! shown.contains (countdown.getText()))
             shown.add (countdown.getText());

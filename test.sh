@@ -17,7 +17,11 @@ sanitize=${KEL_SANITIZE:-}
 build=build${sanitize:+-$sanitize}
 jobs=$(nproc)
 
-cmake -S . -B "$build" -DKEL_SANITIZE="$sanitize" >/dev/null
+# Our own targets build with the recommended warnings as errors; the
+# sanitizer builds only report them.
+werror=ON
+[ -z "$sanitize" ] || werror=OFF
+cmake -S . -B "$build" -DKEL_SANITIZE="$sanitize" -DKEL_WARNINGS_AS_ERRORS="$werror" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # One X server for the whole run.

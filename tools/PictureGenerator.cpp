@@ -1860,7 +1860,7 @@ juce::Image drawBiniouKozh()
 
     // The embroidered band along the lower edge: couched cords and a chain of
     // small spirals between them.
-    for (const auto [inset, colour] : { std::pair { 9.0f, orange }, std::pair { 22.0f, yellow } })
+    for (const auto& [inset, colour] : { std::pair { 9.0f, orange }, std::pair { 22.0f, yellow } })
     {
         const auto line = insideAlong (bag, 0.5f, 0.96f, inset);
         g.setColour (shade (colour, -0.5f));
@@ -2175,8 +2175,8 @@ juce::Image drawSheet (const std::vector<Picture>& pictures, const std::vector<P
     // The other pages' backdrop, then every instrument on the instrument screen.
     drawOtherPage (g, pictures, { 0, 1732 });
     const auto& screen = pictureNamed (pictures, "resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px");
-    for (size_t i = 0; i < instruments.size(); ++i)
-        drawInstrumentScreen (g, screen, instruments[i].image, { i % 2 == 0 ? 20 : 700, 2360 + 330 * (int) (i / 2) });
+    for (size_t n = 0; n < instruments.size(); ++n)
+        drawInstrumentScreen (g, screen, instruments[n].image, { n % 2 == 0 ? 20 : 700, 2360 + 330 * (int) (n / 2) });
     return sheet;
 }
 

@@ -12,9 +12,9 @@ juce::int64 monotonicMilliseconds()
 std::atomic<KelBoolParameter::Clock> clockInUse { &monotonicMilliseconds };
 } // namespace
 
-KelBoolParameter::KelBoolParameter (const juce::String& name, const juce::String& label, const juce::String& group,
+KelBoolParameter::KelBoolParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
                                     bool defaultValue)
-    : KelParameter (boolKind, name, label, group), value (defaultValue)
+    : KelParameter (boolKind, parameterName, parameterLabel, parameterGroup), value (defaultValue)
 {
 }
 

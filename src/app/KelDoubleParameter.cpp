@@ -25,10 +25,10 @@ double KelDoubleParameter::fromDB (double decibels)
     return std::exp (decibels / 20.0 * (double) ln10f);
 }
 
-KelDoubleParameter::KelDoubleParameter (const juce::String& name, const juce::String& label, const juce::String& group,
+KelDoubleParameter::KelDoubleParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
                                         double min, double max, double stepSize, double defaultV, int decimalPlaces,
                                         double micro, const juce::String& unit, bool inDB, double scale, double offset)
-    : KelNumericalParameter (doubleKind, name, label, group),
+    : KelNumericalParameter (doubleKind, parameterName, parameterLabel, parameterGroup),
       value (defaultV),
       defaultValue (defaultV),
       displayScale (scale),

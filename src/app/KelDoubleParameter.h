@@ -14,7 +14,7 @@
 class KelDoubleParameter : public KelNumericalParameter
 {
 public:
-    KelDoubleParameter (const juce::String& name, const juce::String& label, const juce::String& group,
+    KelDoubleParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
                         double minimum, double maximum, double step, double defaultValue, int decimals,
                         double microFactor, const juce::String& unit, bool dB, double displayScale,
                         double displayOffset);

@@ -1,8 +1,8 @@
 #include "KelEnumParameter.h"
 
-KelEnumParameter::KelEnumParameter (const juce::String& name, const juce::String& label, const juce::String& group,
+KelEnumParameter::KelEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
                                     bool keepsDropDown)
-    : KelParameter (listKind, name, label, group), keepsOwnDropDown (keepsDropDown)
+    : KelParameter (listKind, parameterName, parameterLabel, parameterGroup), keepsOwnDropDown (keepsDropDown)
 {
 }
 

@@ -37,7 +37,7 @@ public:
     void finalizeList();
 
 protected:
-    KelEnumParameter (const juce::String& name, const juce::String& label, const juce::String& group, bool keepsDropDown);
+    KelEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup, bool keepsDropDown);
 
     /** Appends an id not yet present; false for a repeated id. Call with the
         item lock held. */

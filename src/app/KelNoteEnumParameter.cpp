@@ -2,9 +2,9 @@
 
 #include "NotationManager.h"
 
-KelNoteEnumParameter::KelNoteEnumParameter (const juce::String& name, const juce::String& label,
-                                            const juce::String& group)
-    : KelEnumParameter (name, label, group, false)
+KelNoteEnumParameter::KelNoteEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                                            const juce::String& parameterGroup)
+    : KelEnumParameter (parameterName, parameterLabel, parameterGroup, false)
 {
     if (NotationManager::singleton != nullptr)
         NotationManager::singleton->addChangeListener (this);
@@ -20,7 +20,7 @@ KelNoteEnumParameter::~KelNoteEnumParameter()
 
 void KelNoteEnumParameter::addItem (int id, int note, bool mark)
 {
-    const auto name = NotationManager::getNoteName (note);
+    const auto noteName = NotationManager::getNoteName (note);
     makeRoomForOneItem();
 
     const juce::SpinLock::ScopedLockType lock (itemLock);
@@ -28,7 +28,7 @@ void KelNoteEnumParameter::addItem (int id, int note, bool mark)
     {
         notes.add (note);
         marks.add (mark);
-        names.add (name);
+        names.add (noteName);
     }
 }
 

@@ -7,7 +7,7 @@
 class KelNoteEnumParameter : public KelEnumParameter
 {
 public:
-    KelNoteEnumParameter (const juce::String& name, const juce::String& label, const juce::String& group);
+    KelNoteEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup);
     ~KelNoteEnumParameter() override;
 
     /** Appends an item unless its id is present; no broadcast. */

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-KelNoteParameter::KelNoteParameter (const juce::String& name, const juce::String& label, const juce::String& group,
+KelNoteParameter::KelNoteParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
                                     int defaultNote)
-    : KelNumericalParameter (noteKind, name, label, group), value (defaultNote)
+    : KelNumericalParameter (noteKind, parameterName, parameterLabel, parameterGroup), value (defaultNote)
 {
     if (NotationManager::singleton != nullptr)
         NotationManager::singleton->addChangeListener (this);

@@ -2,9 +2,9 @@
 
 #include "Translation.h"
 
-KelStringEnumParameter::KelStringEnumParameter (const juce::String& name, const juce::String& label,
-                                                const juce::String& group, bool flag, bool keepsDropDown)
-    : KelEnumParameter (name, label, group, keepsDropDown), firstFlag (flag)
+KelStringEnumParameter::KelStringEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                                                const juce::String& parameterGroup, bool flag, bool keepsDropDown)
+    : KelEnumParameter (parameterName, parameterLabel, parameterGroup, keepsDropDown), firstFlag (flag)
 {
     if (Translation::singleton != nullptr)
         Translation::singleton->addChangeListener (this);

@@ -8,7 +8,7 @@
 class KelStringEnumParameter : public KelEnumParameter
 {
 public:
-    KelStringEnumParameter (const juce::String& name, const juce::String& label, const juce::String& group,
+    KelStringEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
                             bool firstFlag, bool keepsDropDown);
     ~KelStringEnumParameter() override;
 

@@ -1,8 +1,8 @@
 #include "KelStringParameter.h"
 
-KelStringParameter::KelStringParameter (const juce::String& name, const juce::String& label, const juce::String& group,
+KelStringParameter::KelStringParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
                                         const juce::String& defaultValue)
-    : KelParameter (stringKind, name, label, group), value (defaultValue)
+    : KelParameter (stringKind, parameterName, parameterLabel, parameterGroup), value (defaultValue)
 {
 }
 

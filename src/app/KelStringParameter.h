@@ -7,7 +7,7 @@
 class KelStringParameter : public KelParameter
 {
 public:
-    KelStringParameter (const juce::String& name, const juce::String& label, const juce::String& group,
+    KelStringParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
                         const juce::String& defaultValue);
 
     juce::String getValue() const;

@@ -163,10 +163,10 @@ void KelDroneSource::loadVoiceCharaceristics (const juce::XmlElement* element)
                                (double) previous[i]->getNoteFrequency());
 }
 
-void KelDroneSource::duplicateTuning (const KelChanterSource& chanter)
+void KelDroneSource::duplicateTuning (const KelChanterSource& chanterSource)
 {
-    const int a = chanter.getTmpFondamentalNote();
-    const float fF = chanter.getTmpFondamentalFreq();
+    const int a = chanterSource.getTmpFondamentalNote();
+    const float fF = chanterSource.getTmpFondamentalFreq();
     const auto& previous = getRow (0).previousNotes;
 
     for (int n = 0; n < juce::jmin (numDrones, previous.size()); ++n)

@@ -117,10 +117,10 @@ public:
     /** The chanter's drift: the pitch factor applies from the next block, the
         volume factor to the block that wrote it. Humanize writes them on the
         audio thread, its switch-off and reset on the message thread. */
-    void setHumanizeFactors (double pitch, double volume) noexcept
+    void setHumanizeFactors (double pitch, double volumeFactor) noexcept
     {
         humanizePitch = pitch;
-        humanizeVolume = volume;
+        humanizeVolume = volumeFactor;
     }
 
     //==========================================================================

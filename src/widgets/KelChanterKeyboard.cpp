@@ -90,8 +90,8 @@ KelChanterKeyboard::KelChanterKeyboard (KelParameterManager* registry, const juc
     fundamental = manager != nullptr ? manager->findParameter ("FONDAMENTAL") : nullptr;
     alteration = find<KelBoolParameter> (manager, "MIDI_CHANTER_ALTERATION");
 
-    for (auto* source : { inList, outList, harmonyList, chanterNotes })
-        listen (source);
+    for (auto* parameter : { inList, outList, harmonyList, chanterNotes })
+        listen (parameter);
     listen (chanterOn);
 
     updateNoteButtons();

@@ -61,8 +61,8 @@ void KelFileChooserDialogBox::ContentComponent::paint (juce::Graphics& g)
     text.draw (g, getLocalBounds().reduced (headerMargin).removeFromTop ((int) text.getHeight()).toFloat());
 }
 
-KelFileChooserDialogBox::Browser::Browser (int flags, const juce::File& start, const juce::FileFilter* filter)
-    : juce::FileBrowserComponent (flags, start, filter, nullptr)
+KelFileChooserDialogBox::Browser::Browser (int browserFlags, const juce::File& start, const juce::FileFilter* filter)
+    : juce::FileBrowserComponent (browserFlags, start, filter, nullptr)
 {
     // The base lists its places before this class exists: list them again,
     // then show the start folder again in the emptied box.

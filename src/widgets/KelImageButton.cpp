@@ -6,13 +6,13 @@
 
 KelImageButton::KelImageButton (const juce::String& name) : juce::ImageButton (name) {}
 
-void KelImageButton::setImages (bool resizeNow, bool rescale, bool preserveProportions, const juce::Image& normal,
-                                float normalOpacity, juce::Colour normalOverlay, const juce::Image& over,
-                                float overOpacity, juce::Colour overOverlay, const juce::Image& down, float downOpacity,
-                                juce::Colour downOverlay)
+void KelImageButton::setImages (bool resizeNow, bool rescale, bool keepProportions, const juce::Image& normal,
+                                float normalImageOpacity, juce::Colour normalImageOverlay, const juce::Image& over,
+                                float overImageOpacity, juce::Colour overImageOverlay, const juce::Image& down, float downImageOpacity,
+                                juce::Colour downImageOverlay)
 {
-    juce::ImageButton::setImages (resizeNow, rescale, preserveProportions, normal, normalOpacity, normalOverlay, over,
-                                  overOpacity, overOverlay, down, downOpacity, downOverlay.brighter (1.3f), 0.0f);
+    juce::ImageButton::setImages (resizeNow, rescale, keepProportions, normal, normalImageOpacity, normalImageOverlay, over,
+                                  overImageOpacity, overImageOverlay, down, downImageOpacity, downImageOverlay.brighter (1.3f), 0.0f);
 }
 
 void KelImageButton::setLampImages()

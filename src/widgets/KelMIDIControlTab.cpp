@@ -100,9 +100,9 @@ void KelMIDIControlTab::listBoxItemDoubleClicked (int row, const juce::MouseEven
     flipEnablement (row);
 }
 
-void KelMIDIControlTab::returnKeyPressed (int lastRowSelected)
+void KelMIDIControlTab::returnKeyPressed (int row)
 {
-    flipEnablement (lastRowSelected);
+    flipEnablement (row);
 }
 
 void KelMIDIControlTab::paintOverChildren (juce::Graphics& g)

@@ -4,8 +4,8 @@
 #include "app/KelParameterManager.h"
 #include "app/NotationManager.h"
 
-KelPianoComponent::KelPianoComponent (juce::MidiKeyboardState& state, juce::MidiKeyboardComponent::Orientation orientation, bool)
-    : juce::MidiKeyboardComponent (state, orientation)
+KelPianoComponent::KelPianoComponent (juce::MidiKeyboardState& keyboardState, juce::MidiKeyboardComponent::Orientation keyboardOrientation, bool)
+    : juce::MidiKeyboardComponent (keyboardState, keyboardOrientation)
 {
     setMidiChannel (channel);
     setScrollButtonsVisible (false);
@@ -115,9 +115,9 @@ void KelPianoComponent::applyRange (int lowest, int highest)
 
     if (sized && whiteKeyCount > 0)
     {
-        const int keyWidth = juce::jmin (widestKey, area.getWidth() / whiteKeyCount);
-        setKeyWidth ((float) keyWidth);
-        centreWithSize (keyWidth * whiteKeyCount, area.getHeight());
+        const int fittedWidth = juce::jmin (widestKey, area.getWidth() / whiteKeyCount);
+        setKeyWidth ((float) fittedWidth);
+        centreWithSize (fittedWidth * whiteKeyCount, area.getHeight());
         resized();
     }
 }
@@ -130,9 +130,9 @@ void KelPianoComponent::resized()
         sized = true;
         if (whiteKeyCount > 0)
         {
-            const int keyWidth = juce::jmin (widestKey, area.getWidth() / whiteKeyCount);
-            centreWithSize (whiteKeyCount * keyWidth, area.getHeight());
-            setKeyWidth ((float) keyWidth);
+            const int fittedWidth = juce::jmin (widestKey, area.getWidth() / whiteKeyCount);
+            centreWithSize (whiteKeyCount * fittedWidth, area.getHeight());
+            setKeyWidth ((float) fittedWidth);
         }
     }
     else if (sized && whiteKeyCount > 0)

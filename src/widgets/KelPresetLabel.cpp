@@ -11,8 +11,8 @@ namespace
 constexpr juce::uint32 modifiedColour = 0xdcffae27;
 } // namespace
 
-KelPresetLabel::KelPresetLabel (KelParameterManager* manager, const juce::String& name, const juce::String& textKey)
-    : KelLabel (name, textKey),
+KelPresetLabel::KelPresetLabel (KelParameterManager* manager, const juce::String& labelName, const juce::String& labelKey)
+    : KelLabel (labelName, labelKey),
       screenImage (KEL_IMAGE (ECRAN))
 {
     if (manager != nullptr)

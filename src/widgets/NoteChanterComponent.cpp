@@ -9,9 +9,9 @@ namespace
 constexpr float chanterKeyFontHeight = 16.0f;
 } // namespace
 
-NoteChanterComponent::NoteChanterComponent (KelChanterKeyboard* owner, int position, KelNoteEnumParameter* list,
-                                            KelParameterManager* manager, int itemId)
-    : NoteComponent (list, manager, itemId, marksShown (manager), chanterKeyFontHeight), keyboard (owner), index (position)
+NoteChanterComponent::NoteChanterComponent (KelChanterKeyboard* owner, int position, KelNoteEnumParameter* noteList,
+                                            KelParameterManager* parameters, int noteItemId)
+    : NoteComponent (noteList, parameters, noteItemId, marksShown (parameters), chanterKeyFontHeight), keyboard (owner), index (position)
 {
 }
 

@@ -51,7 +51,9 @@ TEST (BoundedInputStreamTest, CountsWhatAnArchiveEntryReallyHoldsWhateverItsHead
         std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (0));
         ASSERT_NE (entry, nullptr);
         if (! c.claimCompressedToo)
+        {
             EXPECT_EQ (entry->getTotalLength(), (juce::int64) c.claimed);
+        }
 
         BoundedInputStream bounded (std::move (entry), c.limit);
         EXPECT_EQ (bounded.exceedsLimit(), c.over);

@@ -463,7 +463,9 @@ TEST (ImageResources, ShapesAreClearOutsideAndDrawnInTheirColour)
                 {
                     ++solid;
                     if (s.colour != 0)
+                    {
                         ASSERT_EQ (p.getARGB(), s.colour) << x << "," << y;
+                    }
                 }
         EXPECT_GT (solid, w * h / 20);
     }
@@ -555,6 +557,8 @@ TEST (ImageResources, TheEmblemAndDevicePicturesAreTransparentAroundTheirObject)
         for (const auto& corner : { juce::Point<int> (0, 0), { w, 0 }, { 0, h }, { w, h } })
             EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0);
         if (juce::String (name).startsWith ("controller"))
+        {
             EXPECT_EQ (image.getPixelAt (w / 2, h / 2).getAlpha(), 255); // the object itself
+        }
     }
 }

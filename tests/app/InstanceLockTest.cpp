@@ -73,13 +73,17 @@ TEST (InstanceLock, ALaterStartReachesTheHolderOrLearnsItCannot)
         InstanceLock holder (folder);
         ASSERT_EQ (holder.getState(), State::held);
         if (c.listens)
+        {
             EXPECT_EQ (holder.listen ([&requests] { ++requests; }), c.reached);
+        }
 
         const InstanceLock later (folder);
         ASSERT_EQ (later.getState(), State::taken);
         EXPECT_EQ (later.askHolderToFront(), c.reached);
         if (c.reached)
+        {
             EXPECT_TRUE (kel::test::pumpUntil ([&requests] { return requests == 1; }, 10000));
+        }
         EXPECT_FALSE (holder.askHolderToFront()) << "only a refused start asks";
     }
 }

@@ -122,7 +122,7 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
           "not a configuration at all",
           { false, false, true, 1, 1, 1, "english" } },
         { "a processing instruction that once made the parser loop for ever",
-          "<_><??>n",
+          "<_><?\?>n",
           { false, false, true, 1, 1, 1, "english" } },
         { "an output mode that would wrap to stereo's neighbour",
           "<KEL_CONFIG version=\"3\" audioChannelSplit=\"4294967298\" hint_number=\"99999999999\"/>",

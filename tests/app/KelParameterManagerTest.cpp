@@ -142,7 +142,9 @@ TEST_F (KelParameterManagerTest, RegistersTheApplicationWideParametersInOrder)
         EXPECT_EQ (KelParameterManager::getCommonParameter (names[i]), p);
         EXPECT_EQ (engine.getParameter (names[i]), p);
         if (ownedByRegistry.contains (names[i]))
+        {
             EXPECT_EQ (p->getParameterOwner(), KelParameterManager::singleton);
+        }
     }
 
     // A first start: stereo, no touch screen, drones free, first-run pages due.
@@ -208,7 +210,9 @@ TEST_F (KelParameterManagerTest, AttachesEachMidiLearnEntryToItsOwnParameter)
         EXPECT_EQ (descriptor->getGroup(), parameter->getGroup());
         EXPECT_EQ (KelParameterManager::getCommonParameter (descriptor->getName()), nullptr);
         if (parameter->getKind() == KelParameter::boolKind)
+        {
             EXPECT_FALSE (descriptor->isContinuous());
+        }
     }
 
     // A name already in the list changes nothing.

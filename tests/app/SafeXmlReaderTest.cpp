@@ -70,7 +70,7 @@ TEST (SafeXmlReader, ReadsWhatTheProgramWritesAndRefusesWhatTheParserCannotTake)
     const Case cases[] = {
         { "as the program writes it", std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KEL_CONFIG a=\"1\"/>\r\n") + '\0', "KEL_CONFIG" },
         { "a byte-order mark", "\xef\xbb\xbf<a/>", "a" },
-        { "a processing instruction before text inside an element", "<_><??>n", nullptr },
+        { "a processing instruction before text inside an element", "<_><?\?>n", nullptr },
         { "a processing instruction inside an element", "<a><?x y?>t<b/></a>", "a" },
         { "an unterminated processing instruction", "<a><?x", nullptr },
         { "malformed UTF-8 at the end", "<K>\xff", nullptr },
@@ -94,7 +94,9 @@ TEST (SafeXmlReader, ReadsWhatTheProgramWritesAndRefusesWhatTheParserCannotTake)
         else
             ASSERT_NE (root, nullptr) << c.bytes;
         if (root != nullptr && c.rootTag != nullptr)
+        {
             EXPECT_EQ (root->getTagName(), c.rootTag);
+        }
     }
 }
 
@@ -109,8 +111,8 @@ TEST (SafeXmlReader, EveryInstructionGoesWhereverItStandsAndNoneFormsAgain)
     const Case cases[] = {
         { "between elements", "<a><?x y?>t<b/></a>", "t" },
         { "two that would leave a new one behind", "<a><<?x?>?y?>n</a>", "n" },
-        { "after a stray quote in a tag", "<a \"><??>n</a>", nullptr },
-        { "after an attribute that looks like a comment", "<a b=\"<!--\"><??>n</a>", nullptr },
+        { "after a stray quote in a tag", "<a \"><?\?>n</a>", nullptr },
+        { "after an attribute that looks like a comment", "<a b=\"<!--\"><?\?>n</a>", nullptr },
         { "inside what looks like a comment", "<a><!-- <?x?> -->n</a>", "n" },
     };
     for (const auto& c : cases)
@@ -155,7 +157,9 @@ TEST (SafeXmlReader, NestingPastTheLimitIsRefusedBeforeTheParserRecurses)
         const auto shallow = repeated (unit, 40);
         juce::XmlDocument document (shallow);
         if (const auto root = document.getDocumentElement())
+        {
             EXPECT_GE (SafeXmlReader::nestingDepth (shallow.data(), shallow.size(), 1000), treeDepth (*root));
+        }
 
         // A 300-deep and a 30,000-deep file (90 KB for the plainest) are
         // refused; the second overflowed the stack before.

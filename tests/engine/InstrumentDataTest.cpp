@@ -402,7 +402,9 @@ TEST_F (InstrumentDataTest, AnUndecodableSampleIsToldApartFromAMissingOne)
             const auto file = root().getChildFile (c.file);
             file.deleteFile();
             if (c.formatTag != 0)
+            {
                 ASSERT_TRUE (kel::test::writeWavWithFormat (file, c.formatTag, 1, c.bits, 400, 44100, c.claim));
+            }
 
             const juce::String entryName = inArchive ? "s/" + juce::String (c.file) : juce::String (c.file);
             const juce::String xml = "<KEL_INSTRUMENT NAME=\"T\"><SAMPLE><FILE>" + entryName
@@ -538,7 +540,9 @@ TEST_F (InstrumentDataTest, HeldAtTheDeviceRateTheLoopStaysWholeAndItsSeamExact)
         EXPECT_DOUBLE_EQ (s.getHeldRate(), fileRate * ratio); // the pitch the notes read it at is the file's
         EXPECT_EQ (s.getFileSampleRate(), fileRate);
         if (converted)
+        {
             EXPECT_LE (std::abs (s.getHeldRate() / deviceRate - 1.0), 0.5 / loop);
+        }
 
         // Every frame where the tone stands at the held rate, past the
         // converter's ringing at the abrupt first frame, and the loop's last

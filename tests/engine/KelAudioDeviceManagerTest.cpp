@@ -224,7 +224,9 @@ TEST (KelAudioDeviceManager, FillsDriverDeviceChannelBufferAndRateLists)
         outputs.emplace_back (i + 1, available[i].name);
     EXPECT_EQ (itemsOf ("MIDI_OUTPUT_LIST"), outputs);
     if (available.isEmpty())
+    {
         EXPECT_EQ (selectedIn ("MIDI_OUTPUT_LIST"), -1);
+    }
 
     // Another device: the lists follow it and the file names it.
     choose ("AUDIO_DEVICE_LIST", 2);
@@ -456,7 +458,9 @@ TEST (KelAudioDeviceManager, ADeviceFileMeansNoFirstRunAndIsLeftAsItWas)
         file.loadFileAsData (after);
         EXPECT_EQ (after, before);
         if (! c.inNewPlace)
+        {
             EXPECT_FALSE (rig.configFile().exists());
+        }
 
         // Shutdown writes the new place only; the older file is never written.
         KelAudioDeviceManager::destroy();

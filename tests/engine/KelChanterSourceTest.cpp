@@ -521,7 +521,9 @@ TEST_F (KelChanterSourceTest, VoiceElementReadsDefaultsAndWritesItsAttributesAnd
         EXPECT_EQ (saved->getStringAttribute ("MONO"), c.mono ? "1" : "0");
         EXPECT_EQ (saved->getIntAttribute ("FONDAMENTALE"), c.fundamental);
         if (c.writesBb3)
+        {
             EXPECT_EQ (saved->getIntAttribute ("BB3FORCE"), c.bb3);
+        }
 
         ASSERT_EQ (saved->getNumChildElements(), 2);
         const juce::StringArray noteOrder { "NAME",     "INSTRUMENT", "SAMPLE",        "PITCH",       "TMPPITCH",
@@ -677,7 +679,9 @@ TEST_F (KelChanterSourceTest, TuningEditorEditsRaisePresetModifiedOnlyWhereTheyS
         const auto after = snapshot();
         for (int i = 0; i < (int) before.size(); ++i)
             if (i != c.changedNote)
+            {
                 EXPECT_TRUE (after[(size_t) i] == before[(size_t) i]) << "note " << i;
+            }
         if (c.changedNote >= 0)
         {
             EXPECT_FLOAT_EQ (after[(size_t) c.changedNote].gain, 0.5f);

@@ -316,9 +316,11 @@ TEST_F (KelDroneSourceTest, SampleListsNameEveryDroneSampleAndAnItemIdPicksItsSa
         EXPECT_NEAR (tuning.getMaximum(), c.hz * 1.1, 1e-3);
         for (int m = 0; m < 3; ++m)
             if (m != n)
+            {
                 EXPECT_EQ (drones.getNote (m)->getSampleIndex() + 100 * drones.getNote (m)->getInstrumentIndex(),
                            othersBefore[(size_t) m])
                     << "drone " << m + 1;
+            }
     }
     EXPECT_TRUE (warnings.warnings.empty());
 }

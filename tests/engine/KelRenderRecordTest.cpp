@@ -196,7 +196,9 @@ TEST_F (KelRenderRecordTest, RecordWavHoldsEveryRenderedBlockAsRendered)
         ASSERT_GE (recording->audio.getNumSamples(), frames);
         EXPECT_TRUE (sameFrames (recording->audio, 0, rendered->audio, 0, frames));
         if (c.sounding)
+        {
             EXPECT_GT (recording->audio.getMagnitude (0, frames), 0.01f) << "the tune is in it";
+        }
     }
 }
 

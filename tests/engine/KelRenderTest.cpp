@@ -413,9 +413,13 @@ TEST_F (KelRenderTest, TheMetronomeClicksAndLightsTheBeatOffline)
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_NEAR (audio.getMagnitude (ch, at, block), accent * levels[j], accent * 1e-3f) << "channel " << ch;
         if (at >= block)
+        {
             EXPECT_EQ (audio.getMagnitude (0, at - block, block), 0.0f) << "silent before";
+        }
         if (j + 1 < clicks)
+        {
             EXPECT_EQ (audio.getMagnitude (at + clickFrames, (int) frames[(size_t) j + 1] - at - clickFrames), 0.0f) << "silent after";
+        }
     }
 }
 

@@ -360,7 +360,9 @@ TEST (MidiTake, StoringTheTakeHandsThePlayerTheCopyOrWarns)
         ASSERT_FALSE (bytes.empty());
         const auto target = f.folder.get().getChildFile (c.target);
         if (c.existing != nullptr)
+        {
             ASSERT_TRUE (target.replaceWithText (c.existing));
+        }
 
         f.engine->storeTmpMidiFileTo (target);
 

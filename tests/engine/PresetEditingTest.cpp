@@ -143,7 +143,9 @@ TEST (PresetEditing, SavesMovesAndDeletes)
         EXPECT_FALSE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
         EXPECT_EQ (readUserFile(), c.file);
         if (c.file == unchanged)
+        {
             EXPECT_EQ (kel::test::readTextFile (KelSource::getUserPresetFile()) == before, ! c.rewritten);
+        }
     }
 }
 

@@ -17,6 +17,10 @@
 #include <new>
 #include <thread>
 
+// The replaced operators pair malloc with free, which GCC cannot see once it
+// inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace
 {
 // Set only around the blocks, on the thread that pulls them: the other

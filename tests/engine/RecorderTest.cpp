@@ -116,8 +116,8 @@ WavHeader readHeader (const juce::File& file)
     h.blockAlign = (int) le (fmt + 20, 2);
     h.bits = (int) le (fmt + 22, 2);
     const auto dataBytes = le (data + 4, 4);
-    h.frames = h.blockAlign > 0 ? dataBytes / (juce::uint32) h.blockAlign : -1;
-    h.whole = le (4, 4) + 8 == bytes.getSize() && data + 8 + dataBytes + (dataBytes & 1) == bytes.getSize();
+    h.frames = h.blockAlign > 0 ? (juce::int64) (dataBytes / (juce::uint32) h.blockAlign) : -1;
+    h.whole = le (4, 4) + 8 == bytes.getSize() && (size_t) data + 8 + dataBytes + (dataBytes & 1) == bytes.getSize();
     h.dataEnd = data + 8 + (juce::int64) dataBytes + (dataBytes & 1);
     h.fileBytes = (juce::int64) bytes.getSize();
     h.riffAgrees = le (4, 4) + 8 == h.dataEnd;

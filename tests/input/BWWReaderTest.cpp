@@ -248,7 +248,9 @@ TEST (BWWReader, MidiSchedulingPlaysNoteOnsAndWheelsAndPassesNoteOffsOver)
     {
         EXPECT_EQ (f.player.getCurrentNote (0.25f, -2), blocks[i].answer) << "block " << i;
         if (blocks[i].bend > 0)
+        {
             EXPECT_NEAR (bend.getValue(), blocks[i].bend, 1e-9) << "block " << i;
+        }
     }
     EXPECT_FALSE (f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue());
     EXPECT_DOUBLE_EQ (f.number ("PLAYER_POSITION"), 0);

@@ -181,7 +181,9 @@ TEST (BWWWords, TimeSignaturesSetTheMeterFactor)
         EXPECT_TRUE (sameEntries (f.entries(), c.entries));
         EXPECT_FLOAT_EQ (f.player.getTune()->meterFactor, c.factor);
         if (c.unknown != nullptr)
+        {
             EXPECT_EQ (f.unknownWords().joinIntoString (" "), c.unknown);
+        }
     }
 }
 
@@ -323,7 +325,9 @@ TEST (BWWWords, LinesTitleAndTempo)
         ASSERT_TRUE (f.player.hasLoadSucceeded());
         EXPECT_TRUE (f.warnings.warnings.empty());
         if (*c.title != 0)
+        {
             EXPECT_EQ (f.text ("PLAYER_TITLE"), c.title);
+        }
         EXPECT_EQ (f.player.getComments().joinIntoString ("|"), c.comments);
         EXPECT_DOUBLE_EQ (f.number ("PLAYER_TEMPO"), c.tempo);
         EXPECT_EQ (f.text ("PLAYER_TYPE"), "BWW");

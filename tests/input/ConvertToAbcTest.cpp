@@ -164,7 +164,9 @@ TEST (ConvertToAbc, PassesOverALocalTypesetterOthersCanWrite)
     ::chmod (local.getFullPathName().toRawUTF8(), 0755);
     constexpr uid_t someoneElse = 65534;
     if (::getuid() == 0 && ::chown (local.getFullPathName().toRawUTF8(), someoneElse, (gid_t) -1) == 0)
+    {
         EXPECT_EQ (AbcTypesetter::find(), onPath);
+    }
 }
 
 TEST (ConvertToAbc, AnAbcFileThatCannotBeWrittenRunsNoTypesetter)

@@ -362,7 +362,8 @@ TEST (FactoryTunes, MostBarsHoldTheirTimeSignatureAndNoneMore)
         {
             ASSERT_GT (bars[i].signature, 0) << "bar " << i << " before any time signature";
             EXPECT_LE (bars[i].beats, bars[i].signature + 1e-9) << "bar " << i;
-            full += std::abs (bars[i].beats - bars[i].signature) < 1e-9 ? 1 : 0;
+            if (std::abs (bars[i].beats - bars[i].signature) < 1e-9)
+                ++full;
         }
         // Pickups, endings and the last bar may be short.
         EXPECT_GE (full * 5, bars.size() * 4) << full << " of " << bars.size() << " bars full";

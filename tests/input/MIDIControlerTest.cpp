@@ -159,7 +159,9 @@ TEST (MIDIControler, BuiltInsAreTheFortyEightInNameOrder)
         EXPECT_EQ (d->getId(), expected.id);
         EXPECT_FALSE (d->getNotes().isEmpty());
         if (i > 0)
+        {
             EXPECT_LT (std::string (definitions[i - 1]->getName().toRawUTF8()), std::string (expected.name));
+        }
     }
 
     for (const auto& f : fullBuiltIns)

@@ -293,9 +293,13 @@ TEST (MidiMapperControl, EveryEntryOnAControllerFollowsItOverItsRange)
             const double lo = p.getMmiMinValue(), hi = p.getMmiMaxValue();
             EXPECT_NEAR (p.getMmiValue(), lo + (hi - lo) * c / 127.0, 0.01); // in dB
             if (c == 0)
+            {
                 EXPECT_EQ (p.getValue(), p.getMinimum());
+            }
             if (c == 127)
+            {
                 EXPECT_NEAR (p.getValue(), p.getMaximum(), 1e-6);
+            }
         }
         EXPECT_EQ (drone.getValue(), value > 0);
     }
@@ -486,7 +490,9 @@ TEST (MidiMapperControl, TheEditorShowsTheChosenEntry)
         f.edit (c.entry);
         EXPECT_EQ (! switchType.isUseless(), c.switchShown);
         if (c.switchShown)
+        {
             EXPECT_EQ (switchType.getSelectedId(), c.type);
+        }
         EXPECT_EQ (ccNote.getSelectedId(), c.ccNoteItem);
         EXPECT_EQ (ccNote.isEditable(), c.ccNoteEditable);
         EXPECT_EQ (value.isNote(), c.valueIsNote);

@@ -94,14 +94,6 @@ Kind& common (const char* name)
     return *p;
 }
 
-juce::StringArray itemTexts (const KelEnumParameter& list)
-{
-    juce::StringArray texts;
-    for (int i = 0; i < list.getNumItems(); ++i)
-        texts.add (list.getItemValue (i));
-    return texts;
-}
-
 juce::Array<int> itemIds (const KelEnumParameter& list)
 {
     juce::Array<int> ids;

@@ -368,7 +368,9 @@ TEST (MorvinMappingList, AFileWithoutXmlEmptiesTheListAndAMissingOneChangesNothi
         const auto file = folder.get().getChildFile ("case.MVM");
         file.deleteFile();
         if (c.content)
+        {
             ASSERT_TRUE (file.replaceWithText (c.content->c_str()));
+        }
 
         MorvinMappingList list;
         fill (list, { { "XOOOOOOO", 1, 0 }, { "OXOOOOOO", 2, 0 } });
@@ -378,7 +380,9 @@ TEST (MorvinMappingList, AFileWithoutXmlEmptiesTheListAndAMissingOneChangesNothi
         testing::internal::GetCapturedStdout();
         EXPECT_EQ (describe (list).size(), c.mappingsAfter);
         if (! c.loaded)
+        {
             EXPECT_EQ (describe (list), before);
+        }
     }
 
     // A folder of that name is not a file either.

@@ -365,7 +365,9 @@ TEST (MorvinSender, UploadsInOrderAtLeastTheGapApartBySleeping)
             EXPECT_EQ (entry.note, noteOf (f)) << f;
             EXPECT_EQ (entry.pitch, pitchOf (f)) << f;
             if (f > 0)
+            {
                 ASSERT_GE (entry.arrivalMs - device.getTableEntry (f - 1).arrivalMs, MorvinSender::uploadGapMs) << f;
+            }
         }
 
         // Sleeps between messages only, at least one in every gap, never asked for nothing.

@@ -197,7 +197,9 @@ TEST_F (DialogFixture, CancelEscapeAndDoubleClick)
         EXPECT_EQ (leftOpen, 0);
         EXPECT_TRUE (confirmer.questions.empty());
         if (c.accepted)
+        {
             EXPECT_EQ (d.box.getChosenFile(), files.getChildFile ("tune.BWW"));
+        }
     }
 }
 
@@ -265,7 +267,9 @@ TEST_F (DialogFixture, NewFolderNames)
         const auto after = files.findChildFiles (juce::File::findFilesAndDirectories, false).size();
         EXPECT_EQ (after, before + (*c.created != 0 ? 1 : 0));
         if (*c.created != 0)
+        {
             EXPECT_TRUE (files.getChildFile (c.created).isDirectory());
+        }
         ASSERT_EQ (warnings.warnings.size(), c.warned ? 1u : 0u);
         if (c.warned)
         {

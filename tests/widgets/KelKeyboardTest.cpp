@@ -165,7 +165,9 @@ TEST (KelKeyboard, TheFundamentalIsOrangeAMarkedNoteTealAndItalicOthersGrey)
         EXPECT_GT (pixelsNear (image, juce::Colour (c.colour), 3), 3);
         for (const auto& other : cases)
             if (other.colour != c.colour)
+            {
                 EXPECT_EQ (pixelsNear (image, juce::Colour (other.colour), 3), 0);
+            }
     }
 
     // Fixed at creation: a new fundamental shows only after a rebuild.

@@ -240,9 +240,9 @@ void ExtReverb::processBlock (int n) noexcept
     }
 
     // Summed in comb order, as one comb after another would, four frames at a time.
-    constexpr int width = FloatLanes::size;
-    const int whole = n - n % width;
-    for (int k = 0; k < whole; k += width)
+    constexpr int lanes = FloatLanes::size;
+    const int whole = n - n % lanes;
+    for (int k = 0; k < whole; k += lanes)
     {
         auto l = FloatLanes::broadcast (0.0f), r = l;
         for (int i = 0; i < numCombs; ++i)
@@ -268,7 +268,7 @@ void ExtReverb::processBlock (int n) noexcept
     // The lowpass stores of four combs run side by side, four frames at a
     // time turned from rows into lanes and back; each row becomes what its
     // comb feeds back. The groups interleave, so no group waits on its own store.
-    constexpr int groups = numLanes / width;
+    constexpr int groups = numLanes / lanes;
     constexpr float smallestNormal = std::numeric_limits<float>::min();
     float store[numLanes], damp1s[numLanes], damp2s[numLanes];
     for (int lane = 0; lane < numLanes; ++lane)
@@ -281,24 +281,24 @@ void ExtReverb::processBlock (int n) noexcept
     FloatLanes s[groups], d1[groups], d2[groups];
     for (int g = 0; g < groups; ++g)
     {
-        s[g] = FloatLanes::load (store + g * width);
-        d1[g] = FloatLanes::load (damp1s + g * width);
-        d2[g] = FloatLanes::load (damp2s + g * width);
+        s[g] = FloatLanes::load (store + g * lanes);
+        d1[g] = FloatLanes::load (damp1s + g * lanes);
+        d2[g] = FloatLanes::load (damp2s + g * lanes);
     }
 
-    for (int k = 0; k < whole; k += width)
+    for (int k = 0; k < whole; k += lanes)
     {
         for (int g = 0; g < groups; ++g)
         {
-            float* first = row (g * width) + k;
-            FloatLanes f[width];
-            for (int j = 0; j < width; ++j)
+            float* first = row (g * lanes) + k;
+            FloatLanes f[lanes];
+            for (int j = 0; j < lanes; ++j)
                 f[j] = FloatLanes::load (first + j * blockFrames);
             FloatLanes::transpose (f[0], f[1], f[2], f[3]);
-            for (int j = 0; j < width; ++j)
+            for (int j = 0; j < lanes; ++j)
                 f[j] = s[g] = (f[j] * d2[g] + s[g] * d1[g]).flushed (smallestNormal);
             FloatLanes::transpose (f[0], f[1], f[2], f[3]);
-            for (int j = 0; j < width; ++j)
+            for (int j = 0; j < lanes; ++j)
                 f[j].store (first + j * blockFrames);
         }
     }
@@ -306,18 +306,18 @@ void ExtReverb::processBlock (int n) noexcept
     {
         for (int g = 0; g < groups; ++g)
         {
-            float frame[width];
-            for (int j = 0; j < width; ++j)
-                frame[j] = row (g * width + j)[k];
+            float frame[lanes];
+            for (int j = 0; j < lanes; ++j)
+                frame[j] = row (g * lanes + j)[k];
             s[g] = (FloatLanes::load (frame) * d2[g] + s[g] * d1[g]).flushed (smallestNormal);
             s[g].store (frame);
-            for (int j = 0; j < width; ++j)
-                row (g * width + j)[k] = frame[j];
+            for (int j = 0; j < lanes; ++j)
+                row (g * lanes + j)[k] = frame[j];
         }
     }
 
     for (int g = 0; g < groups; ++g)
-        s[g].store (store + g * width);
+        s[g].store (store + g * lanes);
     for (int i = 0; i < numCombs; ++i)
     {
         combL[i].filterstore = store[i];

@@ -23,7 +23,7 @@ const juce::Rectangle<int> hyperlinkBounds { 344, 440, 279, 24 }, versionBounds 
     JUCE's launch, which goes through a shell. */
 struct OpenerLink : juce::HyperlinkButton
 {
-    OpenerLink (const juce::String& text, const juce::URL& address) : juce::HyperlinkButton (text, address) {}
+    OpenerLink (const juce::String& caption, const juce::URL& address) : juce::HyperlinkButton (caption, address) {}
     void clicked() override { DocumentOpener::open (getURL().toString (false)); }
 };
 

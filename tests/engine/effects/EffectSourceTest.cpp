@@ -413,7 +413,9 @@ TEST (EffectSource, InTheEngineItsLevelStaysSteadyWhileHumanizeMakesTheChanterDr
             highest = std::max (highest, f.engine->getHumanizeVolume());
         }
         if (humanize)
+        {
             EXPECT_GT (highest - lowest, 0.05) << "the chanter's level should drift";
+        }
 
         const auto onsets = engineOnsets (f);
         ASSERT_EQ (onsets.size(), 1u);

@@ -256,8 +256,10 @@ TEST_F (KelEQTest, ResponseStepsFromOneToTheMeanOfTheGains)
                     if (k != band)
                         others += std::abs (c.gains[k] - 1.0);
                 if (others == 0)
+                {
                     EXPECT_NEAR (amplitudeAt (e, rate, c.instance.frequency[band]),
                                  std::abs (2.0 + shelfAtCorner (c.gains[band], c.instance.q[band])) / 3.0, 1e-3);
+                }
             }
         }
     }

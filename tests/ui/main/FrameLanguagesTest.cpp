@@ -113,7 +113,9 @@ TEST (FrameLanguages, EveryCaptionFollowsTheLanguageAndFitsItsBox)
             // Texts without an entry show as written.
             EXPECT_EQ (shown, Translation::translate (key));
             if (c->getWidth() > 0 && shown.isNotEmpty())
+            {
                 EXPECT_TRUE (fits (shown, font, area, lines, squeeze)) << "\"" << shown << "\" in " << area.toString() << " at " << font.getHeight();
+            }
         }
     }
     EXPECT_EQ (tabTexts, juce::StringArray ({ "HOME", "ACCUEIL", "INICIO" }));

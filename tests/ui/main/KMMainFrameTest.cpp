@@ -114,7 +114,9 @@ TEST (KMMainFrame, TheTopBarIsLaidOutAsDrawnUp)
             ADD_FAILURE() << "not a " << e.kind;
 
         if (kind == "text" || kind == "label")
+        {
             EXPECT_EQ (key, e.key);
+        }
         if (*e.parameter != 0 && kind != "lamp")
         {
             ASSERT_NE (bound, nullptr);
@@ -132,7 +134,9 @@ TEST (KMMainFrame, TheTopBarIsLaidOutAsDrawnUp)
     for (auto* name : { "logoLabel2", "volumeLabel", "logoLabel1" })
         for (auto& c : controls)
             if (c->getName() == name)
+            {
                 EXPECT_EQ (dynamic_cast<juce::Label&> (*c).getText(), dynamic_cast<KelLabel&> (*c).getTextKey()); // no dictionary entry
+            }
 }
 
 TEST (KMMainFrame, PagesAndOverlaysLieInTheOrderTheyAreMade)

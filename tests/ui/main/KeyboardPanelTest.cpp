@@ -151,7 +151,9 @@ TEST (KeyboardPanel, AClickSoundsThatNoteAndItsReleaseStopsTheChanter)
             const double hold = f.param<KelDoubleParameter> ("MIDI_HOLDTIME").getValue();
             // Still sounding inside the hold time, silent after it.
             if (hold > 0.1)
+            {
                 EXPECT_EQ (f.currentNote(), note);
+            }
             f.blocks ((int) (hold / 1000.0 * kel::test::EngineFixture::rate / kel::test::EngineFixture::blockSize) + 4);
             EXPECT_EQ (f.currentNote(), -1);
         }

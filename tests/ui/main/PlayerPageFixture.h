@@ -60,8 +60,8 @@ struct PlayerPageFixture : FrameFixture
         {
             juce::MidiFile none;
             none.setTicksPerQuarterNote (96);
-            juce::FileOutputStream out (emptyMidi);
-            none.writeTo (out);
+            juce::FileOutputStream stream (emptyMidi);
+            none.writeTo (stream);
         }
         frame().setCurrentPanel (KMMainFrame::playRec);
         pumpFor (30);

@@ -197,7 +197,9 @@ TEST (SimpleMainPanel, TheScreensFollowTheCurrentPreset)
         // The compact row's screen shows the name too.
         for (auto& c : f.frame().getTopBarControls())
             if (c->getName() == "presetLabel_ecran")
+            {
                 EXPECT_EQ (dynamic_cast<juce::Label&> (*c).getText(), p.name);
+            }
     }
 
     // The program change: hidden while the preset has none, shown once bound.

@@ -150,11 +150,15 @@ TEST (SimplePlayerPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
         else if (kind == "editor")
             EXPECT_NE (dynamic_cast<juce::TextEditor*> (c), nullptr);
         else if (kind == "group")
+        {
             EXPECT_EQ (c->findColour (juce::GroupComponent::outlineColourId), juce::Colours::white);
+        }
         if (bound != nullptr)
             EXPECT_EQ (bound->getName(), e.parameter);
         else if (kind == "label" || kind == "text" || kind == "slider")
+        {
             EXPECT_STREQ (e.parameter, "");
+        }
     }
     EXPECT_EQ (dynamic_cast<juce::Slider&> (*controls[1]).getSliderStyle(), juce::Slider::LinearHorizontal);
     EXPECT_EQ (dynamic_cast<juce::Slider&> (*controls[6]).getSliderStyle(), juce::Slider::IncDecButtons);
@@ -794,7 +798,9 @@ TEST (SimplePlayerPanel, TouchModeKeepsTheListsDropDownsAndWidensTheCommentsScro
         pumpFor (40);
         for (int i = 0; i < f.frame().getNumChildComponents(); ++i)
             if (auto* chooser = dynamic_cast<ParameterChooserPanel*> (f.frame().getChildComponent (i)))
+            {
                 EXPECT_FALSE (chooser->isVisible()) << nth;
+            }
         juce::PopupMenu::dismissAllActiveMenus();
         pumpFor (20);
     }

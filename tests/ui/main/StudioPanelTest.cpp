@@ -375,7 +375,9 @@ TEST (StudioPanel, TheBackgroundHoldsThePanelsThePedalsAndThePaleDrones)
         const auto c = bg.getPixelAt (p.x, p.y);
         EXPECT_NEAR (c.getAlpha(), p.colour.getAlpha(), 1);
         if (p.colour.getAlpha() != 0)
+        {
             EXPECT_EQ (c.getRed() + c.getGreen() + c.getBlue(), 0);
+        }
     }
     EXPECT_GT (band.getAlpha(), panel.getAlpha());
 
@@ -407,7 +409,9 @@ TEST (StudioPanel, TheBackgroundHoldsThePanelsThePedalsAndThePaleDrones)
     for (int y = 386; y < 414; ++y)
         for (int x = 646; x < 674; ++x)
             if (juce::square (x + 0.5 - 660) + juce::square (y + 0.5 - 400) < juce::square (13.0)) // the pedal's window onto the lamp
+            {
                 ASSERT_EQ (bg.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << "," << y;
+            }
     EXPECT_GT (compared, 30000);
 
     // The page paints that picture and nothing else.
@@ -901,7 +905,9 @@ TEST (StudioPanel, WordsWithoutAnEntryStayAsWrittenInEveryLanguage)
         EXPECT_EQ (itemText (82, 2) + " " + itemText (82, 3) + " " + itemText (82, 4) + " " + itemText (82, 5), "1/1 1/2 1/4 1/8");
         for (const auto& e : board)
             if (e.kind == Kind::list)
+            {
                 EXPECT_EQ (f.as<juce::ComboBox> (e.number).getTextWhenNoChoicesAvailable(), "(no choices)");
+            }
     }
     language.setSelectedId (1, false);
     f.deliver();

@@ -105,7 +105,9 @@ TEST (FingeringControlPanel, EachButtonCallsItsOperation)
         f.deliver();
         EXPECT_EQ (mappings.size(), before + c.sizeChange);
         if (c.sizeChange > 0)
+        {
             EXPECT_NE (chosen.getSelectedId(), selected);
+        }
     }
 }
 
@@ -230,7 +232,9 @@ TEST (FingeringControlPanel, SaveAsAndSave)
         EXPECT_EQ (title, "_Morvin_mapping_configuration_save"); // no dictionary entry: shown as written
         ASSERT_EQ (confirmer.questions.size(), c.asked ? 1u : 0u);
         if (c.asked)
+        {
             EXPECT_TRUE (confirmer.questions[0].message.contains (data.getChildFile ("old.MVM").getFullPathName()));
+        }
         if (*c.written == 0)
             EXPECT_EQ (data.getChildFile ("old.MVM").loadFileAsString(), "keep me");
         else
@@ -314,7 +318,9 @@ TEST (FingeringControlPanel, TheUploadSendsTheWholeTablePacedWhileTheWindowPaint
         ASSERT_TRUE (entry.received) << fingering;
         EXPECT_EQ (entry.arrivalIndex, (int) before + fingering);
         if (last >= 0)
+        {
             EXPECT_GE (entry.arrivalMs - last, 5.0 - 0.01) << fingering;
+        }
         last = entry.arrivalMs;
     }
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);

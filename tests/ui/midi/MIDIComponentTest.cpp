@@ -94,7 +94,9 @@ TEST (MIDIComponent, ValueAndSwitchRows)
         EXPECT_EQ (type.isVisible(), r.isSwitch);
         EXPECT_EQ (ccNote.isEnabled(), r.isSwitch);
         if (! r.isSwitch)
+        {
             EXPECT_EQ (ccNote.getText(), "CC");
+        }
     }
 }
 
@@ -159,7 +161,9 @@ TEST (MIDIComponent, ExportPCList)
         f.runDialog ("exportPCListButton", { kel::test::typeName (c.typed), kel::test::pressOk, kel::test::pressCancel });
         ASSERT_EQ (confirmer.questions.size(), c.asked ? 1u : 0u);
         if (c.asked)
+        {
             EXPECT_TRUE (confirmer.questions[0].message.contains (folder.getChildFile ("old.CSV").getFullPathName()));
+        }
         if (*c.written == 0)
         {
             EXPECT_EQ (f.lastPath(), before);

@@ -130,7 +130,9 @@ TEST (MIDIControllerPanel, AnotherDefaultChanterShowsItsNoteAndChannelsAndIsWrit
         EXPECT_EQ (f.common<KelNoteParameter> ("MIDI_BB3_EQUIV").getValue(), c.note);
         EXPECT_EQ (f.shownNote(), NotationManager::getNoteName (c.note));
         if (c.chanterChannelItem > 0)
+        {
             EXPECT_EQ (f.common<KelStringEnumParameter> ("MIDI_CHANTER_CHANNEL").getSelectedId(), c.chanterChannelItem);
+        }
         juce::String item1000;
         for (int i = 0; i < current.getNumItems(); ++i)
             if (current.getItemId (i) == 1000)

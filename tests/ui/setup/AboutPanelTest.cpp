@@ -193,7 +193,9 @@ TEST (AboutPanel, ExportAddsTheExtensionUnlessPresentAndStoresThePathAsChosen)
         EXPECT_TRUE (f.exchange.getChildFile (c.written).existsAsFile());
         EXPECT_EQ (f.lastPath(), chosen.getFullPathName());
         if (juce::String (c.typed) != c.written)
+        {
             EXPECT_FALSE (chosen.exists());
+        }
     }
     // The extension test ignores case, so none of the names above made two files.
     EXPECT_EQ (f.exchange.findChildFiles (juce::File::findFiles, false).size(), 4);
@@ -230,7 +232,9 @@ TEST (AboutPanel, ExportWritesThePresetAsStoredThroughTheChooser)
     auto* preset = root->getChildElement (0);
     EXPECT_EQ (preset->getTagName(), "PRESET");
     if (preset->hasAttribute ("GAIN"))
+    {
         EXPECT_DOUBLE_EQ (preset->getDoubleAttribute ("GAIN"), storedGain);
+    }
 
     // Over an existing file the chooser asks first; Cancel keeps its bytes.
     written.replaceWithText ("keep me");

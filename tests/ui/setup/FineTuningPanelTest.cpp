@@ -183,10 +183,14 @@ TEST (FineTuningPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
         {
             EXPECT_EQ (label->getFontNumber(), e.text[0] == '=' ? 3 : 0);
             if (e.text[0] != '=')
+            {
                 EXPECT_EQ (label->getTextKey(), e.text);
+            }
         }
         else if (auto* button = dynamic_cast<KelTextButton*> (&c))
+        {
             EXPECT_EQ (button->getTextKey(), e.text);
+        }
         if (dynamic_cast<juce::GroupComponent*> (&c) != nullptr)
         {
             bool self = true, children = true;

@@ -300,7 +300,9 @@ TEST (HintPanel, NoViewExistsWhileTheOverlayIsHiddenOrNotYetPainted)
         FrameFixture f (kel::test::writeFrameLibrary, { false, 1 });
         kel::test::pumpFor (30);
         if (! f.frame().getHintPanel().isShowing())
+        {
             EXPECT_EQ (f.frame().getHintPanel().getView(), nullptr);
+        }
         EXPECT_NE (viewAfterPaint (f), nullptr);
         EXPECT_EQ (RecordingHintView::alive(), 1);
     }
@@ -359,7 +361,9 @@ TEST (HintPanel, LinksElsewhereGoToTheOpenerAndThePageStays)
         EXPECT_EQ (view->navigationRequested (l.address), l.inPlace);
         EXPECT_EQ (opener.opened.size(), l.inPlace ? 0 : 1);
         if (! l.inPlace)
+        {
             EXPECT_EQ (opener.opened[0], l.address);
+        }
     }
     opener.opened.clear();
     view->newWindowRequested ("https://www.example.org/new");

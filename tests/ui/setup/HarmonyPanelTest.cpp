@@ -168,8 +168,8 @@ struct HarmonyFixture : TuningFixture
     {
         const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (fileName);
         file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (snapshot(), out);
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (snapshot(), stream);
     }
 };
 } // namespace
@@ -198,7 +198,9 @@ TEST (HarmonyPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
         {
             EXPECT_EQ (label->getFontNumber(), e.text[0] == '=' || juce::String (e.name).endsWith ("_lcd") ? 3 : 0);
             if (e.text[0] != '=')
+            {
                 EXPECT_EQ (label->getTextKey(), e.text);
+            }
         }
         else if (auto* button = dynamic_cast<KelTextButton*> (&c))
         {

@@ -191,8 +191,8 @@ TEST (KelSavePreset, ImportShowsOnlyAFileOfOnePresetAndPreselectsItsFolder)
         juce::String text;
         bool savedAsBefore; // the dialog was used to save as before
         bool shown;
-        int folderId;
-        const char* name;
+        int folderId = 0;
+        const char* name = nullptr;
     } cases[] = {
         { "no preset", "none.PST", "<KEL_PRESET_LIST NAME=\"x\"><OTHER/></KEL_PRESET_LIST>", false, false },
         { "two presets", "two.PST", kel::test::presetListText ({ { "", { "p", "q" } } }, "two"), false, false },
@@ -258,9 +258,9 @@ TEST (KelSavePreset, SaveStoresWhatTheFieldsSayOrStaysOpenWhenTheyCannotBeStored
         int current;
         std::function<void (SaveFixture&)> before, edit; // before the showing, after it
         bool saves;
-        juce::String stored; // the preset's name in the library afterwards
-        PresetFolders file;
-        juce::StringArray questions;
+        juce::String stored {}; // the preset's name in the library afterwards
+        PresetFolders file {};
+        juce::StringArray questions {};
     } cases[] = {
         { "the chosen folder", 1001, {}, [] (SaveFixture& f) { f.setName ("n"); f.chooseFolder (2); },
           true, "n", { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e", "n" } } } },
@@ -424,8 +424,10 @@ TEST (KelSavePreset, CaptionsFollowTheLanguageAndFitInFrenchAndSpanish)
             const auto area = caption->getBorderSize().subtractedFrom (caption->getLocalBounds());
             const float width = caption->getFont().getStringWidthFloat (caption->getText());
             if (l.mustFit)
+            {
                 EXPECT_LT (width, (float) area.getWidth()) << key << " \"" << caption->getText() << "\" needs " << width
                                                             << " of " << area.getWidth() << " (label " << caption->getWidth() << ")";
+            }
         }
         for (auto* button : { &f.dialog.getSaveButton(), &f.dialog.getCancelButton() })
         {
@@ -434,8 +436,10 @@ TEST (KelSavePreset, CaptionsFollowTheLanguageAndFitInFrenchAndSpanish)
             EXPECT_NE (button->getButtonText(), key);
             const float width = look.getTextButtonFont (*button, button->getHeight()).getStringWidthFloat (button->getButtonText());
             if (l.mustFit)
+            {
                 EXPECT_LT (width, (float) button->getWidth()) << key << " \"" << button->getButtonText() << "\" needs " << width
                                                                << " of " << button->getWidth();
+            }
         }
     }
 }

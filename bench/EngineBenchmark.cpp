@@ -48,9 +48,9 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
 
         // E, a fifth above Low A: its harmony row sounds too.
         for (const char* setting : { "NEXT_NOTE=77", "CHANTER_SECOND_ACTIVE=true", "DRONE_ON=true" })
-            kel::bench::applySetting (*engine.parameterManager, setting);
+            kel::bench::applySetting (*engine.getParameterManager(), setting);
         for (const char* setting : settings)
-            kel::bench::applySetting (*engine.parameterManager, setting);
+            kel::bench::applySetting (*engine.getParameterManager(), setting);
         if (start)
             start (engine, folder.get());
         session.settle();
@@ -65,7 +65,7 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
         }
 
         // Measure only the sound asked for.
-        if (engine.getCurrentNote() < 0 || engine.chanter->getCurrentNote (1) < 0 || ! engine.drones->isPlaying()
+        if (engine.getCurrentNote() < 0 || engine.getChanter()->getCurrentNote (1) < 0 || ! engine.getDrones()->isPlaying()
             || isSilent (buffer))
         {
             state.SkipWithError ("the chanter, its harmony row and the drones are not all sounding");
@@ -125,7 +125,7 @@ void engineBlockRecordingWav (benchmark::State& state)
                 juce::Thread::sleep (1);
         },
         [] (KelSource& engine, const juce::File& dataFolder) {
-            const auto& registry = *engine.parameterManager;
+            const auto& registry = *engine.getParameterManager();
             registry.findParameterAs<KelStringParameter> ("RECORDER_LAST_FILE")
                 ->setValue (dataFolder.getChildFile ("bench.wav").getFullPathName(), false);
             registry.findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")->setValue (true, false);

@@ -181,7 +181,7 @@ EngineSession::EngineSession (const juce::File& dataFolder, int blockSize, doubl
         servicesUp = true;
 
         engine = std::make_unique<KelSource>();
-        if (engine->chanter->getNumNotes() == 0)
+        if (engine->getChanter()->getNumNotes() == 0)
             throw Error ("no playable chanter in the library of " + dataFolder.getFullPathName());
 
         engine->prepareToPlay (blockSize, sampleRate);

@@ -43,7 +43,7 @@ struct ProbedWindow : juce::Component
 
     explicit ProbedWindow (KelSource& engine)
     {
-        frame = std::make_unique<KMMainFrame> (&engine, engine.parameterManager.get());
+        frame = std::make_unique<KMMainFrame> (&engine, engine.getParameterManager());
         addAndMakeVisible (*frame);
         probe.setInterceptsMouseClicks (false, false);
         addAndMakeVisible (probe);

@@ -57,7 +57,7 @@ void BM_MainFrameBuiltAndDrawn (benchmark::State& state)
         for (auto _ : state)
         {
             const auto start = Clock::now();
-            auto frame = std::make_unique<KMMainFrame> (&engine, engine.parameterManager.get());
+            auto frame = std::make_unique<KMMainFrame> (&engine, engine.getParameterManager());
             const auto picture = kel::bench::snapshotOf (*frame);
             const double took = std::chrono::duration<double> (Clock::now() - start).count();
             benchmark::DoNotOptimize (picture.getPixelAt (0, 0));

@@ -34,8 +34,8 @@ void BM_ConsoleRefreshWithAFullLog (benchmark::State& state)
     kel::bench::FactoryDataFolder folder;
     kel::bench::EngineSession session (folder.get(), 256, 48000.0);
     auto& engine = session.getEngine();
-    auto* log = engine.parameterManager->findParameterAs<KelStringParameter> ("MIDI_LAST_INPUT");
-    MIDIConsole console (engine.parameterManager.get(), &engine);
+    auto* log = engine.getParameterManager()->findParameterAs<KelStringParameter> ("MIDI_LAST_INPUT");
+    MIDIConsole console (engine.getParameterManager(), &engine);
     console.setBounds (0, 0, MIDIConsole::width, MIDIConsole::height);
 
     // Two full logs of console lines, alternated so each refresh is a change.
@@ -71,7 +71,7 @@ void BM_CalibrationGraphWithFullHistories (benchmark::State& state)
     kel::bench::FactoryDataFolder folder;
     kel::bench::EngineSession session (folder.get(), 256, 48000.0);
     auto& engine = session.getEngine();
-    auto& registry = *engine.parameterManager;
+    auto& registry = *engine.getParameterManager();
     MorvinControlPanel panel (&registry, &engine);
     panel.setBounds (0, 0, MorvinControlPanel::width, MorvinControlPanel::height);
 
@@ -79,7 +79,7 @@ void BM_CalibrationGraphWithFullHistories (benchmark::State& state)
     registry.findParameterAs<KelStringEnumParameter> ("SENSOR_SELECTION")->setSelectedId (2, false);
     registry.findParameterAs<KelBoolParameter> ("SENSOR_CALIBRATION_ON")->setValue (true, false);
     registry.findParameterAs<KelBoolParameter> ("SENSOR_CALIBRATION_SLOW")->setValue (slow, false);
-    auto* control = engine.sensorControl.get();
+    auto* control = engine.getSensorControl();
     for (int block = 0; block < 100; ++block)
     {
         juce::MidiBuffer readings;

@@ -88,7 +88,7 @@ void presetSwitch (benchmark::State& state)
 
         // E held on the chanter, the drones going.
         for (const char* setting : { "NEXT_NOTE=77", "DRONE_ON=true" })
-            kel::bench::applySetting (*engine.parameterManager, setting);
+            kel::bench::applySetting (*engine.getParameterManager(), setting);
         session.settle();
 
         DeviceThread device (engine);

@@ -98,9 +98,9 @@ void tunePlaysThroughTheEngine (benchmark::State& state)
         const auto tune = writeMidiTune (folder.get(), 400);
         kel::bench::EngineSession session (folder.get(), blockSize, sampleRate);
         auto& engine = session.getEngine();
-        engine.tunePlayer->loadFile (tune);
-        auto* playing = engine.parameterManager->findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
-        kel::bench::applySetting (*engine.parameterManager, "DRONE_ON=true");
+        engine.getTunePlayer()->loadFile (tune);
+        auto* playing = engine.getParameterManager()->findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
+        kel::bench::applySetting (*engine.getParameterManager(), "DRONE_ON=true");
         session.settle();
 
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -135,7 +135,7 @@ void seekToTheEnd (benchmark::State& state, bool midi)
         kel::bench::FactoryDataFolder folder;
         kel::bench::EngineSession session (folder.get(), blockSize, sampleRate);
         auto& engine = session.getEngine();
-        auto& player = *engine.tunePlayer;
+        auto& player = *engine.getTunePlayer();
         if (midi)
             player.loadFile (writeMidiTune (folder.get(), longTuneEntries / 2)); // two events a note
         else
@@ -146,7 +146,7 @@ void seekToTheEnd (benchmark::State& state, bool midi)
             return;
         }
 
-        auto& registry = *engine.parameterManager;
+        auto& registry = *engine.getParameterManager();
         auto* playing = registry.findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
         auto* position = registry.findParameterAs<KelDoubleParameter> ("PLAYER_POSITION");
         const double lastBeat = juce::jmax (0.0, player.getTuneLength() - 1.0);
@@ -180,7 +180,7 @@ void bwwTuneLoads (benchmark::State& state)
         kel::bench::FactoryDataFolder folder;
         const auto tune = writeBWWTune (folder.get(), longTuneEntries);
         kel::bench::EngineSession session (folder.get(), blockSize, sampleRate);
-        auto& player = *session.getEngine().tunePlayer;
+        auto& player = *session.getEngine().getTunePlayer();
         for (auto _ : state)
         {
             player.loadFile (tune);

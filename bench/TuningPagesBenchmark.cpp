@@ -39,7 +39,7 @@ void BM_TuningPageRepainted (benchmark::State& state)
         kel::bench::hideFirstRunOverlays();
         session.settle();
         const kel::bench::ScopedProgramLook look;
-        KMMainFrame frame (&engine, engine.parameterManager.get());
+        KMMainFrame frame (&engine, engine.getParameterManager());
         frame.setCurrentPanel (page);
         session.pump();
         // The first drawing decodes and caches the pictures: not the figure.

@@ -360,7 +360,7 @@ void applyPreset (KelSource& engine, const juce::String& name)
         throw kel::bench::Error ("no preset named \"" + name + "\" (--list-presets lists them)");
 
     engine.setCurrentPreset (code);
-    if (engine.currentPresetCode != code)
+    if (engine.getCurrentPresetCode() != code)
         throw kel::bench::Error ("the preset \"" + name + "\" cannot be loaded");
 }
 
@@ -420,7 +420,7 @@ private:
 void listPresets (const Options& options)
 {
     kel::bench::EngineSession session (options.data, options.block, options.rate);
-    const auto* list = session.getEngine().parameterManager->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
+    const auto* list = session.getEngine().getParameterManager()->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
     if (list == nullptr)
         throw kel::bench::Error ("the engine has no preset list");
 
@@ -434,8 +434,8 @@ void loadTune (KelSource& engine, const juce::File& tune)
 {
     if (! tune.existsAsFile())
         throw kel::bench::Error ("tune not found: " + tune.getFullPathName());
-    engine.tunePlayer->loadFile (tune);
-    if (! engine.tunePlayer->hasLoadSucceeded())
+    engine.getTunePlayer()->loadFile (tune);
+    if (! engine.getTunePlayer()->hasLoadSucceeded())
         throw kel::bench::Error ("the tune cannot be played: " + tune.getFullPathName());
 }
 
@@ -448,7 +448,7 @@ void listTune (const Options& options)
     loadTune (engine, options.tune);
     session.settle();
 
-    const auto& registry = *engine.parameterManager;
+    const auto& registry = *engine.getParameterManager();
     const auto textOf = [&] (const char* name) {
         return registry.findParameterAs<KelStringParameter> (name)->getValue();
     };
@@ -457,10 +457,10 @@ void listTune (const Options& options)
     std::cout << "type: " << textOf ("PLAYER_TYPE") << '\n';
     std::cout << "tempo: " << std::lround (tempo) << '\n';
     std::cout << "duration: " << textOf ("PLAYER_DURATION_MIN") << '\n';
-    for (const auto& comment : engine.tunePlayer->getComments())
+    for (const auto& comment : engine.getTunePlayer()->getComments())
         std::cout << "comment: " << comment << '\n';
 
-    const auto* tune = engine.tunePlayer->getTune();
+    const auto* tune = engine.getTunePlayer()->getTune();
     if (tune == nullptr || tune->isMidi())
         return;
     for (const auto& entry : tune->entries)
@@ -476,7 +476,7 @@ void listTune (const Options& options)
     file cannot be made. */
 void startWavRecording (KelSource& engine, const juce::File& target)
 {
-    const auto& registry = *engine.parameterManager;
+    const auto& registry = *engine.getParameterManager();
     registry.findParameterAs<KelStringParameter> ("RECORDER_LAST_FILE")->setValue (target.getFullPathName(), false);
     registry.findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")->setValue (true, false);
     if (! engine.hasRecorderFile() || ! (engine.isRecording() || engine.isRecorderArmed()))
@@ -505,7 +505,7 @@ void checkWavRecording (const KelSource& engine, const juce::File& target)
 void finishWavRecording (KelSource& engine, const juce::File& target)
 {
     if (engine.isRecording() || engine.isRecorderArmed())
-        engine.parameterManager->findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")->setValue (false, false);
+        engine.getParameterManager()->findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")->setValue (false, false);
 
     // An automatic stop leaves closing the file to the message thread's poller.
     for (int waited = 0; engine.hasRecorderFile(); ++waited)
@@ -538,7 +538,7 @@ struct OverwriteTakes : QuestionConfirmer
 
 void startTake (KelSource& engine)
 {
-    engine.parameterManager->findParameterAs<KelBoolParameter> ("PLAYER_ISRECORDING")->setValue (true, false);
+    engine.getParameterManager()->findParameterAs<KelBoolParameter> ("PLAYER_ISRECORDING")->setValue (true, false);
     if (! engine.isTakeRecording())
         throw kel::bench::Error ("the take cannot start");
 }
@@ -548,7 +548,7 @@ void finishTake (KelSource& engine)
 {
     // The poller moves the blocks' events into the take, and may write its file.
     MessageThreadPoller::pollNow();
-    engine.parameterManager->findParameterAs<KelBoolParameter> ("PLAYER_ISRECORDING")->setValue (false, false);
+    engine.getParameterManager()->findParameterAs<KelBoolParameter> ("PLAYER_ISRECORDING")->setValue (false, false);
     MessageThreadPoller::pollNow();
     std::cout << "take: "
               << (engine.isTemporaryMidiRecording() ? KelSource::getTemporaryMidiFile().getFullPathName()
@@ -584,17 +584,17 @@ bool exportAbc (KelSource& engine, kel::bench::EngineSession& session, const Opt
 {
     loadTune (engine, options.tune);
     for (const auto& setting : options.settings)
-        kel::bench::applySetting (*engine.parameterManager, setting);
+        kel::bench::applySetting (*engine.getParameterManager(), setting);
     session.settle();
-    if (! engine.tunePlayer->isMidiTune())
+    if (! engine.getTunePlayer()->isMidiTune())
         throw kel::bench::Error ("--abc wants a MIDI tune: " + options.tune.getFullPathName());
 
     const auto title = options.abcTitle.value_or (
-        engine.parameterManager->findParameterAs<KelStringParameter> ("PLAYER_TITLE")->getValue());
+        engine.getParameterManager()->findParameterAs<KelStringParameter> ("PLAYER_TITLE")->getValue());
     std::optional<PrintingOpener> printing;
     if (! options.abcOpen)
         printing.emplace();
-    return engine.tunePlayer->convertToABC (title, options.abcAuthor, options.abcMeasure, options.abcThreshold);
+    return engine.getTunePlayer()->convertToABC (title, options.abcAuthor, options.abcMeasure, options.abcThreshold);
 }
 
 /** The steps that render nothing; the exit code. */
@@ -618,15 +618,15 @@ double render (const Options& options)
 
     kel::bench::EngineSession session (options.data, options.block, options.rate);
     auto& engine = session.getEngine();
-    Watches watches (*engine.parameterManager, options.watches);
+    Watches watches (*engine.getParameterManager(), options.watches);
     if (options.preset.isNotEmpty())
         applyPreset (engine, options.preset);
     const bool withTune = options.tune != juce::File();
     if (withTune)
         loadTune (engine, options.tune);
     for (const auto& setting : options.settings)
-        kel::bench::applySetting (*engine.parameterManager, setting);
-    auto* playing = engine.parameterManager->findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
+        kel::bench::applySetting (*engine.getParameterManager(), setting);
+    auto* playing = engine.getParameterManager()->findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
     if (withTune)
         playing->setValue (true, false);
     const bool recordingWav = options.recordWav != juce::File();
@@ -643,7 +643,7 @@ double render (const Options& options)
 
     // A tune ends when the player stops it, and never plays much past its duration.
     const auto framesOf = [&] (double seconds) { return (juce::int64) std::ceil (seconds * options.rate); };
-    const auto tuneSeconds = withTune ? engine.parameterManager->findParameterAs<KelDoubleParameter> ("PLAYER_DURATION")->getValue() : 0.0;
+    const auto tuneSeconds = withTune ? engine.getParameterManager()->findParameterAs<KelDoubleParameter> ("PLAYER_DURATION")->getValue() : 0.0;
     const auto tuneLimit = framesOf (tuneSeconds + tuneOverrunSeconds + tailSeconds);
     juce::int64 tuneEnd = withTune ? tuneLimit : 0;
     bool tuneEnded = false;

@@ -233,7 +233,7 @@ void playEngine (KelSource& engine, std::initializer_list<int> notePerBlock)
 
 void playPresets (KelSource& engine, int maxPresets)
 {
-    auto* list = engine.parameterManager->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
+    auto* list = engine.getParameterManager()->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
     if (list == nullptr)
         return;
 
@@ -297,9 +297,9 @@ void playTune (std::unique_ptr<Tune> tune)
     freshDataFolder();
     auto engine = std::make_unique<KelSource>();
     engine->prepareToPlay (blockSize, sampleRate);
-    engine->tunePlayer->setTune (std::move (tune));
+    engine->getTunePlayer()->setTune (std::move (tune));
 
-    auto& registry = *engine->parameterManager;
+    auto& registry = *engine->getParameterManager();
     auto* playing = registry.findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
     playing->setValue (true, false);
     playEngine (*engine, { -1, -1, -1, -1 });

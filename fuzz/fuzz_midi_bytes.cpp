@@ -21,14 +21,14 @@ constexpr int maxBlocks = 64;
 
 void selectItem (KelSource& engine, const char* name, int index)
 {
-    if (auto* list = engine.parameterManager->findParameterAs<KelStringEnumParameter> (name))
+    if (auto* list = engine.getParameterManager()->findParameterAs<KelStringEnumParameter> (name))
         if (list->getNumItems() > 0)
             list->setSelectedId (list->getItemId (index % list->getNumItems()), false);
 }
 
 void setSwitch (KelSource& engine, const char* name, bool on)
 {
-    if (auto* flag = engine.parameterManager->findParameterAs<KelBoolParameter> (name))
+    if (auto* flag = engine.getParameterManager()->findParameterAs<KelBoolParameter> (name))
         flag->setValue (on, false);
 }
 } // namespace
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     selectItem (*engine, "MIDI_CONTROL_CHANNEL", data[2]);
     if ((data[3] & 1) != 0)
     {
-        if (auto* type = engine->parameterManager->findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT"))
+        if (auto* type = engine->getParameterManager()->findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT"))
             type->setSelectedId (sensorChanter, false);
     }
     else

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto engine = std::make_unique<KelSource>();
     engine->prepareToPlay (kel::fuzz::blockSize, kel::fuzz::sampleRate);
-    auto& control = *engine->sensorControl;
+    auto& control = *engine->getSensorControl();
     control.loadConfiguration (file);
     const auto loaded = thresholdsOf (control);
     for (const auto& [on, off] : loaded)

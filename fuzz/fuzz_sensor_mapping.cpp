@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto engine = std::make_unique<KelSource>();
     engine->prepareToPlay (kel::fuzz::blockSize, kel::fuzz::sampleRate);
-    auto& control = *engine->sensorControl;
+    auto& control = *engine->getSensorControl();
     control.loadFingering ("fuzz.MVM");
 
     // Every fingering the device can send, as CC 94 (hole 8 closed) or 95.

@@ -373,17 +373,17 @@ void takeSnapshots (const Options& options)
     Translation::setCurrentLanguage (languages[options.language]);
 
     for (const auto& setting : options.settings)
-        kel::bench::applySetting (*engine.parameterManager, setting);
+        kel::bench::applySetting (*engine.getParameterManager(), setting);
     session->settle();
 
     const kel::bench::ScopedProgramLook look;
-    KMMainFrame frame (&engine, engine.parameterManager.get());
+    KMMainFrame frame (&engine, engine.getParameterManager());
     frame.setVisible (true);
     pumpMessages();
 
     if (options.tune != juce::File())
     {
-        engine.tunePlayer->loadFile (options.tune);
+        engine.getTunePlayer()->loadFile (options.tune);
         pumpMessages();
     }
 

@@ -3,13 +3,14 @@
 #include "KelChanterSource.h"
 #include "EngineLimits.h"
 #include "KelDroneSource.h"
+#include "KelPreferences.h"
 #include "KelSourceMapperHost.h"
-#include "MidiTakeQueue.h"
-#include "PresetList.h"
+#include "MidiTakeRecorder.h"
+#include "PresetStore.h"
 #include "SamplePins.h"
+#include "WavRecorder.h"
 #include "app/DirectoryManagerGroup.h"
 #include "app/KelParameterManager.h"
-#include "app/KeptElement.h"
 #include "app/ParameterOwnership.h"
 #include "app/SettingsSaver.h"
 #include "input/MidiMapperHolder.h"
@@ -79,17 +80,16 @@ public:
     ~KelSource() override;
 
     //==========================================================================
-    // Public state read by the pages and other engine parts.
-    std::unique_ptr<KelParameterManager> parameterManager;
-    const juce::String dataFolder;
-    std::unique_ptr<KelChanterSource> chanter;
-    std::unique_ptr<KelDroneSource> drones;
-    MidiMapperHolder mapper; // called as an EngineMapper here
-    std::unique_ptr<BWWReader> tunePlayer;
-    std::unique_ptr<MorvinControl> sensorControl;
-    juce::MidiKeyboardState keyboardState;
-    juce::OwnedArray<PresetList> presetFolders;
-    std::atomic<int> currentPresetCode { 1001 };
+    // The engine's parts, for the pages and the other engine parts.
+    KelParameterManager* getParameterManager() const noexcept { return parameterManager.get(); }
+    const juce::String& getDataFolder() const noexcept { return dataFolder; }
+    KelChanterSource* getChanter() const noexcept { return chanter.get(); }
+    KelDroneSource* getDrones() const noexcept { return drones.get(); }
+    MidiMapper* getMapper() const noexcept { return mapper.get(); }
+    BWWReader* getTunePlayer() const noexcept { return tunePlayer.get(); }
+    MorvinControl* getSensorControl() const noexcept { return sensorControl.get(); }
+    /** The on-screen keyboard's notes; the block feeds it what it plays. */
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
 
     //==========================================================================
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
@@ -133,10 +133,14 @@ public:
     void setCurrentPreset (int code);
     void setNextPresetCode (int code, bool force);
     int getNextPresetCode() const noexcept { return nextPresetCode; }
+    /** The preset the sound comes from. */
+    int getCurrentPresetCode() const noexcept { return currentPresetCode; }
+    /** The preset folders' names, in folder order (a folder's index + 1 is its number). */
+    juce::StringArray getPresetFolderNames() const;
     juce::String getPresetName (int code) const;
     int getPresetCode (const juce::String& name) const;
     bool getIsPresetFactory (int code) const;
-    const PresetList& getHiddenPresets() const noexcept { return hiddenPresets; }
+    const PresetList& getHiddenPresets() const noexcept { return presets.getHidden(); }
     bool loadCurrentPresetContent (const juce::XmlElement& preset, bool modified);
     bool isPresetLoading() const noexcept { return presetLoading; }
 
@@ -218,7 +222,7 @@ public:
     static juce::File getPrefsFile();
 
     /** The preferences file's saver; null while the engine is being built. */
-    const SettingsSaver* getPrefsSaver() const noexcept { return prefsSaver.get(); }
+    const SettingsSaver* getPrefsSaver() const noexcept { return prefs != nullptr ? prefs->getSaver() : nullptr; }
 
     //==========================================================================
     // Recorders. The WAV recorder writes what the block outputs before the
@@ -226,10 +230,10 @@ public:
     // against the metronome into the temporary "tempo.MID".
 
     /** The WAV file holds this many samples a channel in memory at most. */
-    static constexpr int recorderQueueSamples = 32768;
+    static constexpr int recorderQueueSamples = WavRecorder::queueSamples;
     /** The block hands its output to the WAV file's queue in runs of this
         many frames: fewer than this may wait in the engine. */
-    static constexpr int recorderFlushFrames = 2048;
+    static constexpr int recorderFlushFrames = WavRecorder::flushFrames;
 
     /** The record button (every change of RECORDER_ISRECORDING): stops, or
         opens RECORDER_LAST_FILE and records or arms. Message thread. */
@@ -256,15 +260,15 @@ public:
         its owner may enter. */
     static juce::File getTemporaryMidiFile();
 
-    bool isRecording() const noexcept { return recording; }
-    bool isRecorderArmed() const noexcept { return recorderArmed; }
-    bool isTakeRecording() const noexcept { return midiTakeRecording; }
+    bool isRecording() const noexcept;
+    bool isRecorderArmed() const noexcept;
+    bool isTakeRecording() const noexcept;
     /** A WAV file is open (recording, armed, or stopped and not yet closed). */
     bool hasRecorderFile() const noexcept;
     /** Samples a channel the block could not queue (the queue was full). */
-    juce::int64 getLostRecorderSamples() const noexcept { return lostRecorderSamples; }
+    juce::int64 getLostRecorderSamples() const noexcept;
     /** Take events the block could not queue. */
-    juce::int64 getLostTakeEvents() const noexcept { return lostTakeEvents; }
+    juce::int64 getLostTakeEvents() const noexcept;
     /** Samples a channel queued and not yet written to the file. */
     juce::int64 getRecorderSamplesWaiting() const noexcept;
     /** Why the last recording's file could not be written (the system's
@@ -272,7 +276,7 @@ public:
         poll, which warns once. Message thread. */
     juce::String getRecorderFailure() const;
     /** Held by the message thread while it installs or removes the writer. */
-    const juce::CriticalSection& getRecorderLock() const noexcept { return recorderLock; }
+    const juce::CriticalSection& getRecorderLock() const noexcept;
 
     //==========================================================================
     // Observed by tests and the pages.
@@ -285,7 +289,6 @@ public:
     double getHumanizePitch() const noexcept { return humanizePitch; }
     double getHumanizeVolume() const noexcept { return humanizeVolume; }
     const juce::CriticalSection& getEngineLock() const noexcept { return engineLock; }
-    KelDroneSource* getDrones() const noexcept { return drones.get(); }
 
     /** Meter steps of 3 dB from -21 dBFS: 0 to 7. */
     static int levelOf (double rms);
@@ -294,7 +297,10 @@ private:
     template <typename Kind>
     Kind* own (const char* name);
     template <typename Kind>
-    Kind* find (const char* name) const;
+    Kind* find (const char* name) const
+    {
+        return parameterManager->findParameterAs<Kind> (name);
+    }
     void applyOutputMode();
     void sizeScratch (int n);
     void decideNote (const juce::MidiBuffer& events, int n, bool& restrike);
@@ -308,27 +314,23 @@ private:
                        float gain, float balance, double blockSeconds);
     void meter (const juce::AudioBuffer<float>& buffer, int start, int n, double blockSeconds);
     void startRecorderIfArmed();
-    void setRecorderIdle();
-    void closeStoppedRecording();
     void pollRecorders();
-    void writeRecorder (const juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
-    bool flushRecorderStage (juce::AudioFormatWriter::ThreadedWriter& writer) noexcept;
-    void closeWriter (std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer);
-    void reportRecorderFailure();
-    bool openRecorderFile (const juce::File& file);
-    void drainTake();
-    int codeOf (int folderIndex, int presetIndex) const noexcept { return (folderIndex + 1) * 1000 + presetIndex + 1; }
-    juce::XmlElement* presetAt (int code) const;
-    bool removeUnreadableUserFile() const;
-    int countPresets() const;
-    int findPreset (const juce::String& name, int& presetIndex) const;
-    void sortPresetFolders();
     /** 2^((69 - fundamental) / 12): from the fundamental's frequency to A3's. */
     static double aboveFundamental (int fundamentalNote);
     void endPresetEdit();
     void pinSamples (const juce::XmlElement& preset, SamplePins& pins);
     void finishRelease();
-    bool writePrefs();
+
+    std::unique_ptr<KelParameterManager> parameterManager;
+    const juce::String dataFolder;
+    std::unique_ptr<KelChanterSource> chanter;
+    std::unique_ptr<KelDroneSource> drones;
+    MidiMapperHolder mapper; // called as an EngineMapper here
+    std::unique_ptr<BWWReader> tunePlayer;
+    std::unique_ptr<MorvinControl> sensorControl;
+    juce::MidiKeyboardState keyboardState;
+    PresetStore presets;
+    std::atomic<int> currentPresetCode { 1001 };
 
     // Effects, in the order presets store them.
     juce::OwnedArray<KelGenericEffect> effects;
@@ -345,53 +347,21 @@ private:
     // What the mapper sees of the engine; the destructor resets the mapper first.
     KelSourceMapperHost mapperHost { *this };
 
-    std::unique_ptr<SettingsSaver> prefsSaver;
-    KeptElement deviceSetup { "DEVICESETUP" }; // from the preferences read at start, written back as read
+    std::unique_ptr<KelPreferences> prefs;
     std::unique_ptr<DirectoryManagerGroup> catalogue;
     DirectoryManager* valveArchive = nullptr;
     DirectoryManager* metronomeArchive = nullptr;
     std::unique_ptr<EffectSource> valve;
     std::unique_ptr<Metronome> metronome;
+    std::unique_ptr<WavRecorder> recorder;
+    std::unique_ptr<MidiTakeRecorder> take;
+    int recorderPollerTask = 0;
 
     juce::AudioBuffer<float> chanterBuffer, harmonyBuffer, droneBuffer, auxBuffer;
     int scratchCapacity = 0;
     juce::MidiBuffer blockMidi;
     juce::CriticalSection engineLock;
-    juce::CriticalSection recorderLock;
 
-    // The WAV writer: the active one is what the block writes to, changed only
-    // under the recorder lock, and whoever exchanges it for null owns it. The
-    // block hands the one it took away to the message thread, which deletes it.
-    struct WrittenCounter : juce::AudioFormatWriter::ThreadedWriter::IncomingDataReceiver
-    {
-        std::atomic<juce::int64> written { 0 }; // samples the recorder thread wrote to the file
-
-        void reset (int, double, juce::int64) override { written = 0; }
-        void addBlock (juce::int64, const juce::AudioBuffer<float>&, int, int numSamples) override { written += numSamples; }
-    };
-    juce::TimeSliceThread recorderThread { "Audio Recorder Thread" };
-    juce::AudioFormatWriter::ThreadedWriter* activeWriter = nullptr; // owned; under recorderLock
-    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> retiredWriter { nullptr };
-    std::unique_ptr<WrittenCounter> writtenCounter;
-    // Handing samples to the writer wakes its thread: the block's output
-    // waits here until a few blocks can go at once. Touched by whoever holds
-    // the recorder lock, the block through its try-lock.
-    static constexpr int recorderStageFrames = largestBlock;
-    juce::AudioBuffer<float> recorderStage { 2, recorderStageFrames };
-    std::atomic<int> stagedFrames { 0 };
-    std::atomic<double> recorderRate { 0 };
-    // The last recording's file: its first write error (errno) set by the
-    // recorder thread, read by the message thread's poller, which warns once.
-    std::shared_ptr<std::atomic<int>> recorderFailure;
-    juce::String recorderPath;
-    bool recorderFailureShown = false;
-    int recorderPollerTask = 0;
-    // RECORDER_ISRECORDING's labels, idle, armed, recording: made once, so the
-    // block sets them without allocating.
-    const juce::String recorderLabels[3] { "_recorder_isrecording", "_recorder_ready", "_recorder_recording" };
-
-    PresetList hiddenPresets { "UNUSED_FACTORY_PRESET", false, 0 };
-    std::unique_ptr<juce::XmlElement> temporaryPreset;
     int presetEdits = 0; // saves and deletes under way: the timer waits
 
     // Engine state; the audio thread's own unless marked atomic.
@@ -412,22 +382,11 @@ private:
     juce::LinearSmoothedValue<float> humanGain { 1.0f };
     static constexpr double humanGainGlideSeconds = 0.005;
     double meterTime = 0, peakLeft = 0, peakRight = 0;
-    // Recorders: the flags the block reads and the message thread sets.
-    std::atomic<bool> recording { false }, recorderArmed { false };
-    std::atomic<bool> midiTakeRecording { false };
-    std::atomic<bool> takeClockReset { false }; // carried out by the next block
-    double takeClock = 0;                        // the block's
     int decisionFrame = 0;                       // the block's: where in it the note is being decided
     // The block's: the player's slices (bit k: frames from k * playerSliceFrames)
     // whose note restruck, silent under staccato.
     juce::uint64 restruckSlices = 0;
     static_assert (largestBlock <= 64 * playerSliceFrames, "one bit a slice");
-    bool takeInBlock = false;                    // the block's
-    std::atomic<double> secondsPerTick { 0 };
-    juce::MidiMessageSequence midiTake; // message thread
-    MidiTakeQueue takeQueue;            // from the block to the message thread
-    std::atomic<juce::int64> lostRecorderSamples { 0 }, queuedRecorderSamples { 0 };
-    std::atomic<juce::int64> lostTakeEvents { 0 };
     std::atomic<int> nextPresetCode { -1 };
     std::atomic<bool> presetMarked { false };
     std::atomic<bool> presetLoading { false };

@@ -4,17 +4,17 @@
 
 KelParameterManager& KelSourceMapperHost::getParameterManager() noexcept
 {
-    return *engine.parameterManager;
+    return *engine.getParameterManager();
 }
 
 int KelSourceMapperHost::getChanterReferenceNote() const noexcept
 {
-    return engine.chanter->getBb3Correspondance();
+    return engine.getChanter()->getBb3Correspondance();
 }
 
 bool KelSourceMapperHost::chanterHasNote (int note) const
 {
-    return engine.chanter->checkNoteExist (note);
+    return engine.getChanter()->checkNoteExist (note);
 }
 
 void KelSourceMapperHost::stopChanter() noexcept

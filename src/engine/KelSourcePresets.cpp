@@ -1,16 +1,15 @@
-// The engine's preset library operations: stepping, the chooser, saving,
+// The engine's presets: the library turned into the preset lists, a preset
+// applied to the sound and the sound stored as a preset, stepping, saving,
 // deleting, importing, exporting and copying presets.
 
 #include "KelSource.h"
 
-#include "app/DataFolder.h"
 #include "app/DiagnosticLog.h"
 #include "app/KelBoolParameter.h"
 #include "app/KelDoubleParameter.h"
 #include "app/KelStringEnumParameter.h"
 #include "app/KelStringParameter.h"
 #include "app/QuestionConfirmer.h"
-#include "app/SafeXmlReader.h"
 #include "app/WarningPresenter.h"
 #include "app/XmlFileWriter.h"
 #include "effects/KelGenericEffect.h"
@@ -19,13 +18,6 @@
 
 namespace
 {
-constexpr const char* userPresetFileName = "kel_preset.PST";
-
-void warnWriteFailed (const juce::File& file, const juce::Result& result)
-{
-    WarningPresenter::show ("_error", file.getFullPathName() + ": " + result.getErrorMessage());
-}
-
 bool isFolderEntry (int id)
 {
     return id % 1000 == 0;
@@ -34,32 +26,285 @@ bool isFolderEntry (int id)
 
 juce::File KelSource::getUserPresetFile()
 {
-    return DataFolder::get().getChildFile (userPresetFileName);
+    return PresetStore::getUserPresetFile();
 }
 
-int KelSource::countPresets() const
+void KelSource::loadPresetLists()
 {
-    int count = 0;
-    for (auto* folder : presetFolders)
-        count += folder->size();
-    return count;
+    presets.load (*catalogue);
 }
 
-int KelSource::findPreset (const juce::String& name, int& presetIndex) const
+void KelSource::buildPresetList()
 {
-    for (int f = 0; f < presetFolders.size(); ++f)
+    juce::Array<int> userFolders, factoryFolders;
+    for (int i = 0; i < presets.getNumFolders(); ++i)
+        if (presets.getFolder (i)->size() > 0)
+            (presets.getFolder (i)->isFactory() ? factoryFolders : userFolders).add (i);
+
+    const auto byName = [this] (juce::Array<int>& folders) {
+        std::stable_sort (folders.begin(), folders.end(), [this] (int a, int b) {
+            return presets.getFolder (a)->getName().compareIgnoreCase (presets.getFolder (b)->getName()) < 0;
+        });
+    };
+    byName (userFolders);
+    byName (factoryFolders);
+
+    presetList->clear();
+    presetFolderChooserList->clear();
+    presetChooserList->clear();
+
+    for (const auto* group : { &userFolders, &factoryFolders })
     {
-        for (int p = 0; p < presetFolders[f]->size(); ++p)
+        for (const int f : *group)
         {
-            if (PresetList::nameOf (*presetFolders[f]->getPreset (p)) == name)
+            auto* folder = presets.getFolder (f);
+            presetList->addItem ((f + 1) * 1000, folder->getName());
+
+            juce::Array<int> order;
+            for (int p = 0; p < folder->size(); ++p)
+                order.add (p);
+            std::stable_sort (order.begin(), order.end(), [folder] (int a, int b) {
+                return PresetList::nameOf (*folder->getPreset (a)).compareIgnoreCase (PresetList::nameOf (*folder->getPreset (b))) < 0;
+            });
+            for (const int p : order)
+                presetList->addItem (PresetStore::codeOf (f, p), PresetList::nameOf (*folder->getPreset (p)));
+        }
+    }
+    presetList->finalizeList();
+    presetList->setSelectedId (currentPresetCode, true);
+
+    presetListPlug->clear();
+    for (int i = 0; i < presetList->getNumItems(); ++i)
+    {
+        const int id = presetList->getItemId (i);
+        const auto text = presetList->getItemKey (i);
+        if (id % 1000 > 0)
+        {
+            presetListPlug->addItem (id, text);
+            presetChooserList->addItem (id, text);
+        }
+        else
+        {
+            presetFolderChooserList->addItem (id, text);
+        }
+    }
+    presetFolderChooserList->finalizeList();
+    presetListPlug->finalizeList();
+    presetChooserList->finalizeList();
+}
+
+
+juce::String KelSource::getPresetName (int code) const
+{
+    auto* preset = presets.presetAt (code);
+    return preset != nullptr ? PresetList::nameOf (*preset) : juce::String ("DEFAULT");
+}
+
+int KelSource::getPresetCode (const juce::String& name) const
+{
+    return presets.getCode (name);
+}
+
+bool KelSource::getIsPresetFactory (int code) const
+{
+    auto* preset = presets.presetAt (code);
+    return preset != nullptr && preset->getBoolAttribute ("FACTORY");
+}
+
+void KelSource::setNextPresetCode (int code, bool force)
+{
+    if (code != currentPresetCode || force)
+        nextPresetCode = code;
+}
+
+void KelSource::timerCallback()
+{
+    // While a save or a delete asks its question, codes may be about to move.
+    const int code = nextPresetCode;
+    if (code < 0 || presetLoading || ! presetMarked || presetEdits > 0)
+        return;
+
+    presetMarked = false;
+    nextPresetCode = -1;
+    setCurrentPreset (code);
+}
+
+void KelSource::pinSamples (const juce::XmlElement& preset, SamplePins& pins)
+{
+    // Decoding happens here, before the engine lock, and the audio the preset
+    // replaces is freed after it, so the swap under it is short.
+    chanter->pinSamplesInUse (pins);
+    drones->pinSamplesInUse (pins);
+
+    for (auto* voiceElement : preset.getChildWithTagNameIterator ("VOICE"))
+    {
+        KelVoiceSource* voice = voiceElement->getBoolAttribute ("ISCHANTER", true) ? (KelVoiceSource*) chanter.get()
+                                                                                  : (KelVoiceSource*) drones.get();
+        for (auto* note : voiceElement->getChildIterator())
+        {
+            for (int i = 0; i < voice->getNumInstruments(); ++i)
             {
-                presetIndex = p;
-                return f;
+                auto* instrument = voice->getInstrument (i);
+                if (instrument->getName() != note->getStringAttribute ("INSTRUMENT", "DEFAULT"))
+                    continue;
+                pins.add (instrument->getSample (instrument->getSampleDataByName (note->getStringAttribute ("SAMPLE", "DEFAULT"))));
+                break;
             }
         }
     }
-    presetIndex = -1;
-    return -1;
+}
+
+void KelSource::setCurrentPreset (int code)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (presets.presetAt (code) == nullptr || presetLoading.exchange (true))
+        return;
+
+    const int previousCode = currentPresetCode;
+    const int soundingNote = chanter->isPlaying() ? currentNote.load() : -1;
+
+    auto* element = presets.presetAt (code);
+    bool loaded = false;
+    if (element != nullptr)
+    {
+        currentPresetCode = code;
+        loaded = loadCurrentPresetContent (*element, false);
+    }
+
+    if (! loaded)
+    {
+        currentPresetCode = previousCode;
+        if (auto* previous = presets.presetAt (previousCode); previous != nullptr && previous != element)
+            loadCurrentPresetContent (*previous, false);
+    }
+
+    const int current = currentPresetCode;
+    if (auto* folder = presets.getFolder (PresetStore::folderIndexOf (current)))
+        presetFolder->setValue (folder->getName(), false);
+    if (auto* preset = presets.presetAt (current))
+    {
+        presetFactory->setValue (preset->getBoolAttribute ("FACTORY"), false);
+        presetUser->setValue (! preset->getBoolAttribute ("READONLY"), false);
+    }
+    presetList->setSelectedId (current, false);
+    presetChooserList->setSelectedId (current, false);
+
+    if (soundingNote >= 0)
+    {
+        const juce::ScopedLock lock (engineLock);
+        chanter->midiNoteOn (soundingNote, 0);
+        currentNote = soundingNote;
+    }
+
+    presetLoading = false;
+}
+
+bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool modified)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    SamplePins pins;
+    pinSamples (preset, pins);
+
+    bool result = true;
+    {
+        const juce::ScopedLock lock (engineLock);
+
+        const int version = preset.getIntAttribute ("VERSION", 2);
+        for (auto* effect : effects)
+            effect->resetToDefault();
+
+        // Older presets kept the humanize settings on the root.
+        for (const auto& [attribute, name] : { std::pair { "HUMANIZEPITCH", "HUMANIZE_TONE" },
+                                               { "HUMANIZEVOLUME", "HUMANIZE_VOLUME" },
+                                               { "HUMANIZERATE", "HUMANIZE_RATE" } })
+        {
+            auto* p = find<KelDoubleParameter> (name);
+            p->setValue ((float) preset.getDoubleAttribute (attribute, p->getDefaultValue()), true);
+        }
+        find<KelBoolParameter> ("HUMANIZE_ON")->setValue (preset.getBoolAttribute ("HUMANIZEON", false), true);
+
+        chanter->loadSecondVoiceConfig (nullptr);
+        mapper.forEngine().reinitMidiMapper();
+        sensorControl->loadConfig (preset.getChildByName ("MORVIN"));
+
+        for (auto* child : preset.getChildIterator())
+        {
+            if (child->hasTagName ("VOICE"))
+            {
+                if (child->getBoolAttribute ("ISCHANTER", true))
+                {
+                    result = chanter->loadConfig (child);
+                    if (result)
+                        chanter->setIsTempered (tempered->getValue(), false);
+                }
+                else
+                {
+                    result = drones->loadConfig (child);
+                }
+            }
+            else if (child->hasTagName ("SECOND_VOICE"))
+            {
+                result = chanter->loadSecondVoiceConfig (child);
+            }
+            else
+            {
+                for (auto* effect : effects)
+                    effect->loadConfig (child, version);
+                if (child->hasTagName ("MIDI"))
+                    mapper.forEngine().loadPresetConfig (child);
+            }
+
+            if (! result)
+                break;
+        }
+
+        if (result)
+        {
+            mapper.forEngine().setCurrentModeById (preset.getIntAttribute ("MODE", 0));
+            presetName->setValue (preset.getStringAttribute ("NAME", "DEFAULT"), true);
+
+            tone->setValue ((double) (float) preset.getIntAttribute ("GLOBALTRANSPOSITION", 0), true);
+            const int steps = (int) tone->getValue();
+            chanter->setGlobalTransposition (steps);
+            mapper.forEngine().setGlobalTransposition (steps);
+            drones->setGlobalTransposition (steps);
+
+            setGlobalPitch ((float) preset.getDoubleAttribute ("GLOBALPITCH", 1.0), false);
+
+            gain->setValue ((float) preset.getDoubleAttribute ("GAIN", 1.0), true);
+            if (preset.hasAttribute ("BOURDONPRESENCE"))
+                balance->setValue ((float) preset.getDoubleAttribute ("BOURDONPRESENCE", 1.0), true);
+            else
+                balance->setValue (1.0 - 0.5 * (float) preset.getDoubleAttribute ("CHANTERGAIN", 1.0), true);
+            valveOn->setValue (preset.getBoolAttribute ("VALVEON", false), true);
+            valveVolume->setValue ((float) preset.getDoubleAttribute ("VALVEVOLUME", 1.0), true);
+        }
+    }
+
+    if (! result)
+        return false;
+
+    la440->setValue (std::abs (la3Frequency->getValue() - 440.0) <= 0.001, true);
+
+    // Only a file name: no preset may point the picture outside its folder.
+    auto image = preset.getStringAttribute ("IMAGE").fromLastOccurrenceOf ("/", false, false);
+    if (image.isEmpty())
+    {
+        image = "ghb.png";
+        const auto instrument = find<KelStringEnumParameter> ("CHANTER_LIST")->getValueAsString();
+        const std::pair<const char*, const char*> pictures[] = {
+            { "uil", "uilleanpipe.png" }, { "gaita", "gaita.png" }, { "biniou", "biniou_koz.png" }, { "musette", "cornemuse_centre.png" }
+        };
+        for (const auto& [word, picture] : pictures)
+            if (instrument.containsIgnoreCase (word))
+                image = picture;
+    }
+    presetImage->setValue (image, false);
+    // A preset's spreader must not escape a mono output's lock.
+    applyOutputMode();
+    presetModified->setValue (modified, false);
+    return true;
 }
 
 void KelSource::endPresetEdit()
@@ -137,75 +382,24 @@ void KelSource::updatePresetChooser (bool onlyFolder)
     presetChooserList->finalizeList();
 }
 
-//==============================================================================
-bool KelSource::removeUnreadableUserFile() const
-{
-    // A file that is there but not a preset list holds presets the user may
-    // still want by hand: put it aside rather than write over it.
-    const auto file = getUserPresetFile();
-    if (! file.existsAsFile())
-        return true;
-
-    const auto root = SafeXmlReader::parseFile (file);
-    if (root != nullptr && root->hasTagName (PresetList::rootTag))
-        return true;
-
-    auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-    for (int n = 2; aside.exists(); ++n)
-        aside = file.getSiblingFile (file.getFileName() + ".unreadable" + juce::String (n));
-
-    if (! file.moveFileTo (aside))
-    {
-        warnWriteFailed (file, juce::Result::fail ("it cannot be put aside as " + aside.getFileName()));
-        return false;
-    }
-    DiagnosticLog::printf ("%s could not be read: kept as %s\n", file.getFullPathName().toRawUTF8(),
-                           aside.getFullPathName().toRawUTF8());
-    return true;
-}
-
 bool KelSource::saveUserPresetList()
 {
-    juce::XmlElement root (PresetList::rootTag);
-    for (auto* folder : presetFolders)
-    {
-        juce::XmlElement* group = nullptr;
-        for (int p = 0; p < folder->size(); ++p)
-        {
-            const auto* preset = folder->getPreset (p);
-            if (preset->getBoolAttribute ("READONLY"))
-                continue;
-            if (group == nullptr)
-            {
-                group = root.createNewChildElement ("LIST_GROUP");
-                group->setAttribute ("NAME", folder->getName());
-            }
-            group->addChildElement (new juce::XmlElement (*preset));
-        }
-    }
-
-    if (! removeUnreadableUserFile())
-        return false;
-
-    const auto file = getUserPresetFile();
-    const auto result = XmlFileWriter::writeWithReason (root, file);
-    if (result.failed())
-        warnWriteFailed (file, result);
-    return result.wasOk();
+    return presets.saveUserPresets();
 }
 
 bool KelSource::exportCurrentPreset (const juce::String& path)
 {
-    const int code = currentPresetCode;
-    auto* folder = presetFolders[code / 1000 - 1];
-    if (folder == nullptr || folder->getPreset (code % 1000 - 1) == nullptr)
-        return false;
+    return presets.exportPreset (currentPresetCode, juce::File::getCurrentWorkingDirectory().getChildFile (path));
+}
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    const auto result = folder->save (file, code % 1000 - 1);
-    if (result.failed())
-        warnWriteFailed (file, result);
-    return result.wasOk();
+bool KelSource::exportPCList (const juce::File& file) const
+{
+    return presets.exportPCList (file);
+}
+
+bool KelSource::importPCList (const juce::File& file)
+{
+    return presets.importPCList (file);
 }
 
 //==============================================================================
@@ -234,8 +428,8 @@ std::unique_ptr<juce::XmlElement> KelSource::buildCurrentPresetContent() const
 
 bool KelSource::saveCurrentPreset()
 {
-    const int folderIndex = currentPresetCode / 1000 - 1;
-    auto* folder = presetFolders[folderIndex];
+    const int folderIndex = PresetStore::folderIndexOf (currentPresetCode);
+    auto* folder = presets.getFolder (folderIndex);
     return saveCurrentPresetInFolderAs (presetName->getValue(), folderIndex,
                                         folder != nullptr ? folder->getName() : juce::String(), false, true, false);
 }
@@ -250,23 +444,18 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
         return saved;
     };
 
-    if (fromTemporary && temporaryPreset == nullptr)
+    if (fromTemporary && ! presets.hasTemporary())
         return done (false);
 
     // A typed name of an existing folder is that folder.
-    if (! juce::isPositiveAndBelow (folderIndex, presetFolders.size()))
-    {
-        folderIndex = -1;
-        for (int f = 0; f < presetFolders.size() && folderIndex < 0; ++f)
-            if (presetFolders[f]->getName() == folderName)
-                folderIndex = f;
-    }
+    if (! juce::isPositiveAndBelow (folderIndex, presets.getNumFolders()))
+        folderIndex = presets.findFolder (folderName);
 
-    const int currentFolder = currentPresetCode / 1000 - 1;
-    const int currentIndex = currentPresetCode % 1000 - 1;
+    const int currentFolder = PresetStore::folderIndexOf (currentPresetCode);
+    const int currentIndex = PresetStore::presetIndexOf (currentPresetCode);
 
     int foundIndex = -1;
-    const int foundFolder = findPreset (name, foundIndex);
+    const int foundFolder = presets.find (name, foundIndex);
     bool replace = false;
     if (foundFolder >= 0)
     {
@@ -290,9 +479,9 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
         }
     }
 
-    if (! replace && folderIndex >= 0 && presetFolders[folderIndex]->size() >= PresetList::maxPresets)
+    if (! replace && folderIndex >= 0 && presets.getFolder (folderIndex)->size() >= PresetList::maxPresets)
     {
-        WarningPresenter::show ("_error", presetFolders[folderIndex]->getName() + ": "
+        WarningPresenter::show ("_error", presets.getFolder (folderIndex)->getName() + ": "
                                               + juce::String (PresetList::maxPresets) + " presets at most");
         return done (false);
     }
@@ -305,7 +494,7 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
     {
         // An exported factory preset carries its marks in the file; the copy
         // the user stores is the user's, like any preset of their own.
-        element = std::move (temporaryPreset);
+        element = presets.takeTemporary();
         element->removeAttribute ("FACTORY");
         element->removeAttribute ("READONLY");
         element->setAttribute ("NAME", name);
@@ -325,45 +514,16 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
             if (replace)
             {
                 // The deletion may have moved the preset to replace.
-                int index = -1;
-                for (int p = 0; p < presetFolders[folderIndex]->size() && index < 0; ++p)
-                    if (PresetList::nameOf (*presetFolders[folderIndex]->getPreset (p)) == name)
-                        index = p;
-                foundIndex = index;
-                replace = index >= 0;
+                foundIndex = presets.findIn (folderIndex, name);
+                replace = foundIndex >= 0;
             }
         }
     }
 
     if (folderIndex < 0)
-    {
-        auto* created = presetFolders.add (new PresetList (folderName.isNotEmpty() ? folderName : "USER", false, 0));
-        sortPresetFolders();
-        folderIndex = presetFolders.indexOf (created);
-    }
+        folderIndex = presets.addFolder (folderName.isNotEmpty() ? folderName : "USER");
 
-    auto* folder = presetFolders[folderIndex];
-    int code;
-    if (replace)
-    {
-        const auto* stored = folder->getPreset (foundIndex);
-        if (stored->getBoolAttribute ("READONLY"))
-        {
-            hiddenPresets.addPreset (new juce::XmlElement (*stored), folder->getName());
-            element->setAttribute ("FACTORY", 1);
-        }
-        else if (stored->getBoolAttribute ("FACTORY"))
-        {
-            element->setAttribute ("FACTORY", 1);
-        }
-        folder->setPreset (foundIndex, element.release());
-        code = codeOf (folderIndex, foundIndex);
-    }
-    else
-    {
-        folder->addPreset (element.release());
-        code = codeOf (folderIndex, folder->size() - 1);
-    }
+    const int code = presets.store (std::move (element), folderIndex, replace ? foundIndex : -1);
 
     if (move)
     {
@@ -380,9 +540,7 @@ bool KelSource::saveCurrentPresetInFolderAs (const juce::String& name, int folde
 void KelSource::deleteCurrentPreset (bool select)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const int folderIndex = currentPresetCode / 1000 - 1;
-    const int index = currentPresetCode % 1000 - 1;
-    auto* preset = presetAt (currentPresetCode);
+    auto* preset = presets.presetAt (currentPresetCode);
     if (preset == nullptr)
         return;
 
@@ -391,7 +549,7 @@ void KelSource::deleteCurrentPreset (bool select)
         WarningPresenter::show ("_error", "_factory_preset_cant_be_deleted");
         return;
     }
-    if (countPresets() <= 1)
+    if (presets.count() <= 1)
     {
         WarningPresenter::show ("_error", "_last_preset_cant_be_deleted");
         return;
@@ -405,21 +563,7 @@ void KelSource::deleteCurrentPreset (bool select)
         return;
     }
 
-    auto* folder = presetFolders[folderIndex];
-    bool restored = false;
-    if (preset->getBoolAttribute ("FACTORY"))
-    {
-        // The factory preset it replaced, from this folder first.
-        const int hidden = hiddenPresets.findHidden (PresetList::nameOf (*preset), folder->getName());
-        if (hidden >= 0)
-        {
-            folder->setPreset (index, hiddenPresets.removePreset (hidden, false));
-            restored = true;
-        }
-    }
-    if (! restored)
-        folder->removePreset (index, true);
-
+    const bool restored = presets.remove (currentPresetCode);
     saveUserPresetList();
 
     if (select)
@@ -428,16 +572,9 @@ void KelSource::deleteCurrentPreset (bool select)
         {
             setCurrentPreset (currentPresetCode);
         }
-        else
+        else if (const int first = presets.getFirstCode(); first >= 0)
         {
-            for (int f = 0; f < presetFolders.size(); ++f)
-            {
-                if (presetFolders[f]->size() > 0)
-                {
-                    setCurrentPreset (codeOf (f, 0));
-                    break;
-                }
-            }
+            setCurrentPreset (first);
         }
     }
 
@@ -448,22 +585,17 @@ void KelSource::deleteCurrentPreset (bool select)
 //==============================================================================
 int KelSource::loadTemporaryPreset (const juce::String& path)
 {
-    auto folder = PresetList::import (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    if (folder == nullptr || folder->size() != 1)
-        return -2;
-
-    temporaryPreset.reset (folder->removePreset (0, false));
-    return getPresetCode (PresetList::nameOf (*temporaryPreset));
+    return presets.loadTemporary (juce::File::getCurrentWorkingDirectory().getChildFile (path));
 }
 
 juce::String KelSource::getTemporaryPresetName() const
 {
-    return temporaryPreset != nullptr ? PresetList::nameOf (*temporaryPreset) : juce::String ("DEFAULT");
+    return presets.getTemporaryName();
 }
 
 void KelSource::duplicateTuning (int code)
 {
-    const auto* preset = presetAt (code);
+    const auto* preset = presets.presetAt (code);
     if (preset == nullptr)
         return;
 
@@ -483,7 +615,7 @@ void KelSource::duplicateTuning (int code)
 
 void KelSource::duplicateEffects (int code)
 {
-    const auto* preset = presetAt (code);
+    const auto* preset = presets.presetAt (code);
     if (preset == nullptr)
         return;
 
@@ -494,4 +626,12 @@ void KelSource::duplicateEffects (int code)
 
     // A copied spreader must not escape a mono output's lock.
     applyOutputMode();
+}
+
+juce::StringArray KelSource::getPresetFolderNames() const
+{
+    juce::StringArray names;
+    for (auto* folder : presets.getFolders())
+        names.add (folder->getName());
+    return names;
 }

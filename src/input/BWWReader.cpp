@@ -245,7 +245,7 @@ bool BWWReader::readMIDIFile (const juce::File& file, Tune& newTune)
 
     // Played as getCurrentMidiNote plays it, at the transposition of now.
     const int transposition = midiTransposition;
-    const auto* chanter = engine.chanter.get();
+    const auto* chanter = engine.getChanter();
     const auto canPlay = [transposition, chanter] (int number) {
         const int note = number + transposition;
         return chanter != nullptr && note >= 0 && note <= 127 && chanter->checkNoteExist (note);

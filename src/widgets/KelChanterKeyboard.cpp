@@ -134,9 +134,9 @@ KelNoteEnumParameter* KelChanterKeyboard::playedList() const noexcept
 
 int KelChanterKeyboard::getTonalityOffset() const
 {
-    if (! isChanterOn() || bb3Equiv == nullptr || engine == nullptr || engine->chanter == nullptr)
+    if (! isChanterOn() || bb3Equiv == nullptr || engine == nullptr || engine->getChanter() == nullptr)
         return 0;
-    return bb3Equiv->getValue() - engine->chanter->getBb3Correspondance();
+    return bb3Equiv->getValue() - engine->getChanter()->getBb3Correspondance();
 }
 
 std::unique_ptr<KelSlider> KelChanterKeyboard::makeBox (const char* boxName, const char* parameterName)
@@ -174,8 +174,8 @@ void KelChanterKeyboard::updateNoteButtons()
 
         notes.played = played->getItemNote (f);
         notes.sent = keysFrom->getItemNote (f);
-        notes.harmony = secondVoiceView && engine != nullptr && engine->chanter != nullptr
-                            ? engine->chanter->processSecondVoiceNote (notes.played)
+        notes.harmony = secondVoiceView && engine != nullptr && engine->getChanter() != nullptr
+                            ? engine->getChanter()->processSecondVoiceNote (notes.played)
                             : -1;
         notes.keyItemText = keysFrom->getItemValue (f);
         notes.playedItemText = played->getItemValue (f);

@@ -127,8 +127,8 @@ TEST (AudioThreadLocks, TheBlockWithEverythingOnTakesNoLockOfOursButTheTryLocks)
                                 "& sharpf sharpc 2_4 LA_4 gg B_4 din C_4 echod E_4 chelalho LA_4 cade B_4 !t\r\n"
                                 "! dbc C_16 cade D_16 LA_4 chelalho B_16 HG_4 !I\r\n",
                           false, false, nullptr);
-    f.engine->tunePlayer->loadFile (tune);
-    ASSERT_TRUE (f.engine->tunePlayer->hasLoadSucceeded());
+    f.engine->getTunePlayer()->loadFile (tune);
+    ASSERT_TRUE (f.engine->getTunePlayer()->hasLoadSucceeded());
 
     for (const char* effect : { "DRONE_ON", "EQ_DRO_ON", "EQ_CHT_ON", "REV_DRO_ON", "REV_CHT_ON", "HUMANIZE_ON", "VALVE_ON",
                                 "SPREAD_ON", "DELAY_ON", "FLANGER_ON", "VIBRATO_ON", "METRONOME_ON" })

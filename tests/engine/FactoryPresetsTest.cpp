@@ -126,7 +126,7 @@ TEST_F (FactoryPresetsTest, EveryPresetLoadsWithoutAWarning)
     {
         SCOPED_TRACE (name);
         fixture.engine->setCurrentPreset (code);
-        EXPECT_EQ (fixture.engine->currentPresetCode, code);
+        EXPECT_EQ (fixture.engine->getCurrentPresetCode(), code);
         EXPECT_EQ (fixture.param<KelStringParameter> ("PRESET_NAME").getValue(), name);
     }
     EXPECT_TRUE (fixture.warnings.warnings.empty()) << fixture.warnings.warnings.front().message;

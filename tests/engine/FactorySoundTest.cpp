@@ -181,7 +181,7 @@ TEST (FactoryHeadroom, EveryPresetWithDronesHarmonyAndAnyNamedEffectSettingPeaks
             for (int setting : settings)
             {
                 f.engine->setCurrentPreset (code);
-                ASSERT_EQ (f.engine->currentPresetCode, code);
+                ASSERT_EQ (f.engine->getCurrentPresetCode(), code);
                 f.set ({ { "DRONE_ON", 1 }, { "CHANTER_SECOND_ACTIVE", 1 }, { effect.onSwitch, 1 },
                          { effect.list, setting } });
                 f.restartRecording();

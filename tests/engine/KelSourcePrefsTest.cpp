@@ -80,8 +80,8 @@ double hintNumber()
 // The global pitch that puts the chanter's A3 at a3 Hz.
 double pitchForA3 (KelSource& engine, double a3)
 {
-    const float f = engine.chanter->getFondamentaleInitialFreq();
-    const int fundamental = engine.parameterManager->findParameterAs<KelNoteParameter> ("FONDAMENTAL")->getValue();
+    const float f = engine.getChanter()->getFondamentaleInitialFreq();
+    const int fundamental = engine.getParameterManager()->findParameterAs<KelNoteParameter> ("FONDAMENTAL")->getValue();
     return a3 / f / (float) std::pow (2.0, (69 - fundamental) / 12.0);
 }
 
@@ -113,7 +113,7 @@ TEST (KelSourcePrefs, StartUpRestoresTheSettingsOfTheFile)
                         + metronomeElement + "</KEL_CONFIG>");
     auto& engine = *f->engine;
 
-    EXPECT_EQ (engine.currentPresetCode.load(), engine.getPresetCode ("b"));
+    EXPECT_EQ (engine.getCurrentPresetCode(), engine.getPresetCode ("b"));
     EXPECT_EQ (f->param<KelStringParameter> ("PRESET_NAME").getValue(), "b");
     EXPECT_DOUBLE_EQ (f->param<KelDoubleParameter> ("VOLUME").getValue(), 0.25);
     EXPECT_TRUE (f->param<KelBoolParameter> ("RECORDER_AUTO_STOP").getValue());
@@ -124,8 +124,8 @@ TEST (KelSourcePrefs, StartUpRestoresTheSettingsOfTheFile)
     EXPECT_FALSE (f->param<KelBoolParameter> ("BACKGROUND_ALLOWED").getValue());
 
     EXPECT_DOUBLE_EQ (f->param<KelDoubleParameter> ("PLAYER_ARTICULATION").getValue(), 64.5);
-    EXPECT_EQ (engine.tunePlayer->getBWWTransposition(), 3);
-    EXPECT_EQ (engine.tunePlayer->getMIDITransposition(), -2);
+    EXPECT_EQ (engine.getTunePlayer()->getBWWTransposition(), 3);
+    EXPECT_EQ (engine.getTunePlayer()->getMIDITransposition(), -2);
     EXPECT_EQ (f->param<KelStringParameter> ("PLAYER_LAST_FILE").getValue(), "/t/tune.bww");
 
     EXPECT_DOUBLE_EQ (f->param<KelDoubleParameter> ("METRONOME_VOLUME").getValue(), 0.3);
@@ -160,10 +160,10 @@ TEST (KelSourcePrefs, StartUpRestoresTheTuningAndTheOverriddenA3)
         SCOPED_TRACE (c.what);
         auto f = startWith (juce::String ("<KEL_CONFIG ") + c.attributes + "/>");
         auto& engine = *f->engine;
-        ASSERT_GT (engine.chanter->getFondamentaleInitialFreq(), 0.0f);
+        ASSERT_GT (engine.getChanter()->getFondamentaleInitialFreq(), 0.0f);
 
         EXPECT_EQ (f->param<KelBoolParameter> ("TEMPERED").getValue(), c.tempered);
-        EXPECT_EQ (engine.chanter->isTempered(), c.tempered);
+        EXPECT_EQ (engine.getChanter()->isTempered(), c.tempered);
         EXPECT_EQ (f->param<KelBoolParameter> ("LA440").getValue(), c.la440);
         EXPECT_EQ (f->param<KelBoolParameter> ("OVERRIDE").getValue(), c.overrideA);
         const double a3 = f->param<KelDoubleParameter> ("LA3_FREQUENCY").getValue();
@@ -186,7 +186,7 @@ TEST (KelSourcePrefs, ThePresetComesByNameElseByAnOldCodeElseTheCurrentOneAgain)
     auto& engine = *f->engine;
     const int a = engine.getPresetCode ("a"), b = engine.getPresetCode ("b"), c = engine.getPresetCode ("c");
     ASSERT_TRUE (a > 0 && b > 0 && c > 0);
-    ASSERT_EQ (engine.currentPresetCode.load(), a);
+    ASSERT_EQ (engine.getCurrentPresetCode(), a);
 
     const struct
     {
@@ -213,7 +213,7 @@ TEST (KelSourcePrefs, ThePresetComesByNameElseByAnOldCodeElseTheCurrentOneAgain)
 
         const auto root = parse ("<KEL_CONFIG " + cs.attributes + "/>");
         EXPECT_EQ (engine.loadPrefsFromXML (root.get()), cs.named);
-        EXPECT_EQ (engine.currentPresetCode.load(), cs.selected);
+        EXPECT_EQ (engine.getCurrentPresetCode(), cs.selected);
         EXPECT_DOUBLE_EQ (gain.getValue(), 1.0);
         EXPECT_FALSE (f->param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
     }
@@ -276,9 +276,9 @@ TEST (KelSourcePrefs, TheConfigurationStandsInAndTheHintCountOnlyGrowsFromZero)
 
         KelSource engine;
         EXPECT_DOUBLE_EQ (hintNumber(), c.hintsAfter);
-        EXPECT_DOUBLE_EQ (engine.parameterManager->findParameterAs<KelDoubleParameter> ("VOLUME")->getValue(), 0.5);
-        EXPECT_FALSE (engine.parameterManager->findParameterAs<KelBoolParameter> ("BACKGROUND_ALLOWED")->getValue());
-        EXPECT_EQ (engine.parameterManager->findParameterAs<KelStringParameter> ("PRESET_NAME")->getValue(), "a");
+        EXPECT_DOUBLE_EQ (engine.getParameterManager()->findParameterAs<KelDoubleParameter> ("VOLUME")->getValue(), 0.5);
+        EXPECT_FALSE (engine.getParameterManager()->findParameterAs<KelBoolParameter> ("BACKGROUND_ALLOWED")->getValue());
+        EXPECT_EQ (engine.getParameterManager()->findParameterAs<KelStringParameter> ("PRESET_NAME")->getValue(), "a");
     }
 }
 

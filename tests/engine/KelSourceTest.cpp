@@ -52,7 +52,7 @@ float largestStep (const std::array<std::vector<float>, 2>& x, size_t from, size
 // does not matter).
 double levelKeptAtSwitch (EngineFixture& f, const Events& switchEvents)
 {
-    const auto& chanter = *f.engine->chanter;
+    const auto& chanter = *f.engine->getChanter();
     const double hz = chanter.getMidiNoteFrequency (chanter.getCurrentNote (0)) * chanter.getGlobalPitch();
     const int period = juce::roundToInt (rate / hz);
 
@@ -98,8 +98,8 @@ TEST (KelSource, StartsWithTheFactoryDefaultPresetAndPlaysIt)
 {
     EngineFixture f;
     EXPECT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), KelSource::defaultPresetName);
-    EXPECT_EQ (f.engine->currentPresetCode.load(), 1001);
-    EXPECT_GT (f.engine->chanter->getNumNotes(), 16);
+    EXPECT_EQ (f.engine->getCurrentPresetCode(), 1001);
+    EXPECT_GT (f.engine->getChanter()->getNumNotes(), 16);
     EXPECT_EQ (f.engine->getDrones()->getNumNotes(), 3);
     EXPECT_TRUE (f.engine->isChanterStopped());
     EXPECT_TRUE (f.warnings.warnings.empty());
@@ -114,7 +114,7 @@ TEST (KelSource, StartsWithTheFactoryDefaultPresetAndPlaysIt)
     juce::AudioBuffer<float> long_ (1, 44100);
     for (int i = 0; i < 86; ++i)
         long_.copyFrom (0, i * blockSize, f.block(), 0, 0, juce::jmin (blockSize, 44100 - i * blockSize));
-    const double expected = f.engine->chanter->getMidiNoteFrequency (70);
+    const double expected = f.engine->getChanter()->getMidiNoteFrequency (70);
     const double measured = kel::test::measureFrequency (long_.getReadPointer (0), 44100, rate, expected);
     EXPECT_LT (std::abs (kel::test::cents (measured, expected)), 3.0) << measured << " vs " << expected;
 }
@@ -188,7 +188,7 @@ TEST (KelSource, NoteRequestsAndTheHoldTime)
     }
     f.block();
     EXPECT_TRUE (f.engine->isChanterStopped());
-    EXPECT_FALSE (f.engine->chanter->isPlaying());
+    EXPECT_FALSE (f.engine->getChanter()->isPlaying());
     EXPECT_FALSE (f.engine->getDrones()->isPlaying());
     EXPECT_FALSE (droneOn.getValue());
     EXPECT_EQ (rms (f.block(), 0), 0.0f);
@@ -324,7 +324,7 @@ TEST (KelSource, ThePitchFactorFollowsBendGlissandoTuningAndTransposition)
         f.block ({ on (70) });
         for (const auto& [name, value] : c.settings)
         {
-            auto* p = f.engine->parameterManager->findParameter (name);
+            auto* p = f.engine->getParameterManager()->findParameter (name);
             if (auto* d = dynamic_cast<KelDoubleParameter*> (p))
                 d->setValue (value, false);
             else if (auto* b = dynamic_cast<KelBoolParameter*> (p))
@@ -333,7 +333,7 @@ TEST (KelSource, ThePitchFactorFollowsBendGlissandoTuningAndTransposition)
                 n->setValue ((int) value, false);
         }
         f.block();
-        EXPECT_NEAR (f.engine->chanter->getGlobalPitch() / f.engine->getGlobalPitch(), c.factor, 1e-4);
+        EXPECT_NEAR (f.engine->getChanter()->getGlobalPitch() / f.engine->getGlobalPitch(), c.factor, 1e-4);
     }
 }
 
@@ -349,7 +349,7 @@ TEST (KelSource, TuningFollowsA3AndItsLockAndTheTransposition)
     EXPECT_FALSE (la440.getValue());
     EXPECT_TRUE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
     EXPECT_NEAR (f.param<KelDoubleParameter> ("FOND_TUNING").getValue(),
-                 f.engine->chanter->getFondamentaleInitialFreq() * 442.0 / 440.0, 0.02);
+                 f.engine->getChanter()->getFondamentaleInitialFreq() * 442.0 / 440.0, 0.02);
 
     la440.setValue (true, false);
     EXPECT_TRUE (f.param<KelBoolParameter> ("OVERRIDE").getValue());
@@ -361,7 +361,7 @@ TEST (KelSource, TuningFollowsA3AndItsLockAndTheTransposition)
     EXPECT_NEAR (f.engine->getGlobalPitch(), 1.0, 1e-4);
 
     f.param<KelDoubleParameter> ("TONE").setValue (2, false);
-    EXPECT_EQ (f.engine->chanter->getGlobalTransposition(), 2);
+    EXPECT_EQ (f.engine->getChanter()->getGlobalTransposition(), 2);
     EXPECT_EQ (f.engine->getDrones()->getGlobalTransposition(), 2);
     f.block ({ on (72) }); // Low A, two semitones up
     EXPECT_EQ (f.currentNote(), 72);
@@ -503,14 +503,14 @@ TEST (KelSource, ATuneLoadedWhileIdleLetsTheFirstLiveNoteSound)
     ASSERT_TRUE (f.engine->lastBlockWasIdle());
 
     // The load's silent block passes while idle: the player's note is not eaten.
-    f.engine->tunePlayer->loadFile (tune);
+    f.engine->getTunePlayer()->loadFile (tune);
     f.blocks (3);
     EXPECT_TRUE (f.engine->lastBlockWasIdle());
     f.block ({ on (72) });
     EXPECT_EQ (f.currentNote(), 72);
 
     // Loaded while playing, the next block is silent as ever.
-    f.engine->tunePlayer->loadFile (tune);
+    f.engine->getTunePlayer()->loadFile (tune);
     f.block ({ on (70) });
     EXPECT_EQ (f.currentNote(), -1);
 }
@@ -540,10 +540,10 @@ TEST (KelSource, APresetQueuedByABlockIsAppliedByTheTimer)
 
     f.engine->setNextPresetCode (second, false);
     kel::test::pumpFor (250); // the timer ticks a while and must apply nothing
-    EXPECT_EQ (f.engine->currentPresetCode.load(), 1001); // no block has run: nothing applies
+    EXPECT_EQ (f.engine->getCurrentPresetCode(), 1001); // no block has run: nothing applies
 
     f.block();
-    ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.engine->currentPresetCode.load() == second; }));
+    ASSERT_TRUE (kel::test::pumpUntil ([&] { return f.engine->getCurrentPresetCode() == second; }));
     EXPECT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), f.engine->getPresetName (second));
     EXPECT_FALSE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
 }
@@ -599,7 +599,7 @@ TEST (KelSource, BlocksDuringAPresetLoadAreSilentAndLoseTheirMidi)
 TEST (KelSource, AnEngineWithoutALibrarySurvivesWhatAPlayerDoes)
 {
     EngineFixture f (false);
-    EXPECT_EQ (f.engine->chanter->getNumNotes(), 0);
+    EXPECT_EQ (f.engine->getChanter()->getNumNotes(), 0);
 
     f.param<KelBoolParameter> ("DRONE_ON").setValue (true, false);
     f.param<KelBoolParameter> ("DRONE_ON_SHORT").setValue (true, false);
@@ -674,10 +674,10 @@ TEST (KelSource, SwapsOnTheMessageThreadWhilePlayingStaySafe)
     // The factory chanter stays decoded, so swapping back to it is cheap; the
     // test instrument's audio is decoded and freed at every swap.
     SamplePins keepFactory;
-    for (int k = 0; k < engine.chanter->getNumInstruments(); ++k)
-        if (engine.chanter->getInstrument (k)->getName() != "Test chanter")
-            for (int j = 0; j < engine.chanter->getInstrument (k)->getNumSamples(); ++j)
-                keepFactory.add (engine.chanter->getInstrument (k)->getSample (j));
+    for (int k = 0; k < engine.getChanter()->getNumInstruments(); ++k)
+        if (engine.getChanter()->getInstrument (k)->getName() != "Test chanter")
+            for (int j = 0; j < engine.getChanter()->getInstrument (k)->getNumSamples(); ++j)
+                keepFactory.add (engine.getChanter()->getInstrument (k)->getSample (j));
 
     std::atomic<bool> done { false }, allFinite { true };
     std::atomic<int> blocksPulled { 0 };
@@ -747,7 +747,7 @@ TEST (KelSource, EveryKnobAtItsMaximumNeverLeavesFullScale)
                                            "CHANTER_SECOND_PRESENCE", "DRONE_GAIN_" };
     for (const auto& name : switches)
         f.param<KelBoolParameter> (name.toRawUTF8()).setValue (true, false);
-    auto& registry = *f.engine->parameterManager;
+    auto& registry = *f.engine->getParameterManager();
     for (int i = 0; i < registry.getNumParameters(); ++i)
         if (auto* knob = dynamic_cast<KelDoubleParameter*> (registry.getParameterAt (i)))
             for (const auto& prefix : knobPrefixes)

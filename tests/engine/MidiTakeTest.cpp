@@ -118,7 +118,7 @@ juce::File loadTune (EngineFixture& f)
         juce::FileOutputStream out (file);
         midi.writeTo (out, 1);
     }
-    f.engine->tunePlayer->loadFile (file);
+    f.engine->getTunePlayer()->loadFile (file);
     return file;
 }
 
@@ -196,7 +196,7 @@ TEST (MidiTake, TheFileHoldsTheStartThenThePlayedNotesAtTheirTicks)
         EngineFixture f;
         f.set ({ { "METRONOME_TEMPO", c.tempo }, { "PLAYER_DETUNE", 3 } });
         ASSERT_FALSE (metronomeOn (f));
-        const int midiTransposition = f.engine->tunePlayer->getMIDITransposition();
+        const int midiTransposition = f.engine->getTunePlayer()->getMIDITransposition();
 
         setTake (f, true);
         EXPECT_TRUE (f.engine->isTakeRecording());
@@ -217,12 +217,12 @@ TEST (MidiTake, TheFileHoldsTheStartThenThePlayedNotesAtTheirTicks)
         const auto file = KelSource::getTemporaryMidiFile();
         EXPECT_EQ (bytesOf (file), c.expected);
         EXPECT_EQ (playerFile (f), file.getFullPathName()) << "the player holds the take";
-        EXPECT_TRUE (f.engine->tunePlayer->isTuneLoaded());
+        EXPECT_TRUE (f.engine->getTunePlayer()->isTuneLoaded());
         EXPECT_TRUE (f.engine->isTemporaryMidiRecording());
         // The take is written for the piper's MIDI transposition, which stays.
-        EXPECT_EQ (f.engine->tunePlayer->getMIDITransposition(), midiTransposition);
+        EXPECT_EQ (f.engine->getTunePlayer()->getMIDITransposition(), midiTransposition);
         EXPECT_EQ (f.param<KelDoubleParameter> ("PLAYER_DETUNE").getValue(), (double) midiTransposition);
-        EXPECT_EQ (f.engine->tunePlayer->getBWWTransposition(), 3);
+        EXPECT_EQ (f.engine->getTunePlayer()->getBWWTransposition(), 3);
         EXPECT_TRUE (f.warnings.warnings.empty());
     }
 }
@@ -258,7 +258,7 @@ TEST (MidiTake, ATakeOfOneNoteIsKeptAndALoneNoteOnIsNot)
         EXPECT_FALSE (metronomeOn (f));
         EXPECT_EQ (KelSource::getTemporaryMidiFile().existsAsFile(), c.kept);
         EXPECT_EQ (playerFile (f), (c.kept ? KelSource::getTemporaryMidiFile() : tune).getFullPathName());
-        EXPECT_TRUE (f.engine->tunePlayer->isTuneLoaded());
+        EXPECT_TRUE (f.engine->getTunePlayer()->isTuneLoaded());
         EXPECT_EQ (f.engine->isTemporaryMidiRecording(), c.kept);
         EXPECT_TRUE (f.warnings.warnings.empty());
     }
@@ -368,7 +368,7 @@ TEST (MidiTake, StoringTheTakeHandsThePlayerTheCopyOrWarns)
 
         EXPECT_EQ (f.engine->isTemporaryMidiRecording(), ! c.stored);
         EXPECT_EQ (playerFile (f), (c.stored ? target : take).getFullPathName());
-        EXPECT_TRUE (f.engine->tunePlayer->isTuneLoaded());
+        EXPECT_TRUE (f.engine->getTunePlayer()->isTuneLoaded());
         EXPECT_EQ (bytesOf (take), bytes) << "the take stays";
         if (c.stored)
         {
@@ -431,8 +431,8 @@ TEST (MidiTake, ATakeOfTheScaleReplaysAtItsPitchesAndItsAbcPlaysThemOnTheBeat)
     scale.replaceWithText (juce::String (kel::test::bwwHeader)
                                + "\r\nTuneTempo,120\r\n\r\n& sharpf sharpc 4_4 LG_4 LA_4 B_4 C_4 ! D_4 E_4 F_4 HG_4 ! HA_4 !I\r\n",
                            false, false, nullptr);
-    f.engine->tunePlayer->loadFile (scale);
-    ASSERT_TRUE (f.engine->tunePlayer->hasLoadSucceeded());
+    f.engine->getTunePlayer()->loadFile (scale);
+    ASSERT_TRUE (f.engine->getTunePlayer()->hasLoadSucceeded());
     f.param<KelDoubleParameter> ("METRONOME_TEMPO").setValue (120, true);
 
     // The tune starts two beats into the take, after a count-in.
@@ -455,7 +455,7 @@ TEST (MidiTake, ATakeOfTheScaleReplaysAtItsPitchesAndItsAbcPlaysThemOnTheBeat)
         GTEST_SKIP() << "abc2midi is not installed";
     kel::test::RecordingDocumentOpener opener;
     kel::test::writeScript (DataFolder::getLocal().getChildFile ("abcm2ps"), "printf '%%!PS-Adobe-3.0\\n' > \"$3\"");
-    ASSERT_TRUE (f.engine->tunePlayer->convertToABC ("Scale", "", 3, 3.0f));
+    ASSERT_TRUE (f.engine->getTunePlayer()->convertToABC ("Scale", "", 3, 3.0f));
     const juce::File abc (KelSource::getTemporaryMidiFile().getFullPathName() + ".abc");
     const auto mid = f.folder.get().getChildFile ("scale.mid");
     juce::ChildProcess process;

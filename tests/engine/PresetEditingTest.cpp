@@ -132,13 +132,13 @@ TEST (PresetEditing, SavesMovesAndDeletes)
         EngineFixture f (false, writeEditingLibrary);
         const auto before = kel::test::readTextFile (KelSource::getUserPresetFile());
         f.engine->setCurrentPreset (c.start);
-        ASSERT_EQ (f.engine->currentPresetCode, c.start);
+        ASSERT_EQ (f.engine->getCurrentPresetCode(), c.start);
         kel::test::ScriptedQuestionConfirmer confirmer (c.answer);
 
         EXPECT_EQ (c.action (*f.engine), c.saved);
         EXPECT_EQ (titlesOf (confirmer), c.questions);
         EXPECT_EQ (warningsOf (f.warnings), c.warnings);
-        EXPECT_EQ (f.engine->currentPresetCode, c.current);
+        EXPECT_EQ (f.engine->getCurrentPresetCode(), c.current);
         EXPECT_EQ (f.param<KelStringEnumParameter> ("PRESET_LIST").getSelectedId(), c.current);
         EXPECT_FALSE (f.param<KelBoolParameter> ("PRESET_MODIFIED").getValue());
         EXPECT_EQ (readUserFile(), c.file);
@@ -166,7 +166,7 @@ TEST (PresetEditing, DeletingTheUsersVersionBringsBackTheFactoryPresetOfItsOwnFo
     engine.setCurrentPreset (hallF);
     kel::test::ScriptedQuestionConfirmer yes (true);
     engine.deleteCurrentPreset (true);
-    EXPECT_EQ (engine.currentPresetCode, hallF);
+    EXPECT_EQ (engine.getCurrentPresetCode(), hallF);
     EXPECT_DOUBLE_EQ (f.param<KelDoubleParameter> ("GAIN").getValue(), 0.5); // Hall's, not Factory's 0.25
     EXPECT_FALSE (f.param<KelBoolParameter> ("PRESET_USER").getValue());
     EXPECT_EQ (readUserFile(), (Folders { { "Factory", { "f" } } }));
@@ -219,7 +219,7 @@ TEST (PresetEditing, ImportKeepsOnePresetAndSavesItAsTheUsers)
     EXPECT_EQ (engine.getTemporaryPresetName(), "zz");
 
     EXPECT_TRUE (engine.saveCurrentPresetInFolderAs ("imported", 1, "Other", false, false, true));
-    EXPECT_EQ (engine.currentPresetCode, 2002);
+    EXPECT_EQ (engine.getCurrentPresetCode(), 2002);
     EXPECT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), "imported");
     const auto root = SafeXmlReader::parseFile (KelSource::getUserPresetFile());
     const auto* saved = root->getChildElement (1)->getChildElement (1);
@@ -276,7 +276,7 @@ TEST (PresetEditing, APresetQueuedDuringAQuestionIsNeverApplied)
             f.engine->setNextPresetCode (2001, false);
             f.block();
             f.engine->timerCallback();
-            appliedDuringQuestion = f.engine->currentPresetCode == 2001;
+            appliedDuringQuestion = f.engine->getCurrentPresetCode() == 2001;
             return ScriptedQuestionConfirmer::confirm (icon, title, message, yes, no);
         }
         EngineFixture& f;
@@ -288,7 +288,7 @@ TEST (PresetEditing, APresetQueuedDuringAQuestionIsNeverApplied)
     EXPECT_EQ (engine.getNextPresetCode(), -1);
     f.block();
     engine.timerCallback();
-    EXPECT_EQ (engine.currentPresetCode, 1002);
+    EXPECT_EQ (engine.getCurrentPresetCode(), 1002);
 }
 
 //==============================================================================

@@ -141,10 +141,10 @@ TEST (PresetLibrary, AFailedLoadKeepsThePresetBeforeAndACodeOfNothingChangesNoth
             .replaceWithText (presetListText ({ { "Good", { "fine" } }, { "Lost", { presetText ("broken", {}, {}, "Gone") } } }));
     });
     auto& engine = *f.engine;
-    ASSERT_EQ (engine.currentPresetCode, 1001);
+    ASSERT_EQ (engine.getCurrentPresetCode(), 1001);
 
     engine.setCurrentPreset (2001);
-    EXPECT_EQ (engine.currentPresetCode, 1001);
+    EXPECT_EQ (engine.getCurrentPresetCode(), 1001);
     EXPECT_EQ (f.param<KelStringParameter> ("PRESET_NAME").getValue(), "fine");
     EXPECT_EQ (f.param<KelStringParameter> ("PRESET_FOLDER").getValue(), "Good");
     EXPECT_EQ (f.param<KelStringEnumParameter> ("PRESET_LIST").getSelectedId(), 1001);
@@ -158,7 +158,7 @@ TEST (PresetLibrary, AFailedLoadKeepsThePresetBeforeAndACodeOfNothingChangesNoth
         engine.setCurrentPreset (code);
         engine.duplicateTuning (code);
         engine.duplicateEffects (code);
-        EXPECT_EQ (engine.currentPresetCode, 1001) << code;
+        EXPECT_EQ (engine.getCurrentPresetCode(), 1001) << code;
         EXPECT_TRUE (modified.getValue()) << code;
     }
 }
@@ -283,7 +283,7 @@ TEST (PresetContent, CopiesTakeOnlyWhatTheyCopy)
 
     // The tuning copy takes the other preset's chanter mode, and nothing of the sound.
     engine.duplicateTuning (1002);
-    EXPECT_EQ (engine.mapper->getCurrentModeId(), 0);
+    EXPECT_EQ (engine.getMapper()->getCurrentModeId(), 0);
     const auto afterTuning = engine.buildCurrentPresetContent();
     EXPECT_DOUBLE_EQ (afterTuning->getChildByName ("DELAY")->getDoubleAttribute ("TIME"), 1.5);
     EXPECT_EQ (afterTuning->getStringAttribute ("GAIN"), afterEffects->getStringAttribute ("GAIN"));

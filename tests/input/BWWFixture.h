@@ -24,7 +24,7 @@ inline const char* const bwwHeader = "Bagpipe Reader:1.0\r\n"
     loadFile as the PLAY/REC page does, and listening to the reader's trace. */
 struct BWWFixture : EngineFixture
 {
-    BWWFixture() : EngineFixture (false), player (*engine->tunePlayer)
+    BWWFixture() : EngineFixture (false), player (*engine->getTunePlayer())
     {
         sink.output = [this] (const juce::String& text) { traced += text; };
         Tracer::instance = &sink;

@@ -121,7 +121,7 @@ TEST (BWWMidiMelody, TheChanterPlaysTheMelodyAtTheFilesSpeed)
         SCOPED_TRACE (c.what);
         kel::test::EngineFixture f;
         f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
-        auto& player = *f.engine->tunePlayer;
+        auto& player = *f.engine->getTunePlayer();
         player.loadFile (writeMidi (f.folder.get().getChildFile ("tune.mid"), c.format, c.tracks));
         ASSERT_TRUE (player.hasLoadSucceeded());
         EXPECT_DOUBLE_EQ (f.param<KelDoubleParameter> ("PLAYER_TEMPO").getValue(), c.bpm);

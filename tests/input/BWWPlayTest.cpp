@@ -57,8 +57,8 @@ TEST (BWWPlay, GraceNotesTakeTheirTimeFromTheMelodyNoteOnTheChanter)
                                   + "\r\n\"Timing\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n\r\nTuneTempo," + juce::String (c.tuneTempo)
                                   + "\r\n\r\n" + juce::String (c.music).replace ("\n", "\r\n") + "\r\n",
                               false, false, nullptr);
-        f.engine->tunePlayer->loadFile (file);
-        ASSERT_TRUE (f.engine->tunePlayer->hasLoadSucceeded());
+        f.engine->getTunePlayer()->loadFile (file);
+        ASSERT_TRUE (f.engine->getTunePlayer()->hasLoadSucceeded());
         f.set ({ { "PLAYER_ARTICULATION", c.articulation }, { "PLAYER_ISPLAYING", 1 } });
 
         // Block 0 is the load's silence; block k has played k - 1 blocks of the tune,
@@ -97,8 +97,8 @@ TEST (BWWPlay, AFactoryTunePlaysTheSameNotesOnTheirFramesAtEveryBlockSize)
     const auto play = [&] (int frames) {
         EngineFixture f;
         f.set ({ { "DRONE_ON", 0 } });
-        f.engine->tunePlayer->loadFile (juce::File (KEL_FACTORY_LIBRARY).getSiblingFile ("Tunes").getChildFile ("Highland Laddie.bww"));
-        EXPECT_TRUE (f.engine->tunePlayer->hasLoadSucceeded());
+        f.engine->getTunePlayer()->loadFile (juce::File (KEL_FACTORY_LIBRARY).getSiblingFile ("Tunes").getChildFile ("Highland Laddie.bww"));
+        EXPECT_TRUE (f.engine->getTunePlayer()->hasLoadSucceeded());
         // Silent: the metronome keeps the tune's tempo.
         f.param<KelDoubleParameter> ("METRONOME_TEMPO").setValue (takeTempo, true);
         f.set ({ { "PLAYER_ISRECORDING", 1 }, { "PLAYER_ISPLAYING", 1 } });

@@ -72,7 +72,7 @@ juce::MidiMessage timeSignature (int numerator, int exponent)
 /** An engine and its player, driven block by block by hand. */
 struct PlayerFixture : EngineFixture
 {
-    explicit PlayerFixture (bool factory = false) : EngineFixture (factory), player (*engine->tunePlayer) {}
+    explicit PlayerFixture (bool factory = false) : EngineFixture (factory), player (*engine->getTunePlayer()) {}
 
     juce::File file (const char* name) const { return folder.get().getChildFile (name); }
 

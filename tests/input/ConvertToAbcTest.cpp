@@ -252,7 +252,7 @@ TEST (ConvertToAbc, ATakesFilesLieBesideItInThePrivateFolder)
     take.setValue (false, false);
     ASSERT_TRUE (f.engine->isTemporaryMidiRecording());
 
-    ASSERT_TRUE (f.engine->tunePlayer->convertToABC ("Take", "", 3, 3.0f));
+    ASSERT_TRUE (f.engine->getTunePlayer()->convertToABC ("Take", "", 3, 3.0f));
     const auto folder = DataFolder::getTemporary();
     EXPECT_EQ (KelSource::getTemporaryMidiFile().getParentDirectory(), folder);
     EXPECT_TRUE (folder.getChildFile ("tempo.MID.abc").existsAsFile());

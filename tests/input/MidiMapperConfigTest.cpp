@@ -255,7 +255,7 @@ TEST (MidiMapperConfig, ADefinitionAppliedAsDefaultIsWrittenAndItsBindingsAct)
                 .replaceWithText ("<KEL_CONFIG version=\"3\"><MIDI ChanterMidiChannel=\"5\" ControlMidiChannel=\"6\" chanterFondamental=\"65\">"
                                   "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"0\" toggle=\"0\"/></MIDI></KEL_CONFIG>");
         });
-        auto& mapper = *f.engine->mapper;
+        auto& mapper = *f.engine->getMapper();
         auto& reference = common<KelNoteParameter> ("MIDI_BB3_EQUIV");
         EXPECT_EQ (reference.getValue(), 65);
 
@@ -327,7 +327,7 @@ TEST (MidiMapperConfig, ADefinitionNamedWithoutAReferencePlaysFromItsOwn)
                 .replaceWithText (juce::String ("<KEL_CONFIG version=\"3\">") + c.element + "</KEL_CONFIG>");
         });
         f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
-        ASSERT_EQ (f.engine->mapper->getCurrentControler()->getId(), 16);
+        ASSERT_EQ (f.engine->getMapper()->getCurrentControler()->getId(), 16);
         EXPECT_EQ (common<KelNoteParameter> ("MIDI_BB3_EQUIV").getValue(), c.reference);
 
         for (const int step : { 0, 2, 4 })
@@ -372,7 +372,7 @@ TEST (MidiMapperConfig, APresetsElementIsReadThroughTheEngineAndWrittenBackLast)
     EngineFixture f;
     kel::test::FactoryLibrary library (f.folder.get());
     auto& engine = *f.engine;
-    auto& mapper = *engine.mapper;
+    auto& mapper = *engine.getMapper();
     constexpr int defaultItem = MidiMapper::defaultControlerItem;
     const char* const customTable = "<MIDI><Transposer name=\"_custom\"><Note noteIn=\"1\" noteOut=\"0\"/></Transposer></MIDI>";
 
@@ -463,7 +463,7 @@ TEST (MidiMapperConfig, EveryFactoryPresetsElementLoadsAndIsWrittenBackAsStored)
             ASSERT_TRUE (engine.loadCurrentPresetContent (*preset, false));
             kel::test::settle();
             EXPECT_FALSE (modified.getValue());
-            EXPECT_EQ (engine.mapper->isFollowingDefault(), stored->getIntAttribute ("controlerType") == -1);
+            EXPECT_EQ (engine.getMapper()->isFollowingDefault(), stored->getIntAttribute ("controlerType") == -1);
             EXPECT_EQ (builtMidi (engine), oneLine (*stored));
         }
     }

@@ -120,7 +120,7 @@ public:
                              root.getChildFile ("kel_preset.PST")
                                  .replaceWithText (kel::test::presetListText ({ { "Mine", { "a", "b" } } }));
                          }),
-          mapper (*engine->mapper)
+          mapper (*engine->getMapper())
     {
         MessageThreadPoller::pollNow();
     }
@@ -331,7 +331,7 @@ TEST (MidiMapperControl, EveryEntryOfTheListIsDrivenByItsController)
         auto* d = KelParameterManager::getMIDIParam (row);
         ASSERT_NE (d, nullptr);
         SCOPED_TRACE (d->getName());
-        auto* target = f.engine->parameterManager->findParameter (d->getName());
+        auto* target = f.engine->getParameterManager()->findParameter (d->getName());
         ASSERT_NE (target, nullptr);
         ControlFixture::bind (d->getName().toRawUTF8(), byController, 30);
         f.block ({ cc (30, 0) });

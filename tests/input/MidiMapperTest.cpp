@@ -64,7 +64,7 @@ class MapperFixture : public kel::test::EngineFixture
 {
 public:
     explicit MapperFixture (const std::function<void (const juce::File&)>& addFiles = {}, bool factory = true)
-        : EngineFixture (factory, addFiles), mapper (engine->mapper.get())
+        : EngineFixture (factory, addFiles), mapper (engine->getMapper())
     {
         MessageThreadPoller::pollNow();
     }

@@ -38,7 +38,7 @@ struct SensorFixture
 
     ~SensorFixture() { EXPECT_TRUE (device.takeErrors().empty()); }
 
-    MorvinControl& control() { return *fixture->engine->sensorControl; }
+    MorvinControl& control() { return *fixture->engine->getSensorControl(); }
 
     MorvinSimulator device;
     std::unique_ptr<EngineFixture> fixture;

@@ -90,7 +90,7 @@ struct DecoderFixture
 
     ~DecoderFixture() { EXPECT_TRUE (device.takeErrors().empty()); }
 
-    MorvinControl& control() { return *fixture->engine->sensorControl; }
+    MorvinControl& control() { return *fixture->engine->getSensorControl(); }
 
     template <typename Kind>
     Kind& param (const char* name) { return fixture->param<Kind> (name); }
@@ -574,7 +574,7 @@ TEST (MorvinDecoder, FollowStartsAtTheFirstFingeringAndEndsAllOpen)
         MessageThreadPoller::pollNow();
         EXPECT_EQ (following.getValue(), s.follow);
         for (const char* name : { "SENSOR_NOTE", "SENSOR_PITCH", "SENSOR_MAPPING", "SENSOR_PLAY_SPEED" })
-            EXPECT_EQ (f.fixture->engine->parameterManager->findParameter (name)->isEditable(), ! s.follow) << name;
+            EXPECT_EQ (f.fixture->engine->getParameterManager()->findParameter (name)->isEditable(), ! s.follow) << name;
         for (int hole = 1; hole <= 8; ++hole)
             EXPECT_EQ (f.param<KelBoolParameter> (("SENSOR_" + std::to_string (hole)).c_str()).getValue(),
                        ((s.fingering >> (hole - 1)) & 1) != 0)

@@ -73,7 +73,7 @@ struct EditorFixture
 
     ~EditorFixture() { EXPECT_TRUE (device.takeErrors().empty()); }
 
-    MorvinControl& control() { return *fixture->engine->sensorControl; }
+    MorvinControl& control() { return *fixture->engine->getSensorControl(); }
     const MorvinMappingList& list() { return control().getMappings(); }
     KelStringEnumParameter& files() { return fixture->param<KelStringEnumParameter> ("SENSOR_MAPPING_LIST"); }
     KelStringEnumParameter& shown() { return fixture->param<KelStringEnumParameter> ("SENSOR_MAPPING"); }

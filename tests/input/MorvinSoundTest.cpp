@@ -108,9 +108,9 @@ TEST_F (MorvinSoundTest, FingeringsAndCoveringSoundTheMappedPitchesLiveAndRender
     e.set ({ { "DRONE_ON", 0 }, { "CHANTER_SECOND_ACTIVE", 0 },
              { "MIDI_GLISSANDO", 1 }, { "SENSOR_MAPPING_LIST", 2 } });
     MessageThreadPoller::pollNow();
-    const auto* definition = e.engine->mapper->getCurrentControler();
+    const auto* definition = e.engine->getMapper()->getCurrentControler();
     ASSERT_TRUE (definition != nullptr && definition->getId() == sensorDefinition) << "the preset follows the default";
-    ASSERT_EQ (fixture->engine->sensorControl->getMappings().size(), 3);
+    ASSERT_EQ (fixture->engine->getSensorControl()->getMappings().size(), 3);
 
     // Live: the device's messages arrive before the block they fall in.
     const auto stream = playedStream();

@@ -75,7 +75,7 @@ public:
     template <typename Kind>
     Kind& param (const char* name)
     {
-        auto* p = dynamic_cast<Kind*> (engine->parameterManager->findParameter (name));
+        auto* p = dynamic_cast<Kind*> (engine->getParameterManager()->findParameter (name));
         if (p == nullptr)
             throw std::runtime_error (name);
         return *p;
@@ -100,7 +100,7 @@ public:
     {
         for (const auto& [name, value] : values)
         {
-            auto* p = engine->parameterManager->findParameter (name);
+            auto* p = engine->getParameterManager()->findParameter (name);
             if (auto* toggle = dynamic_cast<KelBoolParameter*> (p))
                 toggle->setValue (value != 0, false);
             else if (auto* list = dynamic_cast<KelEnumParameter*> (p))

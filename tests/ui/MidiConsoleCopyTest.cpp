@@ -18,16 +18,16 @@ TEST (MidiConsoleCopy, CopyPutsTheConsoleTextOnTheClipboard)
     kel::test::ScopedServices services;
     KelSource engine;
 
-    auto& registry = *engine.parameterManager;
+    auto& registry = *engine.getParameterManager();
     registry.findParameterAs<KelBoolParameter> ("MIDI_CONSOLE_ACTIVE")->setValue (true, false);
     auto message = juce::MidiMessage::controllerEvent (4, 11, 64);
-    engine.mapper->processMidiMessage (message);
+    engine.getMapper()->processMidiMessage (message);
     MessageThreadPoller::pollNow();
 
     const auto text = registry.findParameterAs<KelStringParameter> ("MIDI_LAST_INPUT")->getValue();
     ASSERT_TRUE (text.contains ("Ctrl Chng \t11   --   Value    64\n")) << text;
 
     juce::SystemClipboard::copyTextToClipboard ("something else");
-    engine.mapper->copyMidiConsole();
+    engine.getMapper()->copyMidiConsole();
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), text);
 }

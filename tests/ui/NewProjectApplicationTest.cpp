@@ -141,7 +141,7 @@ TEST_F (NewProjectApplicationTest, OpensTheMainWindowWhoseCloseButtonAsksToQuit)
     ASSERT_NE (frame, nullptr);
     ASSERT_NE (app->getEngine(), nullptr);
     EXPECT_EQ (frame->getEngine(), app->getEngine());
-    EXPECT_EQ (frame->getParameterManager(), app->getEngine()->parameterManager.get());
+    EXPECT_EQ (frame->getParameterManager(), app->getEngine()->getParameterManager());
 
     const auto centre = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
     EXPECT_NEAR (window->getBounds().getCentreX(), centre.x, 1);

@@ -43,7 +43,7 @@ const juce::Colour red (0xffff0000), black (0xff000000);
 TEST (BeatDisplay, LampsForMeasureBeatAndSwitch)
 {
     LampsFixture f;
-    BeatDisplay lamps (f.engine->parameterManager.get(), f.engine.get());
+    BeatDisplay lamps (f.engine->getParameterManager(), f.engine.get());
 
     const struct
     {
@@ -101,7 +101,7 @@ TEST (BeatDisplay, AMeasureChangeRecountsAndEveryMessageRepaints)
 {
     LampsFixture f;
     f.set (4, 1, true);
-    kel::test::PaintCounting<BeatDisplay> lamps (f.engine->parameterManager.get(), f.engine.get());
+    kel::test::PaintCounting<BeatDisplay> lamps (f.engine->getParameterManager(), f.engine.get());
     kel::test::ShownWindow window (300, 100);
     window.addAndMakeVisible (lamps);
     lamps.setBounds (0, 0, 200, 30);

@@ -32,7 +32,7 @@ struct ControlsFixture : EngineFixture
     ControlsFixture() : EngineFixture (false) { ParameterBinding::clearUnresolvedNames(); }
     ~ControlsFixture() { Translation::setCurrentLanguage ("english"); }
 
-    KelParameterManager* registry() { return engine->parameterManager.get(); }
+    KelParameterManager* registry() { return engine->getParameterManager(); }
 
     /** Delivers the change messages sent so far. */
     static void deliver() { kel::test::settle(); }

@@ -29,7 +29,7 @@ struct ChanterKeyboardFixture : KeyboardFixture
 
     std::unique_ptr<KelChanterKeyboard> make (int width = 1008, int height = 464)
     {
-        auto k = std::make_unique<KelChanterKeyboard> (engine->parameterManager.get(), "MIDI_CHANTER_IN_NOTE",
+        auto k = std::make_unique<KelChanterKeyboard> (engine->getParameterManager(), "MIDI_CHANTER_IN_NOTE",
                                                        "MIDI_CHANTER_OUT_NOTE", "CHANTER_SECOND_NOTE", engine.get());
         k->setBounds (0, 0, width, height);
         return k;
@@ -83,7 +83,7 @@ TEST (KelChanterKeyboard, TheTonalityOffsetAndTheListsFollowTheMidiChanterSwitch
 {
     ChanterKeyboardFixture f;
     f.chanterOn().setValue (true, false);
-    f.bb3().setValue (f.engine->chanter->getBb3Correspondance() + 3, false);
+    f.bb3().setValue (f.engine->getChanter()->getBb3Correspondance() + 3, false);
     auto k = f.make();
     EXPECT_EQ (k->getTonalityOffset(), 3);
     auto& in = f.notes ("MIDI_CHANTER_IN_NOTE");
@@ -159,7 +159,7 @@ TEST (KelChanterKeyboard, TheRealKeysShowAlteredAndHarmonyNotes)
 
     k->showSecondVoice (true);
     const int u = out.getItemNote (0);
-    const int h = f.engine->chanter->processSecondVoiceNote (u);
+    const int h = f.engine->getChanter()->processSecondVoiceNote (u);
     EXPECT_EQ (k->getKey (0)->getButtonText(), n (u + o) + "\n(" + (h == -1 ? juce::String ("-") : n (h + o)) + ")");
 }
 

@@ -39,7 +39,7 @@ TEST (KelKeyboard, KeysStaggerOnTwoRowsAcrossNineHundredUnits)
         SCOPED_TRACE (juce::String (c.count) + " notes, key " + juce::String (c.index) + (c.withSecond ? ", second list" : ""));
         refill (list, std::vector<int> (nineNotes.begin(), nineNotes.begin() + (long) c.count));
         refill (second, std::vector<int> (nineNotes.begin(), nineNotes.begin() + (long) c.count));
-        KelKeyboard keyboard (f.engine->parameterManager.get(), "CHANTER_NOTE", c.withSecond ? "CHANTER_SECOND_NOTE" : "");
+        KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE", c.withSecond ? "CHANTER_SECOND_NOTE" : "");
         ASSERT_EQ (keyboard.getNumKeys(), (int) c.count);
         EXPECT_EQ (keyboard.getKey (c.index)->getBounds(), c.bounds);
         EXPECT_EQ (keyboard.getKey (c.index)->getItemId(), c.index + 1);
@@ -47,7 +47,7 @@ TEST (KelKeyboard, KeysStaggerOnTwoRowsAcrossNineHundredUnits)
     }
 
     refill (list, {});
-    KelKeyboard empty (f.engine->parameterManager.get(), "CHANTER_NOTE", "");
+    KelKeyboard empty (f.engine->getParameterManager(), "CHANTER_NOTE", "");
     EXPECT_EQ (empty.getNumKeys(), 0);
     EXPECT_EQ (empty.getNumChildComponents(), 0);
 }
@@ -57,8 +57,8 @@ TEST (KelKeyboard, AKeyShowsItsNameAndTheSecondListsNameUnderIt)
     KeyboardFixture f;
     refill (f.notes ("CHANTER_NOTE"), { 69, 71 });
     refill (f.notes ("CHANTER_SECOND_NOTE"), { 64, -1 });
-    KelKeyboard plain (f.engine->parameterManager.get(), "CHANTER_NOTE", "");
-    KelKeyboard both (f.engine->parameterManager.get(), "CHANTER_NOTE", "CHANTER_SECOND_NOTE");
+    KelKeyboard plain (f.engine->getParameterManager(), "CHANTER_NOTE", "");
+    KelKeyboard both (f.engine->getParameterManager(), "CHANTER_NOTE", "CHANTER_SECOND_NOTE");
 
     EXPECT_EQ (plain.getKey (0)->getButtonText(), NotationManager::getNoteName (69));
     EXPECT_EQ (both.getKey (0)->getButtonText(), NotationManager::getNoteName (69) + "\n(" + NotationManager::getNoteName (64) + ")");
@@ -70,7 +70,7 @@ TEST (KelKeyboard, APressSelectsAndPlaysTheNoteAndPressingTheSoundingNoteSilence
     KeyboardFixture f;
     auto& list = f.notes ("CHANTER_NOTE");
     ASSERT_GE (list.getNumItems(), 3);
-    KelKeyboard keyboard (f.engine->parameterManager.get(), "CHANTER_NOTE", "");
+    KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE", "");
     auto& nextNote = f.param<KelNoteParameter> ("NEXT_NOTE");
 
     // The list's owner (the chanter voice) hears of the selection.
@@ -112,7 +112,7 @@ TEST (KelKeyboard, TheSelectionLightsOneKeyInPlaceAndARefillRebuilds)
     KeyboardFixture f;
     auto& list = f.notes ("CHANTER_NOTE");
     refill (list, nineNotes);
-    KelKeyboard keyboard (f.engine->parameterManager.get(), "CHANTER_NOTE", "");
+    KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE", "");
     std::vector<NoteComponent*> before;
     for (int i = 0; i < keyboard.getNumKeys(); ++i)
         before.push_back (keyboard.getKey (i));
@@ -138,7 +138,7 @@ TEST (KelKeyboard, TheFundamentalIsOrangeAMarkedNoteTealAndItalicOthersGrey)
     auto& fundamental = f.param<KelNoteParameter> ("FONDAMENTAL");
     refill (f.notes ("CHANTER_NOTE"), { fundamental.getValue(), fundamental.getValue() + 2, fundamental.getValue() + 4 },
             { false, true, false });
-    KelKeyboard keyboard (f.engine->parameterManager.get(), "CHANTER_NOTE", "");
+    KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE", "");
 
     struct Case
     {

@@ -206,7 +206,7 @@ TEST (KelLookAndFeelStyles, ThePresetLabelsColourAndScreen)
     StyleFixture f;
     auto& modified = f.param<KelBoolParameter> ("PRESET_MODIFIED");
     modified.setValue (false, true);
-    KelPresetLabel label (f.engine->parameterManager.get(), "presetLabel_ecran", "");
+    KelPresetLabel label (f.engine->getParameterManager(), "presetLabel_ecran", "");
     label.setText ("Highland", juce::dontSendNotification);
 
     label.setBounds (0, 0, 399, 40);

@@ -35,7 +35,7 @@ struct TableFixture : KeyboardFixture
 
     std::unique_ptr<KelMIDIParameterTab> make()
     {
-        auto tab = std::make_unique<KelMIDIParameterTab> (engine->parameterManager.get());
+        auto tab = std::make_unique<KelMIDIParameterTab> (engine->getParameterManager());
         tab->setBounds (0, 0, 1000, 400);
         return tab;
     }
@@ -148,7 +148,7 @@ TEST (KelMIDIParameterTab, AnEditedOrLearntBindingShowsWithoutReselecting)
     const int row = TableFixture::firstRow (false);
     bind (row, { 30, true, false, 1 });
     ShownWindow window (1000, 400);
-    PaintCounting<KelMIDIParameterTab> tab (f.engine->parameterManager.get());
+    PaintCounting<KelMIDIParameterTab> tab (f.engine->getParameterManager());
     tab.setBounds (0, 0, 1000, 400);
     window.addAndMakeVisible (tab);
     ASSERT_TRUE (window.waitUntilShowing());

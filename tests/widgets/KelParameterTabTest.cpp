@@ -44,7 +44,7 @@ struct TabFixture : EngineFixture
         list.finalizeList();
     }
 
-    KelParameterManager* registry() { return engine->parameterManager.get(); }
+    KelParameterManager* registry() { return engine->getParameterManager(); }
     static void deliver() { kel::test::settle(); }
 
     KelStringEnumParameter& list;

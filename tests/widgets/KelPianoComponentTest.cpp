@@ -27,7 +27,7 @@ struct PianoFixture : KeyboardFixture
 
     void bindAndLayOut (juce::Rectangle<int> bounds = { 0, 200, 1024, 180 })
     {
-        piano.setParameterName ("CHANTER_NOTE", engine->parameterManager.get());
+        piano.setParameterName ("CHANTER_NOTE", engine->getParameterManager());
         piano.setBounds (bounds);
     }
 
@@ -40,7 +40,7 @@ struct PianoFixture : KeyboardFixture
 
     // On screen: the piano finds the key under the mouse through the desktop.
     ShownWindow page { 1024, 400 };
-    KelPianoComponent piano { engine->keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard, true };
+    KelPianoComponent piano { engine->getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard, true };
 };
 
 std::vector<int> span (int from, int to)
@@ -95,9 +95,9 @@ TEST (KelPianoComponent, OnlyTheCKeysAreNamedInTheChosenNotationAndANewNotationR
     KeyboardFixture f;
     auto& notation = *dynamic_cast<KelStringEnumParameter*> (KelParameterManager::getCommonParameter ("NOTATION"));
     ShownWindow window (1024, 300);
-    PaintCounting<KelPianoComponent> piano (f.engine->keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard, true);
+    PaintCounting<KelPianoComponent> piano (f.engine->getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard, true);
     window.addAndMakeVisible (piano);
-    piano.setParameterName ("CHANTER_NOTE", f.engine->parameterManager.get());
+    piano.setParameterName ("CHANTER_NOTE", f.engine->getParameterManager());
     piano.setBounds (0, 0, 1024, 200);
     ASSERT_TRUE (window.waitUntilShowing());
 
@@ -191,13 +191,13 @@ TEST (KelPianoComponent, AClickPlaysExactlyThatNoteOnChannelSixteenWhateverTheKe
     // Low on a white key, below the black keys.
     const auto at = f.piano.getRectangleForKey (note).getCentre().withY (f.piano.getHeight() - 10.0f);
     f.piano.mouseDown (f.mouseAt (at));
-    EXPECT_TRUE (f.engine->keyboardState.isNoteOn (16, note));
+    EXPECT_TRUE (f.engine->getKeyboardState().isNoteOn (16, note));
     for (int ch = 1; ch < 16; ++ch)
-        EXPECT_FALSE (f.engine->keyboardState.isNoteOnForChannels (1 << (ch - 1), note)) << ch;
+        EXPECT_FALSE (f.engine->getKeyboardState().isNoteOnForChannels (1 << (ch - 1), note)) << ch;
     EXPECT_TRUE (f.playsUntil (note));
 
     f.piano.mouseUp (f.mouseAt (at));
-    EXPECT_FALSE (f.engine->keyboardState.isNoteOn (16, note));
+    EXPECT_FALSE (f.engine->getKeyboardState().isNoteOn (16, note));
     f.blocks (2);
 
     // The same setting moves a MIDI keyboard's notes: 5 below on channel 2 plays it.

@@ -104,8 +104,8 @@ struct KnobFixture : EngineFixture
         application-wide one, after giving it a display value. */
     KelDoubleParameter& bind (const char* name, double displayValue)
     {
-        auto* p = dynamic_cast<KelDoubleParameter*> (engine->parameterManager->findParameter (name));
-        KelParameterManager* manager = engine->parameterManager.get();
+        auto* p = dynamic_cast<KelDoubleParameter*> (engine->getParameterManager()->findParameter (name));
+        KelParameterManager* manager = engine->getParameterManager();
         if (p == nullptr)
         {
             p = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter (name));

@@ -40,7 +40,7 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
 
         // The note keyboard with the second key selected.
         {
-            KelKeyboard keyboard (f.engine->parameterManager.get(), "CHANTER_NOTE", "");
+            KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE", "");
             keyboard.setBounds (0, 0, 1000, 100);
             f.notes ("CHANTER_NOTE").setSelectedId (f.notes ("CHANTER_NOTE").getItemId (1), true);
             settle();
@@ -51,7 +51,7 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
         {
             f.param<KelBoolParameter> ("MIDI_CHANTER_ON").setValue (true, false);
             f.param<KelBoolParameter> ("MIDI_CHANTER_ALTERATION").setValue (true, false);
-            KelChanterKeyboard keyboard (f.engine->parameterManager.get(), "MIDI_CHANTER_IN_NOTE", "MIDI_CHANTER_OUT_NOTE",
+            KelChanterKeyboard keyboard (f.engine->getParameterManager(), "MIDI_CHANTER_IN_NOTE", "MIDI_CHANTER_OUT_NOTE",
                                          "CHANTER_SECOND_NOTE", f.engine.get());
             keyboard.setBounds (0, 0, 1008, 464);
             auto& out = f.notes ("MIDI_CHANTER_OUT_NOTE");
@@ -66,9 +66,9 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
         {
             juce::Component page;
             page.setBounds (0, 0, 1024, 180);
-            KelPianoComponent piano (f.engine->keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard, true);
+            KelPianoComponent piano (f.engine->getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard, true);
             page.addAndMakeVisible (piano);
-            piano.setParameterName ("CHANTER_NOTE", f.engine->parameterManager.get());
+            piano.setParameterName ("CHANTER_NOTE", f.engine->getParameterManager());
             piano.setBounds (0, 0, 1024, 180);
             gallery.place (snapshot (piano), 40 + piano.getX(), 630, "the piano");
         }
@@ -108,7 +108,7 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
                     d->setInverted (true);
                     break;
                 }
-            KelMIDIParameterTab table (f.engine->parameterManager.get());
+            KelMIDIParameterTab table (f.engine->getParameterManager());
             table.setBounds (0, 0, 1020, 480);
             gallery.place (snapshot (table), 40, 1060, "the learn table");
         }

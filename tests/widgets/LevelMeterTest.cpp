@@ -90,7 +90,7 @@ TEST (LevelMeter, SegmentGeometryAndColours)
 TEST (LevelMeter, PaintsBothChannelsFromTheirLevels)
 {
     kel::test::EngineFixture f (false);
-    LevelMeter meter (f.engine->parameterManager.get());
+    LevelMeter meter (f.engine->getParameterManager());
     meter.setSize (64, 100);
     f.param<KelDoubleParameter> ("LEVEL_LEFT").setRawValue (2.5, true);
     f.param<KelDoubleParameter> ("LEVEL_RIGHT").setRawValue (3.5, true);
@@ -115,7 +115,7 @@ TEST (LevelMeter, PaintsBothChannelsFromTheirLevels)
 TEST (LevelMeter, RepaintsOnTheLevelsMessagesOnly)
 {
     kel::test::EngineFixture f (false);
-    kel::test::PaintCounting<LevelMeter> meter (f.engine->parameterManager.get());
+    kel::test::PaintCounting<LevelMeter> meter (f.engine->getParameterManager());
     kel::test::ShownWindow window (200, 200);
     window.addAndMakeVisible (meter);
     meter.setBounds (10, 10, 64, 100);

@@ -54,7 +54,7 @@ struct ChooserFixture : EngineFixture
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    KelParameterManager* registry() { return engine->parameterManager.get(); }
+    KelParameterManager* registry() { return engine->getParameterManager(); }
     static KelBoolParameter& touch()
     {
         return *dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"));

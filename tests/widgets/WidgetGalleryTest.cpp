@@ -97,7 +97,7 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
         KelSlider knob ("volume_B");
         window.addAndMakeVisible (knob);
         knob.setBounds (75, 75, 120, 120);
-        knob.setParameterName ("VOLUME", f.engine->parameterManager.get());
+        knob.setParameterName ("VOLUME", f.engine->getParameterManager());
         const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 60, 60 }, {},
                                       juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, &knob, &knob,
                                       juce::Time::getCurrentTime(), { 60, 60 }, juce::Time::getCurrentTime(), 1, false);
@@ -108,7 +108,7 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
 
     // Lamps and meter.
     {
-        auto& registry = *f.engine->parameterManager;
+        auto& registry = *f.engine->getParameterManager();
         registry.findParameterAs<KelBoolParameter> ("METRONOME_ON")->setValue (true, true);
         registry.findParameterAs<KelDoubleParameter> ("METRONOME_BEAT")->setValue (2, true);
         BeatDisplay lamps (&registry, f.engine.get());
@@ -125,14 +125,14 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
     // A list view and the chooser over a list.
     auto& list = f.param<KelStringEnumParameter> ("MIDI_CONTROL_SWITCH_TYPE");
     {
-        KelParameterTab tab (f.engine->parameterManager.get(), "MIDI_CONTROL_SWITCH_TYPE", nullptr);
+        KelParameterTab tab (f.engine->getParameterManager(), "MIDI_CONTROL_SWITCH_TYPE", nullptr);
         tab.setBounds (0, 0, 300, 160);
         gallery.place (snapshot (tab), 660, 400, "the list view");
     }
     {
         juce::Component window;
         window.setBounds (0, 0, ParameterChooserPanel::width, ParameterChooserPanel::height);
-        ParameterChooserPanel::create (window, f.engine->parameterManager.get());
+        ParameterChooserPanel::create (window, f.engine->getParameterManager());
         ParameterChooserPanel::show (&list);
         gallery.place (snapshot (window), 10, 620, "the chooser");
         ParameterChooserPanel::destroy();

@@ -314,7 +314,7 @@ void KMMainFrame::buttonClicked (juce::Button* button)
     else if (engine == nullptr)
         return;
     else if (button == panicButton)
-        engine->mapper->midiPanic();
+        engine->getMapper()->midiPanic();
     else if (button == saveButton)
         engine->saveCurrentPreset();
     else if (button == resetButton)

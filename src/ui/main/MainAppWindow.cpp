@@ -10,7 +10,7 @@ MainAppWindow::MainAppWindow (KelSource* engine)
     : juce::DocumentWindow ("Kelmara - Skerrow", juce::Colour (KelColours::black), juce::DocumentWindow::allButtons, true)
 {
     setBackgroundColour (juce::Colour (KelColours::windowBackground));
-    mainFrame = std::make_unique<KMMainFrame> (engine, engine != nullptr ? engine->parameterManager.get() : nullptr);
+    mainFrame = std::make_unique<KMMainFrame> (engine, engine != nullptr ? engine->getParameterManager() : nullptr);
 
     auto holder = std::make_unique<juce::Component> ("contentHolder");
     holder->addAndMakeVisible (*mainFrame);

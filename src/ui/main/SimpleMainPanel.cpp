@@ -152,7 +152,7 @@ void SimpleMainPanel::loadInstrumentPicture()
     instrumentPicture = {};
     if (engine == nullptr || presetImage == nullptr)
         return;
-    const auto file = pictureFile (engine->dataFolder, presetImage->getValue());
+    const auto file = pictureFile (engine->getDataFolder(), presetImage->getValue());
     if (! file.existsAsFile())
         return;
 
@@ -196,7 +196,7 @@ void SimpleMainPanel::buttonClicked (juce::Button* button)
         return;
 
     if (button == panicButton)
-        engine->mapper->midiPanic();
+        engine->getMapper()->midiPanic();
     else if (button == presetButton)
     {
         if (frame != nullptr)
@@ -208,7 +208,7 @@ void SimpleMainPanel::buttonClicked (juce::Button* button)
     {
         // The click has already flipped PRESET_MODIFIED through the binding;
         // a refused save must not leave unsaved edits looking saved.
-        auto* modified = engine->parameterManager->findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
+        auto* modified = engine->getParameterManager()->findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
         const bool before = modified != nullptr && ! modified->getValue();
         if (! engine->saveCurrentPreset() && modified != nullptr)
             modified->setValue (before, false);

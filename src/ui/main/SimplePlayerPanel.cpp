@@ -234,7 +234,7 @@ std::unique_ptr<juce::Component> createRow (const SimplePlayerPanel::Row& row, K
 
 //==============================================================================
 SimplePlayerPanel::SimplePlayerPanel (KelParameterManager* manager, KelSource* e, KMMainFrame*)
-    : engine (e), tunePlayer (e != nullptr ? e->tunePlayer.get() : nullptr)
+    : engine (e), tunePlayer (e != nullptr ? e->getTunePlayer() : nullptr)
 {
     const auto& table = getControlTable();
     for (size_t i = 0; i < table.size(); ++i)
@@ -284,7 +284,7 @@ SimplePlayerPanel::SimplePlayerPanel (KelParameterManager* manager, KelSource* e
 
     if (engine != nullptr)
     {
-        auto& registry = *engine->parameterManager;
+        auto& registry = *engine->getParameterManager();
         commentVersion = registry.findParameterAs<KelDoubleParameter> ("PLAYER_COMMENT_VERSION");
         isPlaying = registry.findParameterAs<KelBoolParameter> ("PLAYER_ISPLAYING");
         lastFile = registry.findParameterAs<KelStringParameter> ("PLAYER_LAST_FILE");

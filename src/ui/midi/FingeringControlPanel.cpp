@@ -26,7 +26,7 @@ constexpr int fingeringRowRise = 150; // the fingering row is the sensor row mov
 } // namespace
 
 FingeringControlPanel::FingeringControlPanel (KelParameterManager* manager, KelSource* engine)
-    : control (engine != nullptr ? engine->sensorControl.get() : nullptr),
+    : control (engine != nullptr ? engine->getSensorControl() : nullptr),
       photo (KelResources::resource_FingeringControlPanel_photo_chanter_seul_png, KelResources::resource_FingeringControlPanel_photo_chanter_seul_pngSize)
 {
     const auto keep = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int> bounds) {

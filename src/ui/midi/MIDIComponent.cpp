@@ -80,7 +80,7 @@ MIDIComponent::MIDIComponent (KelParameterManager* m, KelSource* e)
     }
     setSize (width, height);
     if (engine != nullptr)
-        mapper = engine->mapper.get();
+        mapper = engine->getMapper();
 }
 
 MIDIComponent::~MIDIComponent()

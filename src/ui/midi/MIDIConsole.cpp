@@ -33,7 +33,7 @@ MIDIConsole::MIDIConsole (KelParameterManager* manager, KelSource* engine)
 
     setSize (width, height);
     if (engine != nullptr)
-        mapper = engine->mapper.get();
+        mapper = engine->getMapper();
 }
 
 MIDIConsole::~MIDIConsole()

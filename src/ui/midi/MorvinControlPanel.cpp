@@ -42,7 +42,7 @@ juce::Path curveOf (const std::vector<int>& history, int step)
 } // namespace
 
 MorvinControlPanel::MorvinControlPanel (KelParameterManager* manager, KelSource* engine)
-    : control (engine != nullptr ? engine->sensorControl.get() : nullptr),
+    : control (engine != nullptr ? engine->getSensorControl() : nullptr),
       photo (KelResources::resource_FingeringControlPanel_photo_chanter_seul_png, KelResources::resource_FingeringControlPanel_photo_chanter_seul_pngSize)
 {
     const auto keep = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int> bounds) {

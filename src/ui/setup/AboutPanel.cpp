@@ -155,7 +155,7 @@ juce::File AboutPanel::choosePresetFile (bool forExport)
     dialog.saving = forExport;
     const auto stored = manager != nullptr ? manager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT") : juce::String();
     if (forExport)
-        dialog.start = exportStartFile (stored, engine != nullptr ? engine->getPresetName (engine->currentPresetCode) : juce::String());
+        dialog.start = exportStartFile (stored, engine != nullptr ? engine->getPresetName (engine->getCurrentPresetCode()) : juce::String());
     else
         dialog.start = KelFileChooserDialogBox::startLocation (stored);
     dialog.filePatterns = "*.PST";

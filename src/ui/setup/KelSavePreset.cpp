@@ -113,9 +113,10 @@ bool KelSavePreset::show()
     folderBox.setText ({}, juce::dontSendNotification); // an editable box keeps its text through clear()
     if (engine != nullptr)
     {
-        for (int i = 0; i < engine->presetFolders.size(); ++i)
+        const auto folders = engine->getPresetFolderNames();
+        for (int i = 0; i < folders.size(); ++i)
         {
-            folderBox.addItem (engine->presetFolders[i]->getName(), i + 1);
+            folderBox.addItem (folders[i], i + 1);
             folderBox.addSeparator();
         }
     }
@@ -134,7 +135,7 @@ bool KelSavePreset::show()
     }
     else
     {
-        const int code = engine != nullptr ? (int) engine->currentPresetCode : 1001;
+        const int code = engine != nullptr ? (int) engine->getCurrentPresetCode() : 1001;
         moveButton.setEnabled (engine == nullptr || ! engine->getIsPresetFactory (code));
         folderBox.setSelectedId (code / 1000, juce::dontSendNotification);
         nameEditor.setText (currentPresetName() + " CPY", false);

@@ -42,7 +42,7 @@ void PresetChooserPanel::activatePanel (ActionType a)
 
     engine->updatePresetChooser (false);
     // Only loading marks where the player is; a copy marks nothing.
-    const int code = action == load ? (int) engine->currentPresetCode : -1;
+    const int code = action == load ? (int) engine->getCurrentPresetCode() : -1;
     folderList.setSelectedId (code < 0 ? -1 : code / 1000 * 1000);
     presetList.setSelectedId (code);
 }

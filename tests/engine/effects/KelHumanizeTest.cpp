@@ -25,7 +25,7 @@ std::pair<double, double> factorsAt (double t, double tone, double volume, doubl
 // A humanize of its own on an engine's registry, writing that engine's factors.
 struct HumanizeRig
 {
-    HumanizeRig() : humanize (*f.engine->parameterManager, *f.engine) {}
+    HumanizeRig() : humanize (*f.engine->getParameterManager(), *f.engine) {}
 
     template <typename Kind>
     Kind& param (const char* name)
@@ -165,7 +165,7 @@ TEST (KelHumanize, ThePitchFactorReachesTheChanterOneBlockLater)
     f.param<KelDoubleParameter> ("HUMANIZE_RATE").setValue (100, false);
     f.param<KelBoolParameter> ("HUMANIZE_ON").setValue (true, false);
 
-    const auto chanterDrift = [&] { return f.engine->chanter->getGlobalPitch() / f.engine->getGlobalPitch(); };
+    const auto chanterDrift = [&] { return f.engine->getChanter()->getGlobalPitch() / f.engine->getGlobalPitch(); };
     double previous = 1.0;
     for (int i = 0; i < 5; ++i)
     {

@@ -63,7 +63,7 @@ struct DrivenMetronome
     const int blockSize;
     EngineFixture f { false };
     DirectoryManager archive { KelResources::metronome_FXL_zip, KelResources::metronome_FXL_zipSize };
-    Metronome metronome { *f.engine->parameterManager, &archive, *f.engine };
+    Metronome metronome { *f.engine->getParameterManager(), &archive, *f.engine };
     juce::AudioBuffer<float> buffer;
     float lastPeak = 0;
 };

@@ -68,7 +68,7 @@ struct PlayerPageFixture : FrameFixture
     }
 
     SimplePlayerPanel& page() const { return dynamic_cast<SimplePlayerPanel&> (*frame().getPage (KMMainFrame::playRec)); }
-    BWWReader& player() const { return *engine->tunePlayer; }
+    BWWReader& player() const { return *engine->getTunePlayer(); }
 
     juce::Component& control (const juce::String& name, int nth = 0) const
     {
@@ -155,7 +155,7 @@ struct PlayerPageFixture : FrameFixture
         settle();
     }
 
-    bool editable (const char* name) { return engine->parameterManager->findParameter (name)->isEditable(); }
+    bool editable (const char* name) { return engine->getParameterManager()->findParameter (name)->isEditable(); }
 
     /** Pulls blocks as the device would and lets their change messages arrive. */
     void play (int count)

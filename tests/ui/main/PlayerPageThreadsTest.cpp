@@ -46,9 +46,9 @@ TEST (PlayerPageThreads, ATunePlaysAndARecordingStopsByItselfWhileThePageShows)
     auto& record = dynamic_cast<juce::Button&> (f.control ("recordButton", 0));
     PlayerPageFixture::click (record);
     EXPECT_TRUE (pumpUntil ([&] { return record.getButtonText() == "READY"; }, 5000));
-    f.engine->keyboardState.noteOn (16, 72, 1.0f);
+    f.engine->getKeyboardState().noteOn (16, 72, 1.0f);
     EXPECT_TRUE (pumpUntil ([&] { return record.getButtonText() == "RECORDING"; }, 5000)) << f.engine->getCurrentNote() << " " << (int) f.engine->isRecorderArmed() << (int) f.engine->isRecording() << " " << (int) f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue();
-    f.engine->keyboardState.noteOff (16, 72, 0.0f);
+    f.engine->getKeyboardState().noteOff (16, 72, 0.0f);
     EXPECT_TRUE (pumpUntil ([&] { return record.getButtonText() == "RECORD"; }, 20000));
     EXPECT_TRUE (pumpUntil ([&] { return ! f.engine->hasRecorderFile(); }, 5000));
 

@@ -205,7 +205,7 @@ TEST (SimpleMainPanel, TheScreensFollowTheCurrentPreset)
     // The program change: hidden while the preset has none, shown once bound.
     EXPECT_FALSE (f.control ("presetLabel").isVisible());
     EXPECT_FALSE (f.control ("presetFramed").isVisible());
-    f.engine->mapper->setCurrentPC (12);
+    f.engine->getMapper()->setCurrentPC (12);
     kel::test::settle();
     EXPECT_TRUE (f.control ("presetLabel").isVisible());
     EXPECT_EQ (f.text ("presetLabel"), "12");
@@ -370,9 +370,9 @@ TEST (SimpleMainPanel, PresetButtons)
         EXPECT_TRUE (printed.contains ("NextId : " + juce::String (s.to))) << printed;
         kel::test::settle();
         kel::test::pumpFor (150); // the engine's timer ticks a while: without a block it must apply nothing
-        EXPECT_EQ (f.engine->currentPresetCode, s.from);
+        EXPECT_EQ (f.engine->getCurrentPresetCode(), s.from);
         f.applyQueued();
-        EXPECT_EQ (f.engine->currentPresetCode, s.to) << s.from << " " << s.arrow;
+        EXPECT_EQ (f.engine->getCurrentPresetCode(), s.to) << s.from << " " << s.arrow;
     }
 }
 

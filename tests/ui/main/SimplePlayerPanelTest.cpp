@@ -667,10 +667,10 @@ TEST (SimplePlayerPanel, TheWavRecorder)
     f.click (recordText);
     f.play (2);
     EXPECT_EQ (recordText.getButtonText(), "READY");
-    f.engine->keyboardState.noteOn (16, 72, 1.0f);
+    f.engine->getKeyboardState().noteOn (16, 72, 1.0f);
     f.play (10);
     EXPECT_EQ (recordText.getButtonText(), "RECORDING");
-    f.engine->keyboardState.noteOff (16, 72, 0.0f);
+    f.engine->getKeyboardState().noteOff (16, 72, 0.0f);
     const double hold = number (f, "MIDI_HOLDTIME").getValue();
     f.play ((int) (hold / 1000.0 * kel::test::EngineFixture::rate / kel::test::EngineFixture::blockSize) + 40);
     ASSERT_TRUE (pumpUntil ([&] { f.play (1); return recordText.getButtonText() == "RECORD"; }, 4000));

@@ -99,7 +99,7 @@ struct BoardFixture : FrameFixture
 
     KelParameter& parameter (const juce::String& name) const
     {
-        auto* p = engine->parameterManager->getParameter (name);
+        auto* p = engine->getParameterManager()->getParameter (name);
         if (p == nullptr)
             throw std::runtime_error (name.toStdString());
         return *p;

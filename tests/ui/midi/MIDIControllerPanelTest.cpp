@@ -174,7 +174,7 @@ TEST (MIDIControllerPanel, LearnTakesTheLastChanterNoteWithinFiveSeconds)
     const int writes = kel::test::configWrites();
     for (int tick = 0; tick < 26 && learn.getValue(); ++tick)
     {
-        f.engine->mapper->timerCallback();
+        f.engine->getMapper()->timerCallback();
         kel::test::settle();
         if (countdown.isVisible() && ! shown.contains (countdown.getText()))
             shown.add (countdown.getText());

@@ -67,7 +67,7 @@ TEST (MidiChanterPanel, TheSensorPanelsLeaveNothingBehind)
     // Built and destroyed in the page's constructor: every parameter they
     // were bound to or listened to changes now with nobody freed listening.
     MidiPageFixture f;
-    auto& registry = *f.engine->parameterManager;
+    auto& registry = *f.engine->getParameterManager();
     int changed = 0;
     for (int round = 0; round < 2; ++round)
     {

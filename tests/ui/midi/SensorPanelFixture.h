@@ -44,7 +44,7 @@ struct SensorPanelFixture
         MessageThreadPoller::pollNow();
 
         juce::LookAndFeel::setDefaultLookAndFeel (KelLookAndFeel::singleton);
-        panel = std::make_unique<Panel> (fixture->engine->parameterManager.get(), fixture->engine.get());
+        panel = std::make_unique<Panel> (fixture->engine->getParameterManager(), fixture->engine.get());
         window.addAndMakeVisible (*panel);
         window.waitUntilShowing();
         settle();
@@ -62,7 +62,7 @@ struct SensorPanelFixture
     template <typename Kind>
     Kind& param (const char* name) { return fixture->param<Kind> (name); }
 
-    MorvinControl& control() { return *fixture->engine->sensorControl; }
+    MorvinControl& control() { return *fixture->engine->getSensorControl(); }
 
     juce::Component& named (const juce::String& name, int nth = 0) { return kel::test::named (panel->getControls(), name, nth); }
 

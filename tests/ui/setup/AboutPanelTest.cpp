@@ -38,8 +38,8 @@ struct PreferencesFixture : FrameFixture
 
     AboutPanel& page() { return dynamic_cast<AboutPanel&> (*frame().getPage (KMMainFrame::preferences)); }
     juce::Button& button (const char* name) { return *page().getButton (name); }
-    juce::String lastPath() { return engine->parameterManager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT"); }
-    void setLastPath (const juce::String& path) { engine->parameterManager->setParameterStringValue ("PRESET_LAST_IMPORT_EXPORT", path); }
+    juce::String lastPath() { return engine->getParameterManager()->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT"); }
+    void setLastPath (const juce::String& path) { engine->getParameterManager()->setParameterStringValue ("PRESET_LAST_IMPORT_EXPORT", path); }
 
     /** Clicks a button whose flow runs a chooser; the steps run one a tick
         inside the chooser's modal loop, then anything left open is cancelled. */
@@ -204,7 +204,7 @@ TEST (AboutPanel, ExportAddsTheExtensionUnlessPresentAndStoresThePathAsChosen)
 TEST (AboutPanel, ExportWritesThePresetAsStoredThroughTheChooser)
 {
     PreferencesFixture f;
-    auto* stored = f.engine->parameterManager->findParameter ("PRESET_NAME");
+    auto* stored = f.engine->getParameterManager()->findParameter ("PRESET_NAME");
     ASSERT_NE (stored, nullptr);
     const auto name = stored->getValueAsString();
 
@@ -373,7 +373,7 @@ TEST (AboutPanel, AnExportedFactoryPresetImportsIntoTheUserFolderAsTheUsers)
 TEST (AboutPanel, ExportSuggestsThePresetsNameInTheDocumentsFolderElseHome)
 {
     PreferencesFixture f;
-    const auto name = f.engine->getPresetName (f.engine->currentPresetCode);
+    const auto name = f.engine->getPresetName (f.engine->getCurrentPresetCode());
     ASSERT_TRUE (name.isNotEmpty());
 
     // A home of the test's own, with or without a documents folder.

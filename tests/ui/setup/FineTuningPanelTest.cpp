@@ -475,7 +475,7 @@ TEST (FineTuningPanel, WithoutASelectedNoteTheNoteControlsAreDisabledAndADragCha
         auto& modified = f.param<KelBoolParameter> ("PRESET_MODIFIED");
         modified.setValue (false, true);
         const double tuning = f.number ("CHANTER_TUNING").getValue(), gain = f.number ("CHANTER_GAIN").getValue();
-        const float noteHz[] = { f.engine->chanter->getNoteCurrentFrequency (0), f.engine->chanter->getNoteCurrentFrequency (1) };
+        const float noteHz[] = { f.engine->getChanter()->getNoteCurrentFrequency (0), f.engine->getChanter()->getNoteCurrentFrequency (1) };
         f.drag (f.bound<KelSlider> ("CHANTER_TUNING"), { 60.0f, 0.0f });
         f.drag (f.bound<KelSlider> ("CHANTER_GAIN"), { -60.0f, 0.0f });
         auto& sample = f.bound<KelComboBox> ("CHANTER_SAMPLE");
@@ -486,8 +486,8 @@ TEST (FineTuningPanel, WithoutASelectedNoteTheNoteControlsAreDisabledAndADragCha
         EXPECT_EQ (f.number ("CHANTER_TUNING").getValue(), tuning);
         EXPECT_EQ (f.number ("CHANTER_GAIN").getValue(), gain);
         EXPECT_FALSE (modified.getValue());
-        EXPECT_EQ (f.engine->chanter->getNoteCurrentFrequency (0), noteHz[0]);
-        EXPECT_EQ (f.engine->chanter->getNoteCurrentFrequency (1), noteHz[1]);
+        EXPECT_EQ (f.engine->getChanter()->getNoteCurrentFrequency (0), noteHz[0]);
+        EXPECT_EQ (f.engine->getChanter()->getNoteCurrentFrequency (1), noteHz[1]);
 
         // A note selected again binds them to it.
         f.click (*keys.getKey (1));
@@ -502,7 +502,7 @@ TEST (FineTuningPanel, TurningTuneMovesTheSelectedNotesPitchAndNoOtherNote)
     auto& keys = *f.fineTuning().getNoteKeyboard();
     f.click (*keys.getKey (1));
     f.blocks (2);
-    auto& chanter = *f.engine->chanter;
+    auto& chanter = *f.engine->getChanter();
     const float otherHz = chanter.getNoteCurrentFrequency (0);
     const double native = f.number ("CHANTER_TUNING").getValue();
 

@@ -298,7 +298,7 @@ TEST (HarmonyPanel, TheChanterKeyNamingShowsTheChantersPitchWhenItsReferenceDiff
     HarmonyFixture f;
     f.useModes (true, true, false);
     auto& bb3 = f.common<KelNoteParameter> ("MIDI_BB3_EQUIV");
-    bb3.setValue (f.engine->chanter->getBb3Correspondance() + 2, false);
+    bb3.setValue (f.engine->getChanter()->getBb3Correspondance() + 2, false);
     kel::test::settle();
     ASSERT_GT (f.keyboard().getNumKeys(), 0);
     // The keyboard reads the reference when it names its keys again.
@@ -331,7 +331,7 @@ TEST (HarmonyPanel, EachSwitchAndItsLampShowTheSameStateWhicheverIsClicked)
         juce::Button& button = TuningFixture::boundTo<KelTextButton> (f.controls(), p.parameter);
         EXPECT_EQ (button.getName(), p.button);
         auto& lamp = f.button (p.lamp);
-        auto* parameter = dynamic_cast<KelBoolParameter*> (f.engine->parameterManager->findParameter (p.parameter));
+        auto* parameter = dynamic_cast<KelBoolParameter*> (f.engine->getParameterManager()->findParameter (p.parameter));
         ASSERT_NE (parameter, nullptr);
         for (auto* clicked : { &button, &lamp, &lamp, &button })
         {

@@ -108,8 +108,9 @@ struct SaveFixture : kel::test::PresetDialogFixture
     Items engineFolders()
     {
         Items items;
-        for (int i = 0; i < engine->presetFolders.size(); ++i)
-            items.emplace_back (i + 1, engine->presetFolders[i]->getName());
+        const auto folders = engine->getPresetFolderNames();
+        for (int i = 0; i < folders.size(); ++i)
+            items.emplace_back (i + 1, folders[i]);
         return items;
     }
 
@@ -148,7 +149,7 @@ TEST (KelSavePreset, SaveAsOffersTheFoldersTheCurrentOneAndACopysName)
         SCOPED_TRACE (c.what);
         SaveFixture f;
         f.engine->setCurrentPreset (c.current);
-        ASSERT_EQ (f.engine->currentPresetCode, c.current);
+        ASSERT_EQ (f.engine->getCurrentPresetCode(), c.current);
         f.dialog.getMoveButton().setToggleState (c.moveBefore, juce::dontSendNotification);
 
         ASSERT_TRUE (f.show());
@@ -313,7 +314,7 @@ TEST (KelSavePreset, SaveStoresWhatTheFieldsSayOrStaysOpenWhenTheyCannotBeStored
             f.deliver();
             EXPECT_TRUE (f.dialog.isVisible());
             EXPECT_EQ (kel::test::readTextFile (KelSource::getUserPresetFile()), fileBefore);
-            EXPECT_EQ (f.engine->currentPresetCode, c.current);
+            EXPECT_EQ (f.engine->getCurrentPresetCode(), c.current);
             EXPECT_TRUE (yes.questions.empty());
             continue;
         }
@@ -322,7 +323,7 @@ TEST (KelSavePreset, SaveStoresWhatTheFieldsSayOrStaysOpenWhenTheyCannotBeStored
         EXPECT_EQ (userFileFolders(), c.file);
         EXPECT_EQ (titlesOf (yes), c.questions);
         EXPECT_TRUE (f.warnings.warnings.empty());
-        EXPECT_EQ (f.engine->currentPresetCode, f.engine->getPresetCode (c.stored));
+        EXPECT_EQ (f.engine->getCurrentPresetCode(), f.engine->getPresetCode (c.stored));
         const int factoryCode = f.engine->getPresetCode ("f"); // never moved away
         EXPECT_TRUE (f.engine->getIsPresetFactory (factoryCode));
         EXPECT_EQ (f.engine->getPresetName (factoryCode + 1), "g");
@@ -331,7 +332,7 @@ TEST (KelSavePreset, SaveStoresWhatTheFieldsSayOrStaysOpenWhenTheyCannotBeStored
         f.dialog.setTemporaryPresetPath ({});
         ASSERT_TRUE (f.show());
         EXPECT_EQ (f.folderItems(), f.engineFolders());
-        EXPECT_EQ (f.dialog.getFolderBox().getSelectedId(), f.engine->currentPresetCode / 1000);
+        EXPECT_EQ (f.dialog.getFolderBox().getSelectedId(), f.engine->getCurrentPresetCode() / 1000);
     }
 }
 

@@ -92,7 +92,7 @@ TEST (PresetChooserPanel, AnOpeningClearsTheChoiceListsEveryPresetAndMarksOnlyFo
         SCOPED_TRACE (c.what);
         ChooserFixture f;
         f.engine->setCurrentPreset (2003); // folder index 1, preset index 2
-        ASSERT_EQ (f.engine->currentPresetCode, 2003);
+        ASSERT_EQ (f.engine->getCurrentPresetCode(), 2003);
         f.open (c.before);
 
         // A choice left from that opening: a folder, then one of its presets.
@@ -181,7 +181,7 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         auto& valveVolume = f.param<KelDoubleParameter> ("VALVE_VOLUME");
         const auto delayTime = [&] { return f.engine->buildCurrentPresetContent()->getChildByName ("DELAY")->getDoubleAttribute ("TIME"); };
         ASSERT_EQ (name.getValue(), "a");
-        ASSERT_EQ (f.engine->mapper->getCurrentModeId(), 0);
+        ASSERT_EQ (f.engine->getMapper()->getCurrentModeId(), 0);
         ASSERT_NEAR (delayTime(), 0.3, 1e-9);
         const double gainBefore = gain.getValue(), valveVolumeBefore = valveVolume.getValue();
         const bool valveOnBefore = valveOn.getValue();
@@ -210,13 +210,13 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         const bool acts = c.how == ok || c.how == doubleClick;
         const bool loads = acts && c.action == PresetChooserPanel::load;
         EXPECT_EQ (f.engine->getNextPresetCode(), loads ? 2001 : -1);
-        EXPECT_EQ (f.engine->mapper->getCurrentModeId(), acts && c.action == PresetChooserPanel::copyTuning ? 3 : 0);
+        EXPECT_EQ (f.engine->getMapper()->getCurrentModeId(), acts && c.action == PresetChooserPanel::copyTuning ? 3 : 0);
         EXPECT_NEAR (delayTime(), acts && c.action == PresetChooserPanel::copyEffects ? 1.5 : 0.3, 1e-9);
 
         // The timer applies a queued preset only once a block has run.
         kel::test::settle();
         kel::test::pumpFor (250); // its ticks for a while: without a block nothing may apply
-        EXPECT_EQ (f.engine->currentPresetCode, 1001);
+        EXPECT_EQ (f.engine->getCurrentPresetCode(), 1001);
         EXPECT_EQ (name.getValue(), "a");
         EXPECT_DOUBLE_EQ (gain.getValue(), gainBefore);
         EXPECT_EQ (valveOn.getValue(), valveOnBefore);
@@ -224,7 +224,7 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         if (loads)
         {
             f.block();
-            EXPECT_TRUE (kel::test::pumpUntil ([&] { return f.engine->currentPresetCode == 2001; }));
+            EXPECT_TRUE (kel::test::pumpUntil ([&] { return f.engine->getCurrentPresetCode() == 2001; }));
             EXPECT_EQ (name.getValue(), "c");
         }
     }

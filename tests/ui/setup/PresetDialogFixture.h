@@ -70,7 +70,7 @@ struct PresetDialogFixture : EngineFixture
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    KelParameterManager* registry() { return engine->parameterManager.get(); }
+    KelParameterManager* registry() { return engine->getParameterManager(); }
 
     static KelBoolParameter& touch()
     {

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   xdg-utils abcm2ps abcmidi
   libwebkit2gtk-4.0-dev libgtk-3-dev groff
+  clang-format-14
 )
 
 # KEL_FUZZ=1 (the fuzz build): clang, libFuzzer and the sanitizer runtimes,

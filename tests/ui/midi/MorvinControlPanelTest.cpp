@@ -252,16 +252,18 @@ TEST (MorvinControlPanel, TheRepaintTimerRepaintsOnlyTheGraph)
     f.panel->addAndMakeVisible (inside);
     // Their first paint can come late on a loaded machine: wait for it.
     ASSERT_TRUE (kel::test::pumpUntil ([&] { return outside.paints > 0 && inside.paints > 0; }, 20000));
+    // Whatever the showing left marked is painted now, not in a later pass.
+    auto* peer = f.panel->getPeer();
+    ASSERT_NE (peer, nullptr);
     kel::test::settle();
+    peer->performAnyPendingRepaintsNow();
     const int outsideBefore = outside.paints, insideBefore = inside.paints;
     for (int i = 0; i < 3; ++i)
     {
         f.panel->timerCallback();
         kel::test::settle();
     }
-    // The window paints what was marked at its own pace; whatever else was
-    // marked is painted in that same pass.
-    EXPECT_TRUE (kel::test::pumpUntil ([&] { return inside.paints > insideBefore; }));
+    peer->performAnyPendingRepaintsNow();
     EXPECT_GT (inside.paints, insideBefore);
     EXPECT_EQ (outside.paints, outsideBefore);
     f.panel->removeChildComponent (&outside);

@@ -75,7 +75,7 @@ public:
     // Application-wide state, shared by every mapper.
 
     /** The MIDI chanter definitions, in name order. */
-    static juce::OwnedArray<MIDIControler> controllerTab;
+    static const juce::OwnedArray<MIDIControler>& getControllerTab() noexcept { return controllerTab; }
 
     /** On the first call: the channel lists, the definitions (built in, then
         the data folder's *.CTM files) and the default definition's list.
@@ -197,6 +197,8 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
+    static juce::OwnedArray<MIDIControler> controllerTab;
+
     using Result = MidiRoleResult;
 
 

@@ -136,11 +136,11 @@ TEST (MidiMapper, StartUpFillsTheChannelListsAndBothDefinitionLists)
     EXPECT_EQ (common<KelStringEnumParameter> ("MIDI_CONTROL_CHANNEL").getSelectedId(), 1);
 
     auto& defaults = common<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_DEFAULT");
-    ASSERT_EQ (defaults.getNumItems(), MidiMapper::controllerTab.size());
-    for (int i = 0; i < MidiMapper::controllerTab.size(); ++i)
+    ASSERT_EQ (defaults.getNumItems(), MidiMapper::getControllerTab().size());
+    for (int i = 0; i < MidiMapper::getControllerTab().size(); ++i)
     {
-        EXPECT_EQ (defaults.getItemId (i), MidiMapper::controllerTab[i]->getId());
-        EXPECT_EQ (defaults.getItemKey (i), MidiMapper::controllerTab[i]->getName());
+        EXPECT_EQ (defaults.getItemId (i), MidiMapper::getControllerTab()[i]->getId());
+        EXPECT_EQ (defaults.getItemKey (i), MidiMapper::getControllerTab()[i]->getName());
     }
     EXPECT_EQ (defaults.getSelectedId(), MidiMapper::genericControlerId);
 
@@ -174,14 +174,14 @@ TEST (MidiMapper, DefinitionsFromTheDataFolderJoinInNameOrderAndBadOnesAreDroppe
     });
 
     juce::StringArray names;
-    for (auto* controler : MidiMapper::controllerTab)
+    for (auto* controler : MidiMapper::getControllerTab())
         names.add (controler->getName());
     EXPECT_EQ (names[0], "Aardvark");
     const int hevia = names.indexOf ("Hevia");
     ASSERT_GE (hevia, 0);
-    EXPECT_EQ (MidiMapper::controllerTab[hevia]->getId(), 16); // the built-in one first
+    EXPECT_EQ (MidiMapper::getControllerTab()[hevia]->getId(), 16); // the built-in one first
     EXPECT_EQ (names[hevia + 1], "Hevia");
-    EXPECT_EQ (MidiMapper::controllerTab[hevia + 1]->getId(), 500);
+    EXPECT_EQ (MidiMapper::getControllerTab()[hevia + 1]->getId(), 500);
     for (const char* dropped : { "No id", "Reserved", "Item", "No midi", "Broken", "Other" })
         EXPECT_FALSE (names.contains (dropped)) << dropped;
 

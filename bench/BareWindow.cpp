@@ -14,10 +14,7 @@ public:
     const juce::String getApplicationVersion() override { return "1"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String&) override
-    {
-        window = std::make_unique<Window>();
-    }
+    void initialise (const juce::String&) override { window = std::make_unique<Window>(); }
 
     void shutdown() override { window.reset(); }
 
@@ -25,7 +22,8 @@ private:
     struct Window : juce::DocumentWindow
     {
         Window()
-            : juce::DocumentWindow ("Bare JUCE window", juce::Colour (0xff232323), juce::DocumentWindow::allButtons, true)
+            : juce::DocumentWindow ("Bare JUCE window", juce::Colour (0xff232323), juce::DocumentWindow::allButtons,
+                                    true)
         {
             centreWithSize (1024, 640); // the program's first window size
             setVisible (true);

@@ -27,8 +27,8 @@ public:
         for (const auto& run : runs)
         {
             // A spread of repetitions is no figure of its own.
-            const bool spread = run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean"
-                                && run.aggregate_name != "median";
+            const bool spread =
+                run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean" && run.aggregate_name != "median";
             if (spread)
                 continue;
             if (const auto counter = run.counters.find ("x_real_time"); counter != run.counters.end())
@@ -36,7 +36,8 @@ public:
             if (const auto counter = run.counters.find ("switch_ms"); counter != run.counters.end())
                 std::printf ("%s: %.2f ms silent per switch\n", run.benchmark_name().c_str(), (double) counter->second);
             if (const auto counter = run.counters.find ("seek_block_ms"); counter != run.counters.end())
-                std::printf ("%s: %.3f ms for the block that seeks\n", run.benchmark_name().c_str(), (double) counter->second);
+                std::printf ("%s: %.3f ms for the block that seeks\n", run.benchmark_name().c_str(),
+                             (double) counter->second);
             if (const auto counter = run.counters.find ("frame_ms"); counter != run.counters.end())
                 std::printf ("%s: %.1f ms to build the frame and draw it (budget: under 250 ms on one core)\n",
                              run.benchmark_name().c_str(), (double) counter->second);

@@ -37,8 +37,7 @@ bool isSilent (const juce::AudioBuffer<float>& buffer)
     its data folder. */
 void measureBlocks (benchmark::State& state, const std::vector<const char*>& settings,
                     const std::function<void (KelSource&, juce::int64)>& prepareBlock,
-                    const std::function<void (KelSource&, const juce::File&)>& start = {},
-                    double rate = sampleRate)
+                    const std::function<void (KelSource&, const juce::File&)>& start = {}, double rate = sampleRate)
 {
     try
     {
@@ -65,8 +64,8 @@ void measureBlocks (benchmark::State& state, const std::vector<const char*>& set
         }
 
         // Measure only the sound asked for.
-        if (engine.getCurrentNote() < 0 || engine.getChanter()->getCurrentNote (1) < 0 || ! engine.getDrones()->isPlaying()
-            || isSilent (buffer))
+        if (engine.getCurrentNote() < 0 || engine.getChanter()->getCurrentNote (1) < 0
+            || ! engine.getDrones()->isPlaying() || isSilent (buffer))
         {
             state.SkipWithError ("the chanter, its harmony row and the drones are not all sounding");
             return;
@@ -110,7 +109,8 @@ void engineBlock (benchmark::State& state)
 // The same voices at the samples' own rate, to compare with the device rate's.
 void engineBlockAtFileRate (benchmark::State& state)
 {
-    measureBlocks (state, { "REV_CHT_ON=false", "REV_DRO_ON=false" }, [] (KelSource&, juce::int64) {}, {}, fileRate);
+    measureBlocks (
+        state, { "REV_CHT_ON=false", "REV_DRO_ON=false" }, [] (KelSource&, juce::int64) {}, {}, fileRate);
 }
 
 // The voices alone with a WAV recording running into the data folder: each
@@ -138,13 +138,12 @@ void engineBlockRecordingWav (benchmark::State& state)
 // metronome: over the measured blocks valve sounds and clicks come and go.
 void engineBlockAllEffects (benchmark::State& state)
 {
-    measureBlocks (state,
-                   { "REV_CHT_ON=true", "REV_CHT_LIST=5", "REV_DRO_ON=true", "REV_DRO_LIST=2",
-                     "EQ_CHT_ON=true", "EQ_CHT_BASS=1.4", "EQ_CHT_MID=0.7", "EQ_CHT_TREB=1.6",
-                     "EQ_DRO_ON=true", "EQ_DRO_BASS=0.6", "EQ_DRO_MID=1.3", "EQ_DRO_TREB=0.8",
-                     "SPREAD_ON=true", "DELAY_ON=true", "DELAY_LIST=1", "FLANGER_ON=true", "FLANGER_LIST=3",
-                     "VIBRATO_ON=true", "VIBRATO_LIST=1", "HUMANIZE_ON=true", "HUMANIZE_LIST=3",
-                     "VALVE_ON=true", "METRONOME_ON=true", "METRONOME_TEMPO=120" },
+    measureBlocks (state, { "REV_CHT_ON=true", "REV_CHT_LIST=5",  "REV_DRO_ON=true",   "REV_DRO_LIST=2",
+                            "EQ_CHT_ON=true",  "EQ_CHT_BASS=1.4", "EQ_CHT_MID=0.7",    "EQ_CHT_TREB=1.6",
+                            "EQ_DRO_ON=true",  "EQ_DRO_BASS=0.6", "EQ_DRO_MID=1.3",    "EQ_DRO_TREB=0.8",
+                            "SPREAD_ON=true",  "DELAY_ON=true",   "DELAY_LIST=1",      "FLANGER_ON=true",
+                            "FLANGER_LIST=3",  "VIBRATO_ON=true", "VIBRATO_LIST=1",    "HUMANIZE_ON=true",
+                            "HUMANIZE_LIST=3", "VALVE_ON=true",   "METRONOME_ON=true", "METRONOME_TEMPO=120" },
                    [] (KelSource&, juce::int64) {});
 }
 

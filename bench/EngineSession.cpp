@@ -129,7 +129,8 @@ void applySetting (KelParameterManager& registry, const juce::String& assignment
             juce::StringArray items;
             for (int i = 0; i < list->getNumItems(); ++i)
                 items.add (juce::String (list->getItemId (i)) + " (" + list->getItemValue (i) + ")");
-            throw bad ("an item id: " + (items.isEmpty() ? juce::String ("the list is empty") : items.joinIntoString (", ")));
+            throw bad ("an item id: "
+                       + (items.isEmpty() ? juce::String ("the list is empty") : items.joinIntoString (", ")));
         }
         list->setSelectedId (id, false);
     }

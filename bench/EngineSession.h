@@ -20,8 +20,7 @@ class Error : public std::runtime_error
 public:
     explicit Error (const juce::String& message, bool usage = false)
         : std::runtime_error (message.toStdString()), usageError (usage)
-    {
-    }
+    {}
 
     bool isUsageError() const noexcept { return usageError; }
 

@@ -75,7 +75,8 @@ void closeWhatsNew (KMMainFrame& frame)
         return;
     hint.getContinueButton().triggerClick();
     const auto start = Clock::now();
-    while ((hint.isVisible() || hint.hasAnyView()) && std::chrono::duration<double> (Clock::now() - start).count() < 20.0)
+    while ((hint.isVisible() || hint.hasAnyView())
+           && std::chrono::duration<double> (Clock::now() - start).count() < 20.0)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
@@ -95,7 +96,8 @@ void BM_FirstPaint (benchmark::State& state)
         auto& engine = session.getEngine();
         kel::bench::hideFirstRunOverlays();
         if (pageDue)
-            dynamic_cast<KelDoubleParameter&> (*KelParameterManager::getCommonParameter ("HINT_NUMBER")).setValue (1.0, true);
+            dynamic_cast<KelDoubleParameter&> (*KelParameterManager::getCommonParameter ("HINT_NUMBER"))
+                .setValue (1.0, true);
         session.settle();
         const kel::bench::ScopedProgramLook look;
 

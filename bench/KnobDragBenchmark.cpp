@@ -27,11 +27,21 @@ juce::MouseEvent eventAt (KelSlider& knob, juce::Point<float> onPage, juce::Poin
 {
     const auto* page = knob.getParentComponent();
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), knob.getLocalPoint (page, onPage),
-        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
-        juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-        juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &knob, &knob, now,
-        knob.getLocalPoint (page, downOnPage), now, 1, onPage != downOnPage };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             knob.getLocalPoint (page, onPage),
+             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &knob,
+             &knob,
+             now,
+             knob.getLocalPoint (page, downOnPage),
+             now,
+             1,
+             onPage != downOnPage };
 }
 
 void BM_KnobDragAcrossAConfigurationSetting (benchmark::State& state)
@@ -54,10 +64,10 @@ void BM_KnobDragAcrossAConfigurationSetting (benchmark::State& state)
     knob.setBounds (100, 100, 60, 60);
     knob.setParameterName ("HINT_NUMBER", nullptr);
 
-    const int steps = (int)std::lround ((hints->getMaximum() - hints->getMinimum()) / hints->getStep());
-    const float unitsPerStep = (float)(KelSlider::unitsPerRange / steps);
+    const int steps = (int) std::lround ((hints->getMaximum() - hints->getMinimum()) / hints->getStep());
+    const float unitsPerStep = (float) (KelSlider::unitsPerRange / steps);
     const juce::Point<float> down { 130.0f, 130.0f };
-    const float decided = (float)KelSlider::axisDistance;
+    const float decided = (float) KelSlider::axisDistance;
 
     double eventSeconds = 0.0;
     juce::int64 events = 0;
@@ -78,10 +88,10 @@ void BM_KnobDragAcrossAConfigurationSetting (benchmark::State& state)
         knob.mouseDrag (eventAt (knob, down + juce::Point<float> (decided, 0), down));
         for (int i = 1; i <= steps; ++i)
         {
-            knob.mouseDrag (eventAt (knob, down + juce::Point<float> (decided + unitsPerStep * (float)i, 0), down));
+            knob.mouseDrag (eventAt (knob, down + juce::Point<float> (decided + unitsPerStep * (float) i, 0), down));
             deliver();
         }
-        knob.mouseUp (eventAt (knob, down + juce::Point<float> (decided + unitsPerStep * (float)steps, 0), down));
+        knob.mouseUp (eventAt (knob, down + juce::Point<float> (decided + unitsPerStep * (float) steps, 0), down));
         deliver();
         eventSeconds += std::chrono::duration<double> (Clock::now() - start).count();
         events += steps + 3;
@@ -103,9 +113,9 @@ void BM_KnobDragAcrossAConfigurationSetting (benchmark::State& state)
         }
     }
 
-    state.counters["event_ms"] = events > 0 ? eventSeconds * 1000.0 / (double)events : 0.0;
-    state.counters["writes_per_sweep"] = sweeps > 0 ? (double)writesAtTicks / sweeps : 0.0;
-    state.counters["writes_during_sweep"] = sweeps > 0 ? (double)writesDuringSweeps / sweeps : 0.0;
+    state.counters["event_ms"] = events > 0 ? eventSeconds * 1000.0 / (double) events : 0.0;
+    state.counters["writes_per_sweep"] = sweeps > 0 ? (double) writesAtTicks / sweeps : 0.0;
+    state.counters["writes_during_sweep"] = sweeps > 0 ? (double) writesDuringSweeps / sweeps : 0.0;
 }
 } // namespace
 

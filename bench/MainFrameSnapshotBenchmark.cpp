@@ -29,7 +29,8 @@ constexpr int blockSize = 256;
 
 double peakMegabytes()
 {
-    struct rusage usage {};
+    struct rusage usage
+    {};
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
@@ -64,7 +65,9 @@ void BM_MainFrameBuiltAndDrawn (benchmark::State& state)
 
             // Taking the frame down, and its messages, are not the figure.
             state.PauseTiming();
-            whole = whole && picture.getBounds() == juce::Rectangle<int> (KMMainFrame::designWidth, KMMainFrame::designHeight);
+            whole =
+                whole
+                && picture.getBounds() == juce::Rectangle<int> (KMMainFrame::designWidth, KMMainFrame::designHeight);
             seconds += took;
             if (firstSeconds < 0)
                 firstSeconds = took;

@@ -43,7 +43,8 @@ void BM_ConsoleRefreshWithAFullLog (benchmark::State& state)
     for (int t = 0; t < 2; ++t)
         while (texts[t].length() < MidiConsole::maxCharacters)
             texts[t] << MidiConsole::timeStamp (1000 * (texts[t].length() + t))
-                     << MidiConsole::describe (juce::MidiMessage::controllerEvent (1 + t, 7, texts[t].length() % 128)) << "\n";
+                     << MidiConsole::describe (juce::MidiMessage::controllerEvent (1 + t, 7, texts[t].length() % 128))
+                     << "\n";
     for (auto& text : texts)
         text = text.substring (0, MidiConsole::maxCharacters);
 
@@ -86,7 +87,8 @@ void BM_CalibrationGraphWithFullHistories (benchmark::State& state)
         for (int i = 0; i < MorvinControl::historySize / 100; ++i)
         {
             const int n = block * 100 + i;
-            const int level = 512 + (int) (400 * std::sin (n * 0.01)), second = 300 + (int) (200 * std::sin (n * 0.017));
+            const int level = 512 + (int) (400 * std::sin (n * 0.01)),
+                      second = 300 + (int) (200 * std::sin (n * 0.017));
             for (const auto& [controller, value] : { std::pair (107, level >> 7), std::pair (108, level & 127),
                                                      std::pair (109, second >> 7), std::pair (110, second & 127) })
                 readings.addEvent (juce::MidiMessage::controllerEvent (1, controller, value), i);
@@ -119,4 +121,8 @@ void BM_CalibrationGraphWithFullHistories (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ConsoleRefreshWithAFullLog)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_CalibrationGraphWithFullHistories)->Arg (0)->Arg (1)->ArgNames ({ "slow" })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CalibrationGraphWithFullHistories)
+    ->Arg (0)
+    ->Arg (1)
+    ->ArgNames ({ "slow" })
+    ->Unit (benchmark::kMillisecond);

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-constexpr int warmUpBlocks = 100;       // attacks over, every row sounding
+constexpr int warmUpBlocks = 100; // attacks over, every row sounding
 constexpr int blocksBetweenSwitches = 4; // about 20 ms of playing between two switches
 constexpr int switches = 200;
 constexpr double goldenFraction = 0.6180339887498949; // spreads the switches evenly over a block's period
@@ -46,7 +46,8 @@ private:
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         const juce::AudioSourceChannelInfo block (&buffer, 0, blockSize);
-        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
+        const auto period =
+            std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
         auto next = Clock::now();
 
         while (! stop)

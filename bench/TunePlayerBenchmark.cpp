@@ -68,10 +68,10 @@ std::unique_ptr<Tune> longBWWTune()
     of embellishment, repeats with two endings. */
 juce::File writeBWWTune (const juce::File& folder, int words)
 {
-    const char* const bar[] = { "gg", "LAr_8", "'la", "dbb", "Bl_16", "tar", "C_4", "!",
-                                "grp", "D_8", "hdbe", "E_8", "strla", "F_4", "!",
-                                "birl", "HG_8", "echoha", "HA_8", "crunl", "LG_4", "!",
-                                "^3s", "B_8", "gstd", "D_8", "C_8", "^3e", "thrd", "D_4", "!t" };
+    const char* const bar[] = { "gg",   "LAr_8",  "'la",  "dbb",   "Bl_16", "tar", "C_4", "!",
+                                "grp",  "D_8",    "hdbe", "E_8",   "strla", "F_4", "!",   "birl",
+                                "HG_8", "echoha", "HA_8", "crunl", "LG_4",  "!",   "^3s", "B_8",
+                                "gstd", "D_8",    "C_8",  "^3e",   "thrd",  "D_4", "!t" };
     juce::String text ("Bagpipe Reader:1.0\r\nMIDINoteMappings,(54,56,58,59,61,63,64,66,68)\r\nTuneTempo,80\r\n"
                        "\"A Long Tune\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n");
     int written = 0;
@@ -201,5 +201,11 @@ void bwwTuneLoads (benchmark::State& state)
 
 BENCHMARK (bwwTuneLoads)->Name ("TunePlayer/LoadBWW/20000Words")->Unit (benchmark::kMillisecond);
 BENCHMARK (tunePlaysThroughTheEngine)->Name ("TunePlayer/MidiTune/48kHz/256")->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (seekToTheEnd, bww, false)->Name ("TunePlayer/SeekToLastBeat/BWW20000")->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (seekToTheEnd, midi, true)->Name ("TunePlayer/SeekToLastBeat/MIDI20000")->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (seekToTheEnd, bww, false)
+    ->Name ("TunePlayer/SeekToLastBeat/BWW20000")
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (seekToTheEnd, midi, true)
+    ->Name ("TunePlayer/SeekToLastBeat/MIDI20000")
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);

@@ -43,7 +43,8 @@ void BM_TuningPageRepainted (benchmark::State& state)
         frame.setCurrentPanel (page);
         session.pump();
         // The first drawing decodes and caches the pictures: not the figure.
-        benchmark::DoNotOptimize (frame.createComponentSnapshot (frame.getLocalBounds(), true, scale).getPixelAt (0, 0));
+        benchmark::DoNotOptimize (
+            frame.createComponentSnapshot (frame.getLocalBounds(), true, scale).getPixelAt (0, 0));
 
         double seconds = 0.0;
         juce::int64 repaints = 0;

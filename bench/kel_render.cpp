@@ -38,8 +38,8 @@ namespace
 constexpr double defaultRate = 48000.0;
 constexpr int defaultBlock = 512;
 constexpr int keyboardChannel = 16; // the on-screen keyboard's: notes are instrument notes
-constexpr int channelsOfFile = 0;   // every event keeps its own channel
-constexpr double tailSeconds = 1.0;  // lets the last note ring out
+constexpr int channelsOfFile = 0; // every event keeps its own channel
+constexpr double tailSeconds = 1.0; // lets the last note ring out
 constexpr double tuneOverrunSeconds = 3.0; // a tune that does not stop by itself ends this long after its duration
 constexpr double pumpEverySeconds = 0.05; // of rendered audio: keeps the engine's timers about as busy as live
 constexpr double lowestRate = 8000.0, highestRate = 384000.0;
@@ -255,7 +255,8 @@ Options parseArguments (const juce::StringArray& args)
         throw kel::bench::Error ("--list wants a --tune", true);
     if (options.abcMeasure > 0 && tune.isEmpty())
         throw kel::bench::Error ("--abc wants a --tune", true);
-    const bool noRender = options.listPresets || options.listTune || options.abcMeasure > 0 || ! options.pcSteps.empty();
+    const bool noRender =
+        options.listPresets || options.listTune || options.abcMeasure > 0 || ! options.pcSteps.empty();
     if (! noRender && ((midi.isEmpty() && tune.isEmpty()) || out.isEmpty()))
         throw kel::bench::Error ("--midi or --tune, and --out, are required", true);
 
@@ -266,7 +267,8 @@ Options parseArguments (const juce::StringArray& args)
         options.tune = fileOf (tune);
     if (recordWav.isNotEmpty() && options.block > largestRecordedBlock)
         throw kel::bench::Error ("--record-wav wants a --block of at most " + juce::String (largestRecordedBlock)
-                                 + " frames, not " + juce::String (options.block), true);
+                                     + " frames, not " + juce::String (options.block),
+                                 true);
 
     if (out.isNotEmpty())
         options.out = fileOf (out);
@@ -320,12 +322,14 @@ public:
         if (target.isDirectory())
             throw kel::bench::Error ("the output is a folder: " + target.getFullPathName());
         if (! target.getParentDirectory().isDirectory())
-            throw kel::bench::Error ("the output's folder does not exist: " + target.getParentDirectory().getFullPathName());
+            throw kel::bench::Error ("the output's folder does not exist: "
+                                     + target.getParentDirectory().getFullPathName());
 
         auto stream = temporary.getFile().createOutputStream();
         if (stream == nullptr || ! stream->openedOk())
-            throw kel::bench::Error ("cannot write in " + target.getParentDirectory().getFullPathName()
-                                     + (stream != nullptr ? ": " + stream->getStatus().getErrorMessage() : juce::String()));
+            throw kel::bench::Error (
+                "cannot write in " + target.getParentDirectory().getFullPathName()
+                + (stream != nullptr ? ": " + stream->getStatus().getErrorMessage() : juce::String()));
 
         juce::WavAudioFormat wav;
         writer.reset (wav.createWriterFor (stream.get(), rate, 2, wavBits, {}, 0));
@@ -420,7 +424,8 @@ private:
 void listPresets (const Options& options)
 {
     kel::bench::EngineSession session (options.data, options.block, options.rate);
-    const auto* list = session.getEngine().getParameterManager()->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
+    const auto* list =
+        session.getEngine().getParameterManager()->findParameterAs<KelStringEnumParameter> ("PRESET_LIST");
     if (list == nullptr)
         throw kel::bench::Error ("the engine has no preset list");
 
@@ -505,7 +510,9 @@ void checkWavRecording (const KelSource& engine, const juce::File& target)
 void finishWavRecording (KelSource& engine, const juce::File& target)
 {
     if (engine.isRecording() || engine.isRecorderArmed())
-        engine.getParameterManager()->findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")->setValue (false, false);
+        engine.getParameterManager()
+            ->findParameterAs<KelBoolParameter> ("RECORDER_ISRECORDING")
+            ->setValue (false, false);
 
     // An automatic stop leaves closing the file to the message thread's poller.
     for (int waited = 0; engine.hasRecorderFile(); ++waited)
@@ -519,8 +526,8 @@ void finishWavRecording (KelSource& engine, const juce::File& target)
 
     checkWavRecording (engine, target);
     if (const auto lost = engine.getLostRecorderSamples(); lost > 0)
-        throw kel::bench::Error ("the recording lost " + juce::String (lost) + " samples a channel: "
-                                 + target.getFullPathName());
+        throw kel::bench::Error ("the recording lost " + juce::String (lost)
+                                 + " samples a channel: " + target.getFullPathName());
 }
 
 /** Answers yes while it lives: a take replaces the one the tune player holds,
@@ -552,7 +559,7 @@ void finishTake (KelSource& engine)
     MessageThreadPoller::pollNow();
     std::cout << "take: "
               << (engine.isTemporaryMidiRecording() ? KelSource::getTemporaryMidiFile().getFullPathName()
-                                                      : juce::String ("none"))
+                                                    : juce::String ("none"))
               << '\n';
 }
 
@@ -643,7 +650,9 @@ double render (const Options& options)
 
     // A tune ends when the player stops it, and never plays much past its duration.
     const auto framesOf = [&] (double seconds) { return (juce::int64) std::ceil (seconds * options.rate); };
-    const auto tuneSeconds = withTune ? engine.getParameterManager()->findParameterAs<KelDoubleParameter> ("PLAYER_DURATION")->getValue() : 0.0;
+    const auto tuneSeconds =
+        withTune ? engine.getParameterManager()->findParameterAs<KelDoubleParameter> ("PLAYER_DURATION")->getValue()
+                 : 0.0;
     const auto tuneLimit = framesOf (tuneSeconds + tuneOverrunSeconds + tailSeconds);
     juce::int64 tuneEnd = withTune ? tuneLimit : 0;
     bool tuneEnded = false;
@@ -665,8 +674,8 @@ double render (const Options& options)
         // Only this block's events: the collector places them by wall clock.
         const double blockEnd = (double) (start + options.block) / options.rate;
         for (; next < events.getNumEvents() && events.getEventTime (next) < blockEnd; ++next)
-            engine.addMessageToQueue (
-                events.getEventPointer (next)->message.withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+            engine.addMessageToQueue (events.getEventPointer (next)->message.withTimeStamp (
+                juce::Time::getMillisecondCounterHiRes() * 0.001));
 
         buffer.clear();
         const auto before = juce::Time::getHighResolutionTicks();

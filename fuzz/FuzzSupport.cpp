@@ -62,7 +62,8 @@ juce::Array<const juce::XmlElement*> contentOf (const juce::XmlElement& e)
 bool sameContent (const juce::XmlElement& a, const juce::XmlElement& b)
 {
     if (a.isTextElement() || b.isTextElement())
-        return a.isTextElement() && b.isTextElement() && collapsedWhiteSpace (a.getText()) == collapsedWhiteSpace (b.getText());
+        return a.isTextElement() && b.isTextElement()
+               && collapsedWhiteSpace (a.getText()) == collapsedWhiteSpace (b.getText());
 
     if (a.getTagName() != b.getTagName() || a.getNumAttributes() != b.getNumAttributes())
         return false;
@@ -94,8 +95,8 @@ juce::MemoryBlock shortTone()
         tone.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * toneHz * i / sampleRate));
 
     juce::MemoryBlock bytes;
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::MemoryOutputStream (bytes, false), sampleRate, 1, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (bytes, false), sampleRate, 1, 16, {}, 0));
     writer->writeFromAudioSampleBuffer (tone, 0, toneFrames);
     writer.reset(); // completes the header and flushes into the block
     return bytes;
@@ -270,14 +271,16 @@ void requireSameXmlContent (const juce::MemoryBlock& first, const juce::MemoryBl
         return;
 
     std::fprintf (stderr, "the %s changed on its second reading:\n%.*s\n---\n%.*s\n", what, (int) first.getSize(),
-                  static_cast<const char*> (first.getData()), (int) second.getSize(), static_cast<const char*> (second.getData()));
+                  static_cast<const char*> (first.getData()), (int) second.getSize(),
+                  static_cast<const char*> (second.getData()));
     std::abort();
 }
 void ParseReportCheck::unknownWord (const juce::String& word, TunePosition where)
 {
     if (word.isEmpty() || where.line < 1 || where.column < 1)
     {
-        std::fprintf (stderr, "unknown word \"%s\" at line %d, column %d\n", word.toRawUTF8(), where.line, where.column);
+        std::fprintf (stderr, "unknown word \"%s\" at line %d, column %d\n", word.toRawUTF8(), where.line,
+                      where.column);
         std::abort();
     }
 }
@@ -286,8 +289,8 @@ void ParseReportCheck::error (const juce::String& message, TunePosition where)
 {
     if (message.isEmpty() || where.line < 0 || where.column < 0 || where.offset < 0 || (size_t) where.offset > size)
     {
-        std::fprintf (stderr, "error \"%s\" at line %d, column %d, offset %lld of %zu bytes\n", message.toRawUTF8(), where.line,
-                      where.column, (long long) where.offset, size);
+        std::fprintf (stderr, "error \"%s\" at line %d, column %d, offset %lld of %zu bytes\n", message.toRawUTF8(),
+                      where.line, where.column, (long long) where.offset, size);
         std::abort();
     }
 }

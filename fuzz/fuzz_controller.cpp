@@ -15,13 +15,12 @@ namespace
 {
 void check (const MIDIControler& d)
 {
-    const bool keepsPromises = d.getPc() >= 0 && d.getPc() <= 127 && d.getNotes().size() <= MIDIControler::maxNotes
-                               && (d.getChanterChannel() == MIDIControler::none
-                                   || (d.getChanterChannel() >= 0 && d.getChanterChannel() <= 15))
-                               && (d.getControlChannel() == MIDIControler::none
-                                   || (d.getControlChannel() >= MIDIControler::allChannels && d.getControlChannel() <= 15))
-                               && (! d.isValid()
-                                   || (d.getName().isNotEmpty() && d.getId() >= 2 && d.getId() != 1000));
+    const bool keepsPromises =
+        d.getPc() >= 0 && d.getPc() <= 127 && d.getNotes().size() <= MIDIControler::maxNotes
+        && (d.getChanterChannel() == MIDIControler::none || (d.getChanterChannel() >= 0 && d.getChanterChannel() <= 15))
+        && (d.getControlChannel() == MIDIControler::none
+            || (d.getControlChannel() >= MIDIControler::allChannels && d.getControlChannel() <= 15))
+        && (! d.isValid() || (d.getName().isNotEmpty() && d.getId() >= 2 && d.getId() != 1000));
     if (! keepsPromises)
     {
         std::fprintf (stderr, "definition \"%s\" (id %d) breaks its promises\n", d.getName().toRawUTF8(), d.getId());

@@ -24,8 +24,8 @@ constexpr const char* instrumentFile = "x.CHT";
 // other than the instrument's own.
 bool isPlainFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && name != instrumentFile
-           && ! name.containsAnyOf ("/\\") && name.getNumBytesAsUTF8() < 200;
+    return name.isNotEmpty() && name != "." && name != ".." && name != instrumentFile && ! name.containsAnyOf ("/\\")
+           && name.getNumBytesAsUTF8() < 200;
 }
 
 // The VOICE element a preset would give: one note per sample, the first

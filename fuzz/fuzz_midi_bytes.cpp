@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     selectItem (*engine, "MIDI_CONTROL_CHANNEL", data[2]);
     if ((data[3] & 1) != 0)
     {
-        if (auto* type = engine->getParameterManager()->findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT"))
+        if (auto* type =
+                engine->getParameterManager()->findParameterAs<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT"))
             type->setSelectedId (sensorChanter, false);
     }
     else

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (image.getFormat() != juce::Image::ARGB || image.getWidth() > SafePictureReader::maxSide
         || image.getHeight() > SafePictureReader::maxSide)
     {
-        std::fprintf (stderr, "a picture of %d x %d, format %d\n", image.getWidth(), image.getHeight(), (int) image.getFormat());
+        std::fprintf (stderr, "a picture of %d x %d, format %d\n", image.getWidth(), image.getHeight(),
+                      (int) image.getFormat());
         std::abort();
     }
 

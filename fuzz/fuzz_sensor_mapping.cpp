@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::AudioBuffer<float> buffer (2, kel::fuzz::blockSize);
     for (int fingering : { 0xff, 0x7f, 0x3f, 0x00, 0x80 })
     {
-        engine->addMessageToQueue (juce::MidiMessage::controllerEvent (1, (fingering & 0x80) != 0 ? 94 : 95, fingering & 0x7f)
-                                       .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+        engine->addMessageToQueue (
+            juce::MidiMessage::controllerEvent (1, (fingering & 0x80) != 0 ? 94 : 95, fingering & 0x7f)
+                .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
         buffer.clear();
         engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, buffer.getNumSamples()));
         kel::fuzz::requireFinite (buffer, buffer.getNumSamples(), "a fingering from the file's mappings");
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     control.loadFingering ("copy.MVM");
     if (control.getMappings().size() != count)
     {
-        std::fprintf (stderr, "%d mappings loaded, %d after saving and loading again\n", count, control.getMappings().size());
+        std::fprintf (stderr, "%d mappings loaded, %d after saving and loading again\n", count,
+                      control.getMappings().size());
         std::abort();
     }
     engine.reset();

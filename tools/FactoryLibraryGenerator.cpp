@@ -57,8 +57,18 @@ const double lowAHz = 440.0 * std::pow (2.0, 1.0 / 12.0);
 // that chanter modes, harmonies and tunes reach. The drones sit on Low A's
 // octaves, so the chanter's notes lie beat-free against them.
 constexpr std::array<std::array<int, 2>, 12> justRatios { {
-    { 1, 1 }, { 16, 15 }, { 9, 8 }, { 6, 5 }, { 5, 4 }, { 4, 3 },
-    { 45, 32 }, { 3, 2 }, { 8, 5 }, { 5, 3 }, { 7, 4 }, { 15, 8 },
+    { 1, 1 },
+    { 16, 15 },
+    { 9, 8 },
+    { 6, 5 },
+    { 5, 4 },
+    { 4, 3 },
+    { 45, 32 },
+    { 3, 2 },
+    { 8, 5 },
+    { 5, 3 },
+    { 7, 4 },
+    { 15, 8 },
 } };
 
 double noteHz (int midi)
@@ -80,13 +90,11 @@ struct ChanterNote
 };
 
 constexpr std::array<ChanterNote, 28> chanterNotes { {
-    { 67, "Low F#" }, { 68, "Low G" }, { 69, "Low G#" }, { 70, "Low A" },
-    { 71, "Low A#" }, { 72, "B" }, { 73, "C" }, { 74, "C#" },
-    { 75, "D" }, { 76, "D#" }, { 77, "E" }, { 78, "F" },
-    { 79, "F#" }, { 80, "High G" }, { 81, "High G#" }, { 82, "High A" },
-    { 83, "High A#" }, { 84, "High B" }, { 85, "High C" }, { 86, "High C#" },
-    { 87, "High D" }, { 88, "High D#" }, { 89, "High E" }, { 90, "High F" },
-    { 91, "High F#" }, { 92, "Top G" }, { 93, "Top G#" }, { 94, "Top A" },
+    { 67, "Low F#" },  { 68, "Low G" },   { 69, "Low G#" },  { 70, "Low A" },   { 71, "Low A#" },  { 72, "B" },
+    { 73, "C" },       { 74, "C#" },      { 75, "D" },       { 76, "D#" },      { 77, "E" },       { 78, "F" },
+    { 79, "F#" },      { 80, "High G" },  { 81, "High G#" }, { 82, "High A" },  { 83, "High A#" }, { 84, "High B" },
+    { 85, "High C" },  { 86, "High C#" }, { 87, "High D" },  { 88, "High D#" }, { 89, "High E" },  { 90, "High F" },
+    { 91, "High F#" }, { 92, "Top G" },   { 93, "Top G#" },  { 94, "Top A" },
 } };
 
 //==============================================================================
@@ -99,60 +107,54 @@ struct Formant
 
 struct Timbre
 {
-    double pulseWidth;     // open share of the reed's cycle
-    double sawMix;         // share of sawtooth, which fills the pulse's spectral gaps
-    double radiationHz;    // below it the bell radiates less, thinning the fundamental
-    double lowpassHz;      // where the bore stops radiating harmonics
+    double pulseWidth; // open share of the reed's cycle
+    double sawMix; // share of sawtooth, which fills the pulse's spectral gaps
+    double radiationHz; // below it the bell radiates less, thinning the fundamental
+    double lowpassHz; // where the bore stops radiating harmonics
     std::array<Formant, 3> formants;
-    double breathDb;       // breath noise against the tone
-    double breathHz;       // centre of the breath noise band
-    double attackSeconds;  // level rise from silence
+    double breathDb; // breath noise against the tone
+    double breathHz; // centre of the breath noise band
+    double attackSeconds; // level rise from silence
     double brightenSeconds; // the reed's harmonics open up
-    double loopSeconds;    // earliest loop start, after the attack
-    double dullHz;         // brightness at the first instant of the attack
-    double wanderCents;    // slow random pitch movement, peak
-    double jitterCents;    // fast random pitch movement (the reed's cycle-to-cycle jitter), peak
-    double swellDb;        // slow random level movement, peak
-    double flutterDb;      // fast random level movement, peak
-    double shimmer;        // slow random movement of the upper harmonics, peak share
-    double reedBalance;    // slow random movement of the odd against the even harmonics, peak share
-    double reedNoiseDb;    // the reed's rattle as it closes, against the tone
-    double reedNoiseHz;    // centre of the rattle's band
-    double rmsDb;          // level of the sustained tone
+    double loopSeconds; // earliest loop start, after the attack
+    double dullHz; // brightness at the first instant of the attack
+    double wanderCents; // slow random pitch movement, peak
+    double jitterCents; // fast random pitch movement (the reed's cycle-to-cycle jitter), peak
+    double swellDb; // slow random level movement, peak
+    double flutterDb; // fast random level movement, peak
+    double shimmer; // slow random movement of the upper harmonics, peak share
+    double reedBalance; // slow random movement of the odd against the even harmonics, peak share
+    double reedNoiseDb; // the reed's rattle as it closes, against the tone
+    double reedNoiseHz; // centre of the rattle's band
+    double rmsDb; // level of the sustained tone
     double peakLimit;
-    double fileSeconds;    // long enough that the loop, and its noise, repeat only every few seconds
+    double fileSeconds; // long enough that the loop, and its noise, repeat only every few seconds
 };
 
 // Conical bore, double reed: every harmonic, loud from 1 to 5 kHz.
 const Timbre chanterTimbre {
-    0.2, 0.3, 1200.0, 7000.0,
-    { { { 1300.0, 600.0, 9.0 }, { 3000.0, 1000.0, 6.0 }, { 4800.0, 1500.0, 3.0 } } },
-    -27.0, 3200.0,
-    0.025, 0.06, 0.08, 900.0,
-    2.0, 3.0, 0.5, 0.15, 0.08, 0.04,
-    -33.0, 6000.0,
-    -15.0, 0.5, 3.8
+    0.2,   0.3,    1200.0, 7000.0, { { { 1300.0, 600.0, 9.0 }, { 3000.0, 1000.0, 6.0 }, { 4800.0, 1500.0, 3.0 } } },
+    -27.0, 3200.0, 0.025,  0.06,   0.08,
+    900.0, 2.0,    3.0,    0.5,    0.15,
+    0.08,  0.04,   -33.0,  6000.0, -15.0,
+    0.5,   3.8
 };
 
 // Cylindrical bores, single reeds: odd harmonics first, a darker buzz.
 const Timbre bassDroneTimbre {
-    0.46, 0.15, 250.0, 3000.0,
-    { { { 420.0, 250.0, 6.0 }, { 1300.0, 600.0, 4.0 }, { 2600.0, 1200.0, 2.0 } } },
-    -34.0, 1800.0,
-    0.25, 0.45, 0.5, 500.0,
-    0.3, 1.0, 0.3, 0.1, 0.05, 0.03,
-    -40.0, 3500.0,
-    -21.0, 0.25, 6.0
+    0.46,  0.15,   250.0, 3000.0, { { { 420.0, 250.0, 6.0 }, { 1300.0, 600.0, 4.0 }, { 2600.0, 1200.0, 2.0 } } },
+    -34.0, 1800.0, 0.25,  0.45,   0.5,
+    500.0, 0.3,    1.0,   0.3,    0.1,
+    0.05,  0.03,   -40.0, 3500.0, -21.0,
+    0.25,  6.0
 };
 
 const Timbre tenorDroneTimbre {
-    0.46, 0.15, 450.0, 4200.0,
-    { { { 800.0, 400.0, 6.0 }, { 2200.0, 900.0, 4.0 }, { 3600.0, 1500.0, 2.0 } } },
-    -34.0, 1800.0,
-    0.25, 0.45, 0.5, 500.0,
-    0.3, 1.0, 0.3, 0.1, 0.05, 0.03,
-    -40.0, 4500.0,
-    -22.0, 0.25, 6.0
+    0.46,  0.15,   450.0, 4200.0, { { { 800.0, 400.0, 6.0 }, { 2200.0, 900.0, 4.0 }, { 3600.0, 1500.0, 2.0 } } },
+    -34.0, 1800.0, 0.25,  0.45,   0.5,
+    500.0, 0.3,    1.0,   0.3,    0.1,
+    0.05,  0.03,   -40.0, 4500.0, -22.0,
+    0.25,  6.0
 };
 
 // Bass two octaves and tenors one octave below Low A; each drone its own
@@ -366,8 +368,7 @@ private:
         double amplitude, phase;
     };
 
-    template <typename Term>
-    std::vector<double> tabulate (Term term) const
+    template <typename Term> std::vector<double> tabulate (Term term) const
     {
         std::vector<double> table ((size_t) points, 0.0);
         for (const auto& c : components)
@@ -416,8 +417,7 @@ public:
           brightness (length, slowestHz, slowHz, timbre.shimmer, rng),
           balance (length, slowestHz, slowHz, timbre.reedBalance, rng),
           highestRatio (1.0 + centsToRatio (timbre.wanderCents) + centsToRatio (timbre.jitterCents))
-    {
-    }
+    {}
 
     // Fundamental phase of frame n, in cycles, within [0, 1).
     double phase (int n) const
@@ -436,7 +436,7 @@ public:
     double highestPitchRatio() const { return highestRatio; }
 
 private:
-    static constexpr double slowestHz = 0.2, slowHz = 4.0;          // breath and embouchure
+    static constexpr double slowestHz = 0.2, slowHz = 4.0; // breath and embouchure
     static constexpr double fastestWanderHz = 20.0, jitterHz = 150.0; // the reed's own unrest
 
     static double centsToRatio (double cents) { return cents * std::log (2.0) / 1200.0; }
@@ -645,8 +645,9 @@ void normalise (std::vector<double>& s, int start, int end, const Timbre& timbre
     for (auto v : s)
         peak = juce::jmax (peak, std::abs (v));
 
-    const double gain = dbToGain (libraryTrimDb)
-                        * juce::jmin (dbToGain (timbre.rmsDb) / std::sqrt (sum / (end - start)), timbre.peakLimit / peak);
+    const double gain =
+        dbToGain (libraryTrimDb)
+        * juce::jmin (dbToGain (timbre.rmsDb) / std::sqrt (sum / (end - start)), timbre.peakLimit / peak);
     for (auto& v : s)
         v *= gain;
 }
@@ -712,7 +713,7 @@ juce::AudioBuffer<float> synthesiseValve()
     static constexpr double rate = valveRate;
     static constexpr int frames = valveFrames;
     static constexpr double fadeFrom = 0.35, fadeTo = 0.55; // seconds
-    static constexpr double peak = 0.1;                     // the sample's GAIN 5 lifts it
+    static constexpr double peak = 0.1; // the sample's GAIN 5 lifts it
 
     Rng rng (valveSeed);
     std::vector<double> s ((size_t) frames);
@@ -737,7 +738,9 @@ juce::AudioBuffer<float> synthesiseValve()
         airLow += (white - airLow) * (1.0 - std::exp (-twoPi * 900.0 / rate));
         const double air = juce::jmin (1.0, t / 0.01) * std::exp (-t / 0.06) * airLow * 0.6;
 
-        const double fade = t < fadeFrom ? 1.0 : t > fadeTo ? 0.0 : 0.5 + 0.5 * std::cos (pi * (t - fadeFrom) / (fadeTo - fadeFrom));
+        const double fade = t < fadeFrom ? 1.0
+                            : t > fadeTo ? 0.0
+                                         : 0.5 + 0.5 * std::cos (pi * (t - fadeFrom) / (fadeTo - fadeFrom));
         s[(size_t) n] = fade * (0.9 * thump + click + air);
     }
 
@@ -752,7 +755,9 @@ juce::AudioBuffer<float> synthesiseClick()
     static constexpr int frames = clickFrames;
     static constexpr double peak = 0.7;
     static constexpr std::array<std::array<double, 3>, 3> partials { { // Hz, level, decay seconds
-        { 1650.0, 1.0, 0.012 }, { 2900.0, 0.6, 0.006 }, { 5300.0, 0.35, 0.003 } } };
+                                                                       { 1650.0, 1.0, 0.012 },
+                                                                       { 2900.0, 0.6, 0.006 },
+                                                                       { 5300.0, 0.35, 0.003 } } };
     static constexpr int fadeFrames = 882; // the last 20 ms
 
     Rng rng (metronomeSeed);
@@ -862,7 +867,8 @@ void writeArchive (const juce::File& target, const std::vector<ArchiveEntry>& en
 
     const auto folder = target.getParentDirectory().createDirectory();
     if (folder.failed())
-        fail ("cannot create the folder " + target.getParentDirectory().getFullPathName() + ": " + folder.getErrorMessage());
+        fail ("cannot create the folder " + target.getParentDirectory().getFullPathName() + ": "
+              + folder.getErrorMessage());
 
     if (! target.replaceWithData (zip.getData(), zip.getDataSize()))
         fail ("cannot write " + target.getFullPathName());
@@ -873,8 +879,8 @@ void writeArchive (const juce::File& target, const std::vector<ArchiveEntry>& en
 // program writes them, so loading one leaves nothing of the previous
 // preset's settings behind.
 
-void addNote (juce::XmlElement& voice, const juce::String& name, const juce::String& instrument, double gain, double pan,
-              bool activeAtStart)
+void addNote (juce::XmlElement& voice, const juce::String& name, const juce::String& instrument, double gain,
+              double pan, bool activeAtStart)
 {
     auto* note = voice.createNewChildElement ("NOTE");
     note->setAttribute ("NAME", name);
@@ -930,30 +936,54 @@ const std::array<Element, 7> effectsAtRest { {
     { "EQ_CHANTER", { { "ACTIVE", "0" }, { "Gain0", "1" }, { "Gain1", "1" }, { "Gain2", "1" } } },
     { "EQ_DRONE", { { "ACTIVE", "0" }, { "Gain0", "1" }, { "Gain1", "1" }, { "Gain2", "1" } } },
     { "SPREADER", { { "ACTIVE", "0" }, { "GAIN", "1.3" } } },
-    { "DELAY", { { "ACTIVE", "0" }, { "MIX", "50" }, { "TIME", "1" }, { "FEEDBACK", "1" }, { "TYPE", "4" },
-                 { "SYNC", "1" }, { "TEMPO", "60" } } },
-    { "FLANGER", { { "ACTIVE", "0" }, { "MIX", "50" }, { "TIME", "1" }, { "VCOFREQ", "0.1" }, { "REGEN", "10" },
-                   { "TYPE", "4" } } },
-    { "VIBRATO", { { "ACTIVE", "0" }, { "TIME", "1" }, { "VCOFREQ", "1" }, { "REGEN", "10" }, { "SHAPE", "2" },
-                   { "TYPE", "4" } } },
-    { "HUMANIZE", { { "HUMANIZEPITCH", "0" }, { "HUMANIZEVOLUME", "0" }, { "HUMANIZERATE", "0" }, { "HUMANIZEON", "0" },
-                    { "HUMANIZETYPE", "4" } } },
+    { "DELAY",
+      { { "ACTIVE", "0" },
+        { "MIX", "50" },
+        { "TIME", "1" },
+        { "FEEDBACK", "1" },
+        { "TYPE", "4" },
+        { "SYNC", "1" },
+        { "TEMPO", "60" } } },
+    { "FLANGER",
+      { { "ACTIVE", "0" },
+        { "MIX", "50" },
+        { "TIME", "1" },
+        { "VCOFREQ", "0.1" },
+        { "REGEN", "10" },
+        { "TYPE", "4" } } },
+    { "VIBRATO",
+      { { "ACTIVE", "0" },
+        { "TIME", "1" },
+        { "VCOFREQ", "1" },
+        { "REGEN", "10" },
+        { "SHAPE", "2" },
+        { "TYPE", "4" } } },
+    { "HUMANIZE",
+      { { "HUMANIZEPITCH", "0" },
+        { "HUMANIZEVOLUME", "0" },
+        { "HUMANIZERATE", "0" },
+        { "HUMANIZEON", "0" },
+        { "HUMANIZETYPE", "4" } } },
 } };
 
 // No mapping file is in the library, so the sensor chanter keeps its own;
 // the glissando at its registered defaults.
-const Element sensorChanterAtRest { "MORVIN",
-                                    { { "fingering", "" }, { "glissando_threshold", "200" }, { "glissando_rate", "0" } } };
+const Element sensorChanterAtRest {
+    "MORVIN", { { "fingering", "" }, { "glissando_threshold", "200" }, { "glissando_rate", "0" } }
+};
 
 // The MIDI chanter follows the default definition (-1) with pitch bend and
 // alterations on, glissando off and no emphasis.
 const Element midiAtRest { "MIDI",
-                           { { "controlerType", "-1" }, { "PitchBend", "1" }, { "PitchbendEmphasizer", "0" },
-                             { "Glissando", "0" }, { "AlterationMidi", "1" } } };
+                           { { "controlerType", "-1" },
+                             { "PitchBend", "1" },
+                             { "PitchbendEmphasizer", "0" },
+                             { "Glissando", "0" },
+                             { "AlterationMidi", "1" } } };
 
 const Room concertRoom { 1, 0.27, 0.17, 0.91 }; // chanter: "Concert"
-const Room glenRoom { 3, 0.43, 0.72, 1.3 };     // chanter: "In the glen"
-const Room softRoom { 1, 0.2, 0.33, 0.81 };     // drones: "Soft"
+const Room glenRoom { 3, 0.43, 0.72, 1.3 }; // chanter: "In the glen"
+const Room softRoom { 1, 0.2, 0.33, 0.81 }; // drones: "Soft"
 
 struct PresetDefinition
 {
@@ -961,9 +991,9 @@ struct PresetDefinition
     double dronePresence = 1.0;
     bool harmony = false;
     Room chanterRoom = concertRoom, droneRoom = softRoom;
-    bool reverbs = true;    // the dry sound has every effect off
+    bool reverbs = true; // the dry sound has every effect off
     bool valveNoise = false;
-    double lowAHz = 0;      // where the preset puts Low A; 0 keeps the pipes' own pitch
+    double lowAHz = 0; // where the preset puts Low A; 0 keeps the pipes' own pitch
 };
 
 constexpr double bandLowAHz = 480.0; // pipe bands tune their Low A about here
@@ -1062,7 +1092,8 @@ void writeLibrary (const juce::File& target)
 
     for (const auto& note : chanterNotes)
     {
-        const auto tone = synthesiseTone (noteHz (note.midi), chanterTimbre, chanterSeedBase + (std::uint64_t) note.midi);
+        const auto tone =
+            synthesiseTone (noteHz (note.midi), chanterTimbre, chanterSeedBase + (std::uint64_t) note.midi);
         const auto file = "GHB_Chanter_" + juce::String (note.midi) + ".wav";
         chanterSamples.push_back (loopedSample (note.name, file, note.midi, tone));
         entries.push_back ({ file, encodeWav (tone.audio, libraryRate, libraryBits) });
@@ -1092,8 +1123,9 @@ void writeLibrary (const juce::File& target)
     writeArchive (target, entries);
 }
 
-void writeEffectArchive (const juce::File& target, const juce::String& instrumentFile, const juce::String& instrumentName,
-                         const SampleEntry& sample, const juce::AudioBuffer<float>& audio, double rate, int bits)
+void writeEffectArchive (const juce::File& target, const juce::String& instrumentFile,
+                         const juce::String& instrumentName, const SampleEntry& sample,
+                         const juce::AudioBuffer<float>& audio, double rate, int bits)
 {
     writeArchive (target, { { instrumentFile, encodeXml (*makeInstrument (instrumentName, { sample }, false)) },
                             { sample.file, encodeWav (audio, rate, bits) } });
@@ -1101,8 +1133,8 @@ void writeEffectArchive (const juce::File& target, const juce::String& instrumen
 
 void writeValve (const juce::File& target)
 {
-    writeEffectArchive (target, "kel.fx", "EFFET_KEL", { "plop", "valve.wav", "400", "1.0", "5", 1 },
-                        synthesiseValve(), valveRate, valveBits);
+    writeEffectArchive (target, "kel.fx", "EFFET_KEL", { "plop", "valve.wav", "400", "1.0", "5", 1 }, synthesiseValve(),
+                        valveRate, valveBits);
 }
 
 void writeMetronome (const juce::File& target)
@@ -1141,11 +1173,9 @@ struct MidiTune
 
 // Low G to High A and back, in quarters, four to the bar.
 const TunePhrase scale {
-    { lowG, 4 }, { lowA, 4 }, { noteB, 4 }, { noteC, 4 },
-    { noteD, 4 }, { noteE, 4 }, { noteF, 4 }, { highG, 4 },
-    { highA, 4 }, { highG, 4 }, { noteF, 4 }, { noteE, 4 },
-    { noteD, 4 }, { noteC, 4 }, { noteB, 4 }, { lowA, 4 },
-    { lowG, 4 }, { lowA, 12 },
+    { lowG, 4 },  { lowA, 4 },  { noteB, 4 }, { noteC, 4 }, { noteD, 4 }, { noteE, 4 },
+    { noteF, 4 }, { highG, 4 }, { highA, 4 }, { highG, 4 }, { noteF, 4 }, { noteE, 4 },
+    { noteD, 4 }, { noteC, 4 }, { noteB, 4 }, { lowA, 4 },  { lowG, 4 },  { lowA, 12 },
 };
 const MidiTune scaleTune { 4, 4, 80.0, { scale } };
 
@@ -1153,29 +1183,25 @@ const MidiTune scaleTune { 4, 4, 80.0, { scale } };
 // a bar a line.
 const TunePhrase laddiePickup { { noteE, 2 } };
 const TunePhrase laddieFirstPart {
-    { lowA, 3 }, { noteB, 1 }, { noteC, 2 }, { lowA, 2 },
-    { noteE, 3 }, { lowA, 1 }, { noteC, 2 }, { lowA, 2 },
-    { noteF, 3 }, { lowA, 1 }, { noteE, 2 }, { lowA, 2 },
-    { noteC, 3 }, { noteB, 1 }, { noteB, 2 }, { noteE, 2 },
-    { lowA, 3 }, { noteB, 1 }, { noteC, 2 }, { lowA, 2 },
-    { noteE, 3 }, { lowA, 1 }, { noteC, 2 }, { lowA, 2 },
-    { noteF, 3 }, { noteE, 1 }, { noteF, 2 }, { highA, 2 },
+    { lowA, 3 },  { noteB, 1 }, { noteC, 2 }, { lowA, 2 },  { noteE, 3 }, { lowA, 1 },  { noteC, 2 },
+    { lowA, 2 },  { noteF, 3 }, { lowA, 1 },  { noteE, 2 }, { lowA, 2 },  { noteC, 3 }, { noteB, 1 },
+    { noteB, 2 }, { noteE, 2 }, { lowA, 3 },  { noteB, 1 }, { noteC, 2 }, { lowA, 2 },  { noteE, 3 },
+    { lowA, 1 },  { noteC, 2 }, { lowA, 2 },  { noteF, 3 }, { noteE, 1 }, { noteF, 2 }, { highA, 2 },
 };
 const TunePhrase laddieFirstEnding { { noteC, 1 }, { lowA, 3 }, { lowA, 2 }, { noteE, 2 } };
 const TunePhrase laddieSecondEnding { { noteC, 1 }, { lowA, 3 }, { lowA, 2 }, { highG, 2 } };
 const TunePhrase laddieSecondPart {
-    { highA, 3 }, { highG, 1 }, { highA, 2 }, { noteE, 2 },
-    { noteF, 3 }, { noteE, 1 }, { noteF, 2 }, { highA, 2 },
-    { noteE, 3 }, { noteC, 1 }, { lowA, 2 }, { noteC, 2 },
-    { noteB, 3 }, { lowA, 1 }, { noteB, 2 }, { highG, 2 },
-    { highA, 3 }, { highG, 1 }, { highA, 2 }, { noteE, 2 },
-    { noteF, 3 }, { noteE, 1 }, { noteF, 2 }, { highA, 2 },
-    { noteE, 3 }, { noteC, 1 }, { noteB, 3 }, { noteC, 1 },
+    { highA, 3 }, { highG, 1 }, { highA, 2 }, { noteE, 2 }, { noteF, 3 }, { noteE, 1 }, { noteF, 2 },
+    { highA, 2 }, { noteE, 3 }, { noteC, 1 }, { lowA, 2 },  { noteC, 2 }, { noteB, 3 }, { lowA, 1 },
+    { noteB, 2 }, { highG, 2 }, { highA, 3 }, { highG, 1 }, { highA, 2 }, { noteE, 2 }, { noteF, 3 },
+    { noteE, 1 }, { noteF, 2 }, { highA, 2 }, { noteE, 3 }, { noteC, 1 }, { noteB, 3 }, { noteC, 1 },
 };
 const TunePhrase laddieThirdEnding { { lowA, 4 }, { lowA, 2 }, { highG, 2 } };
 const TunePhrase laddieLastEnding { { lowA, 4 }, { lowA, 4 } };
 
-const MidiTune marchTune { 2, 4, 90.0,
+const MidiTune marchTune { 2,
+                           4,
+                           90.0,
                            { laddiePickup, laddieFirstPart, laddieFirstEnding, laddieFirstPart, laddieSecondEnding,
                              laddieSecondPart, laddieThirdEnding, laddieSecondPart, laddieLastEnding } };
 

@@ -25,7 +25,8 @@ struct GeneratorError : std::runtime_error
 /** Reads "--name <path>" pairs, paths relative to the working folder. Fails on
     an option not in names, or when one of required is missing. */
 inline std::map<juce::String, juce::File> parseFileOptions (int argc, char* argv[], const juce::StringArray& names,
-                                                            const juce::StringArray& required, const juce::String& usage)
+                                                            const juce::StringArray& required,
+                                                            const juce::String& usage)
 {
     std::map<juce::String, juce::File> options;
     const auto cwd = juce::File::getCurrentWorkingDirectory();

@@ -45,8 +45,8 @@ constexpr int settleMs = 150; // a page switch's click and the change messages i
 constexpr int usageExitCode = 2;
 
 // In KMMainFrame::Page order.
-const char* const pageNames[] = { "home", "harmony", "effects", "playrec", "hardware",
-                                  "finetuning", "midi", "preferences", "keyboard" };
+const char* const pageNames[] = { "home",       "harmony", "effects",     "playrec", "hardware",
+                                  "finetuning", "midi",    "preferences", "keyboard" };
 static_assert (std::size (pageNames) == KMMainFrame::numPages);
 
 // The views drawn over a page: an overlay, a page's other view or tab. Each
@@ -59,8 +59,14 @@ struct OverlayView
     std::function<void (KMMainFrame&)> show, hide;
 };
 
-HarmonyPanel& harmonyOf (KMMainFrame& frame) { return dynamic_cast<HarmonyPanel&> (*frame.getPage (KMMainFrame::harmony)); }
-KelTabGroup& midiTabsOf (KMMainFrame& frame) { return dynamic_cast<MidiChanterPanel&> (*frame.getPage (KMMainFrame::midi)).getTabGroup(); }
+HarmonyPanel& harmonyOf (KMMainFrame& frame)
+{
+    return dynamic_cast<HarmonyPanel&> (*frame.getPage (KMMainFrame::harmony));
+}
+KelTabGroup& midiTabsOf (KMMainFrame& frame)
+{
+    return dynamic_cast<MidiChanterPanel&> (*frame.getPage (KMMainFrame::midi)).getTabGroup();
+}
 
 void showAbove (juce::Component& overlay)
 {
@@ -115,28 +121,27 @@ struct View
 // In the order the dictionaries load, which fixes the LANGUAGE ids (1, 2, 3).
 const char* const languageNames[] = { "english", "french", "spanish" };
 
-const char* const usage =
-    "usage: kel_snapshot --data DIR --out DIR [--page VIEW[,VIEW...]|all] [--language LANGUAGE]\n"
-    "                    [--set NAME=VALUE ...] [--tune FILE]\n"
-    "\n"
-    "Builds the main window's frame on the engine of the data folder DIR, without\n"
-    "a sound device and without the first-run overlays, and writes each view as\n"
-    "drawn at scale 1 (1024 x 612) into the folder given by --out, which is made\n"
-    "when missing, as <view>-<language>.png. Needs an X display.\n"
-    "  --page VIEW      a page: home, harmony, effects, playrec, hardware,\n"
-    "                   finetuning, midi, preferences, keyboard; all (the\n"
-    "                   default) for the nine pages; or a view over its page:\n"
-    "                   welcome, chanterinit, quickstart, whatsnew, instruments,\n"
-    "                   saveas, secondvoice, vibrato, midichanter, midiconsole.\n"
-    "                   Several, comma-separated, are drawn in that order\n"
-    "  --language L     english (the default), french or spanish\n"
-    "  --set NAME=VALUE sets a parameter before the frame is built, in the order\n"
-    "                   given: numbers as stored, notes as MIDI numbers, switches\n"
-    "                   as 0/1, true/false or on/off, texts as they are, lists by\n"
-    "                   item id\n"
-    "  --tune FILE      a BWW or MIDI tune loaded into the tune player, as PLAY/REC's\n"
-    "                   open button loads it, before the pages are drawn\n"
-    "The program runs on a private copy of DIR, so DIR is left as it was found.\n";
+const char* const usage = "usage: kel_snapshot --data DIR --out DIR [--page VIEW[,VIEW...]|all] [--language LANGUAGE]\n"
+                          "                    [--set NAME=VALUE ...] [--tune FILE]\n"
+                          "\n"
+                          "Builds the main window's frame on the engine of the data folder DIR, without\n"
+                          "a sound device and without the first-run overlays, and writes each view as\n"
+                          "drawn at scale 1 (1024 x 612) into the folder given by --out, which is made\n"
+                          "when missing, as <view>-<language>.png. Needs an X display.\n"
+                          "  --page VIEW      a page: home, harmony, effects, playrec, hardware,\n"
+                          "                   finetuning, midi, preferences, keyboard; all (the\n"
+                          "                   default) for the nine pages; or a view over its page:\n"
+                          "                   welcome, chanterinit, quickstart, whatsnew, instruments,\n"
+                          "                   saveas, secondvoice, vibrato, midichanter, midiconsole.\n"
+                          "                   Several, comma-separated, are drawn in that order\n"
+                          "  --language L     english (the default), french or spanish\n"
+                          "  --set NAME=VALUE sets a parameter before the frame is built, in the order\n"
+                          "                   given: numbers as stored, notes as MIDI numbers, switches\n"
+                          "                   as 0/1, true/false or on/off, texts as they are, lists by\n"
+                          "                   item id\n"
+                          "  --tune FILE      a BWW or MIDI tune loaded into the tune player, as PLAY/REC's\n"
+                          "                   open button loads it, before the pages are drawn\n"
+                          "The program runs on a private copy of DIR, so DIR is left as it was found.\n";
 
 struct Options
 {
@@ -217,7 +222,8 @@ Options parseArguments (const juce::StringArray& args)
                 continue;
             }
             const auto& overlays = overlayViews();
-            const auto found = std::find_if (overlays.begin(), overlays.end(), [&] (const OverlayView& v) { return name == v.name; });
+            const auto found =
+                std::find_if (overlays.begin(), overlays.end(), [&] (const OverlayView& v) { return name == v.name; });
             if (found == overlays.end())
                 throw Error ("--page wants a page or view name or all, not \"" + name + "\"", true);
             options.views.push_back ({ found->page, &*found });
@@ -257,7 +263,8 @@ void checkFolders (const Options& options)
 class OutputFolderGuard
 {
 public:
-    explicit OutputFolderGuard (const juce::File& outputFolder) : folder (outputFolder), made (! outputFolder.exists()) {}
+    explicit OutputFolderGuard (const juce::File& outputFolder) : folder (outputFolder), made (! outputFolder.exists())
+    {}
 
     ~OutputFolderGuard()
     {
@@ -276,7 +283,8 @@ private:
     round a cycle. Throws Error when something cannot be copied. */
 void copyTree (const juce::File& from, const juce::File& to, std::set<std::string>& walked)
 {
-    std::unique_ptr<char, decltype (&std::free)> real (realpath (from.getFullPathName().toRawUTF8(), nullptr), &std::free);
+    std::unique_ptr<char, decltype (&std::free)> real (realpath (from.getFullPathName().toRawUTF8(), nullptr),
+                                                       &std::free);
     if (real == nullptr || ! walked.insert (real.get()).second)
         return;
 

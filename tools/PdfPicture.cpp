@@ -92,7 +92,8 @@ int main (int argc, char** argv)
     // Put in place only when whole.
     juce::TemporaryFile temporary (target);
     const auto pdf = pdfOf (image);
-    if (! temporary.getFile().replaceWithData (pdf.getData(), pdf.getSize()) || ! temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.getFile().replaceWithData (pdf.getData(), pdf.getSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
     {
         std::cerr << "kel_pdf_picture: cannot write " << target.getFullPathName() << "\n";
         return 1;

@@ -128,7 +128,8 @@ Colour rampAt (const std::vector<Stop>& stops, float y)
         return stops.front().colour;
     for (size_t i = 1; i < stops.size(); ++i)
         if (y <= stops[i].y)
-            return stops[i - 1].colour.interpolatedWith (stops[i].colour, (y - stops[i - 1].y) / (stops[i].y - stops[i - 1].y));
+            return stops[i - 1].colour.interpolatedWith (stops[i].colour,
+                                                         (y - stops[i - 1].y) / (stops[i].y - stops[i - 1].y));
     return stops.back().colour;
 }
 
@@ -139,7 +140,8 @@ juce::Image brushedMetal (int width, int height, const std::vector<Stop>& ramp, 
                           bool alongRows)
 {
     return texture (width, height, [&] (int x, int y) {
-        float streak = 0.6f * (latticeUnit (seed, 0, y) - 0.5f) + 0.4f * (valueNoise (seed + 1, 0.0f, (float) y / 3.0f) - 0.5f);
+        float streak =
+            0.6f * (latticeUnit (seed, 0, y) - 0.5f) + 0.4f * (valueNoise (seed + 1, 0.0f, (float) y / 3.0f) - 0.5f);
         if (alongRows)
             streak += 0.7f * (valueNoise (seed + 2, (float) x / 37.0f, (float) y * 1.7f) - 0.5f)
                       + 0.25f * (latticeUnit (seed + 3, x, y) - 0.5f);
@@ -258,26 +260,28 @@ juce::Image drawKey (int width, Key key)
     const auto bodyPath = roundedBox (body, 5.0f);
 
     if (! pressed)
-        fillWith (g, roundedBox (body.translated (0.0f, 2.0f), 5.0f), vertical (Colour (0x90000000), top, Colour (0x60000000), bottom + 2.0f));
+        fillWith (g, roundedBox (body.translated (0.0f, 2.0f), 5.0f),
+                  vertical (Colour (0x90000000), top, Colour (0x60000000), bottom + 2.0f));
 
     std::vector<Stop> ramp;
     float streaks = 0.10f;
     switch (key)
     {
-        case Key::up:
-            ramp = { { top, Colour (0xff3c3c3c) }, { bottom, Colour (0xff1e1e1e) } };
-            break;
-        case Key::down:
-            ramp = { { top, Colour (0xff1a1a1a) }, { bottom, Colour (0xff363636) } };
-            break;
+        case Key::up: ramp = { { top, Colour (0xff3c3c3c) }, { bottom, Colour (0xff1e1e1e) } }; break;
+        case Key::down: ramp = { { top, Colour (0xff1a1a1a) }, { bottom, Colour (0xff363636) } }; break;
         case Key::litTeal:
-            ramp = { { top, tealBright }, { top + 3.0f, Colour (64, 156, 159) }, { top + 8.0f, tealDeep },
-                     { bottom - 8.0f, Colour (33, 114, 118) }, { bottom - 3.0f, Colour (58, 148, 151) }, { bottom, Colour (108, 180, 182) } };
+            ramp = { { top, tealBright },
+                     { top + 3.0f, Colour (64, 156, 159) },
+                     { top + 8.0f, tealDeep },
+                     { bottom - 8.0f, Colour (33, 114, 118) },
+                     { bottom - 3.0f, Colour (58, 148, 151) },
+                     { bottom, Colour (108, 180, 182) } };
             streaks = 0.05f;
             break;
         case Key::litRed:
-            ramp = { { top, Colour (238, 128, 104) }, { top + 3.0f, Colour (186, 56, 40) }, { top + 8.0f, Colour (152, 32, 25) },
-                     { bottom - 8.0f, Colour (136, 27, 21) }, { bottom - 3.0f, Colour (176, 48, 34) }, { bottom, Colour (226, 108, 86) } };
+            ramp = { { top, Colour (238, 128, 104) },         { top + 3.0f, Colour (186, 56, 40) },
+                     { top + 8.0f, Colour (152, 32, 25) },    { bottom - 8.0f, Colour (136, 27, 21) },
+                     { bottom - 3.0f, Colour (176, 48, 34) }, { bottom, Colour (226, 108, 86) } };
             streaks = 0.05f;
             break;
     }
@@ -293,7 +297,8 @@ juce::Image drawKey (int width, Key key)
     else
         strokeWith (g, inner, vertical (Colour (0x60ffffff), top + 1.0f, Colour (0x10ffffff), bottom - 1.0f), 1.0f);
 
-    strokeWith (g, roundedBox (body.reduced (0.5f), 4.5f), vertical (Colour (0x90000000), top, Colour (0xc0000000), bottom), 1.0f);
+    strokeWith (g, roundedBox (body.reduced (0.5f), 4.5f),
+                vertical (Colour (0x90000000), top, Colour (0xc0000000), bottom), 1.0f);
 
     copyMiddleColumns (image, keyCap);
     return image;
@@ -303,12 +308,12 @@ juce::Image drawKey (int width, Key key)
 struct TabLook
 {
     int width, height;
-    Colour top, bottom;   // the metal's ramp
+    Colour top, bottom; // the metal's ramp
     std::uint32_t seed;
-    bool threeSlice;      // streaks per row only, sides unshaded, middle columns copied
-    Colour lit;           // light rising from the lower edge; transparent when off
-    Colour edge;          // the lower edge: two pixels when lit, else one
-    Colour highlight;     // the inner bevel's top
+    bool threeSlice; // streaks per row only, sides unshaded, middle columns copied
+    Colour lit; // light rising from the lower edge; transparent when off
+    Colour edge; // the lower edge: two pixels when lit, else one
+    Colour highlight; // the inner bevel's top
     Colour outlineTop, outlineBottom;
 };
 
@@ -320,8 +325,9 @@ juce::Image drawTab (const TabLook& look)
     const juce::Rectangle<float> body (1.0f, 1.0f, w - 2.0f, h - 1.0f);
     const auto bodyPath = tabBox (body, 6.0f);
 
-    fillWith (g, bodyPath, brushedMetal (look.width, look.height, { { 1.0f, look.top }, { h, look.bottom } }, look.seed,
-                                         look.threeSlice ? 0.10f : 0.16f, ! look.threeSlice));
+    fillWith (g, bodyPath,
+              brushedMetal (look.width, look.height, { { 1.0f, look.top }, { h, look.bottom } }, look.seed,
+                            look.threeSlice ? 0.10f : 0.16f, ! look.threeSlice));
     if (! look.threeSlice)
     {
         // The sides turn away from the light.
@@ -363,10 +369,10 @@ juce::Image drawMenuTab (bool selected)
 {
     const Colour highlight (0xc0ffffff), outlineTop (0xff7c817c), outlineBottom (0xff5c615c);
     if (selected)
-        return drawTab ({ 96, 31, Colour (0xffeef1ee), Colour (0xffc9cec9), 0x3e11u, false, tealEdge, tealEdge, highlight, outlineTop,
-                          outlineBottom });
-    return drawTab ({ 96, 31, Colour (0xffd0d5d0), Colour (0xffa8ada8), 0x3e10u, false, Colour(), Colour (0xff6f746f), highlight,
-                      outlineTop, outlineBottom });
+        return drawTab ({ 96, 31, Colour (0xffeef1ee), Colour (0xffc9cec9), 0x3e11u, false, tealEdge, tealEdge,
+                          highlight, outlineTop, outlineBottom });
+    return drawTab ({ 96, 31, Colour (0xffd0d5d0), Colour (0xffa8ada8), 0x3e10u, false, Colour(), Colour (0xff6f746f),
+                      highlight, outlineTop, outlineBottom });
 }
 
 //==============================================================================
@@ -380,7 +386,9 @@ juce::Image drawScreen (int width, int height, bool threeSlice)
 
     // Bezel, lit from above so its lower inner lip is bright.
     const auto bezel = roundedBox ({ 0.5f, 0.5f, w - 1.0f, h - 1.0f }, 5.0f);
-    const std::vector<Stop> metal { { 0.0f, Colour (0xff2e2f30) }, { h * 0.5f, Colour (0xff262728) }, { h, Colour (0xff48494a) } };
+    const std::vector<Stop> metal { { 0.0f, Colour (0xff2e2f30) },
+                                    { h * 0.5f, Colour (0xff262728) },
+                                    { h, Colour (0xff48494a) } };
     fillWith (g, bezel, brushedMetal (width, height, metal, threeSlice ? 0x5c01u : 0x5c02u, 0.12f, ! threeSlice));
     strokeWith (g, bezel, vertical (Colour (0x40ffffff), 0.0f, Colour (0xc0000000), h), 1.0f);
 
@@ -391,8 +399,10 @@ juce::Image drawScreen (int width, int height, bool threeSlice)
     if (! threeSlice)
     {
         // Backlight pooled in the middle of the wide screen, and a slanting sheen.
-        auto backlight = radial (w * 0.5f, h * 0.5f, w * 0.5f, { { 0.0f, tealDeep.withAlpha (0.16f) }, { 1.0f, tealDeep.withAlpha (0.0f) } });
-        g.setFillType (juce::FillType (backlight).transformed (juce::AffineTransform::scale (1.0f, 0.16f, w * 0.5f, h * 0.5f)));
+        auto backlight = radial (w * 0.5f, h * 0.5f, w * 0.5f,
+                                 { { 0.0f, tealDeep.withAlpha (0.16f) }, { 1.0f, tealDeep.withAlpha (0.0f) } });
+        g.setFillType (
+            juce::FillType (backlight).transformed (juce::AffineTransform::scale (1.0f, 0.16f, w * 0.5f, h * 0.5f)));
         g.fillPath (glass);
 
         juce::Path sheen;
@@ -418,12 +428,14 @@ juce::Image drawScreen (int width, int height, bool threeSlice)
     }
     else
     {
-        fillWith (g, glass, vertical (Colour (0x00000000), glassArea.getY(), tealDeep.withAlpha (0.10f), glassArea.getBottom()));
+        fillWith (g, glass,
+                  vertical (Colour (0x00000000), glassArea.getY(), tealDeep.withAlpha (0.10f), glassArea.getBottom()));
     }
 
     // Glossy upper half, and the shadow the bezel casts on the glass.
     fillWith (g, roundedBox (glassArea.withHeight (glassArea.getHeight() * 0.45f), 3.0f),
-              vertical (Colour (0x14ffffff), glassArea.getY(), Colour (0x03ffffff), glassArea.getY() + glassArea.getHeight() * 0.45f));
+              vertical (Colour (0x14ffffff), glassArea.getY(), Colour (0x03ffffff),
+                        glassArea.getY() + glassArea.getHeight() * 0.45f));
     strokeWith (g, roundedBox (glassArea.reduced (0.5f), 2.5f),
                 vertical (Colour (0xd0000000), glassArea.getY(), Colour (0x60000000), glassArea.getBottom()), 1.0f);
     strokeWith (g, roundedBox (glassArea.expanded (0.5f), 3.5f),
@@ -458,17 +470,21 @@ juce::Image drawKnob (int width, int height, const KnobLook& look)
     const float faceRadius = 0.84f * capRadius;
     const float cx = look.cx, cy = look.cy;
 
-    fillWith (g, disc (cx, cy, half), radial (cx, cy, half, { { 0.0f, look.glow.withAlpha (0.0f) },
-                                                                { capShare, look.glow.withAlpha (look.glowAlpha * 0.7f) },
-                                                                { 0.90f, look.glow.withAlpha (look.glowAlpha) },
-                                                                { 0.97f, look.glow.withAlpha (look.glowAlpha * 0.35f) },
-                                                                { 1.0f, look.glow.withAlpha (0.0f) } }));
+    fillWith (g, disc (cx, cy, half),
+              radial (cx, cy, half,
+                      { { 0.0f, look.glow.withAlpha (0.0f) },
+                        { capShare, look.glow.withAlpha (look.glowAlpha * 0.7f) },
+                        { 0.90f, look.glow.withAlpha (look.glowAlpha) },
+                        { 0.97f, look.glow.withAlpha (look.glowAlpha * 0.35f) },
+                        { 1.0f, look.glow.withAlpha (0.0f) } }));
 
     // Shadow of the cap, falling down and to the right.
     const float drop = half * 0.03f;
     fillWith (g, disc (cx + drop, cy + 2.0f * drop, capRadius + 4.0f * drop),
               radial (cx + drop, cy + 2.0f * drop, capRadius + 4.0f * drop,
-                      { { 0.0f, Colour (0x99000000) }, { (capRadius - drop) / (capRadius + 4.0f * drop), Colour (0x99000000) }, { 1.0f, Colour (0x00000000) } }));
+                      { { 0.0f, Colour (0x99000000) },
+                        { (capRadius - drop) / (capRadius + 4.0f * drop), Colour (0x99000000) },
+                        { 1.0f, Colour (0x00000000) } }));
 
     // The cap's metal, computed per pixel (3 x 3 samples) and then filled
     // into an anti-aliased disc.
@@ -495,7 +511,8 @@ juce::Image drawKnob (int width, int height, const KnobLook& look)
         // turned metal shows along the light's direction.
         const float c = std::cos (angle - lightAngle);
         float v = 0.24f + 0.08f * c + 0.46f * std::pow (c * c, 6.0f);
-        v += 0.09f * (valueNoise (0x6b0bu, r * 0.9f, 0.0f) - 0.5f) + 0.05f * (latticeUnit (0x6b0cu, (int) (r * 2.0f), 0) - 0.5f);
+        v += 0.09f * (valueNoise (0x6b0bu, r * 0.9f, 0.0f) - 0.5f)
+             + 0.05f * (latticeUnit (0x6b0cu, (int) (r * 2.0f), 0) - 0.5f);
         const float d = (r - groove) / 1.6f;
         v *= 1.0f - 0.45f * std::exp (-d * d) * (r < groove ? 1.0f : 0.0f);
         v += 0.18f * std::exp (-d * d) * (r >= groove ? c : 0.0f);
@@ -514,9 +531,13 @@ juce::Image drawKnob (int width, int height, const KnobLook& look)
 
     // A crisp dark line round the cap and a light one on the chamfer's top.
     strokeWith (g, disc (cx, cy, capRadius - 0.75f),
-                ColourGradient (Colour (0x50000000), cx - capRadius, cy - capRadius, Colour (0xb0000000), cx + capRadius, cy + capRadius, false), 1.5f);
+                ColourGradient (Colour (0x50000000), cx - capRadius, cy - capRadius, Colour (0xb0000000),
+                                cx + capRadius, cy + capRadius, false),
+                1.5f);
     strokeWith (g, disc (cx, cy, faceRadius + 2.5f),
-                ColourGradient (Colour (0x70ffffff), cx - faceRadius, cy - faceRadius, Colour (0x40000000), cx + faceRadius, cy + faceRadius, false), 1.0f);
+                ColourGradient (Colour (0x70ffffff), cx - faceRadius, cy - faceRadius, Colour (0x40000000),
+                                cx + faceRadius, cy + faceRadius, false),
+                1.0f);
     return image;
 }
 
@@ -533,7 +554,8 @@ juce::Image drawPointer()
     bar.startNewSubPath (pivotX, midY);
     bar.lineTo ((float) width - 4.0f, midY);
     juce::Path thick;
-    juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (thick, bar);
+    juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (thick, bar);
 
     juce::DropShadow (Colour (0xb0000000), 4, { 2, 3 }).drawForPath (g, thick);
     g.setColour (Colour (0x30ffffff));
@@ -633,32 +655,49 @@ juce::Image drawLamp (bool lit)
     const float bezel = 12.5f, glassRadius = 9.0f;
 
     if (lit)
-        fillWith (g, disc (cx, cy, 20.0f), radial (cx, cy, 20.0f, { { 0.0f, Colour (0xc0ff5a20) }, { bezel / 20.0f, Colour (0x90ff5a20) },
-                                                                      { 0.8f, Colour (0x30ff4a18) }, { 1.0f, Colour (0x00ff4a18) } }));
-    fillWith (g, disc (cx + 0.8f, cy + 1.5f, bezel + 3.0f),
-              radial (cx + 0.8f, cy + 1.5f, bezel + 3.0f, { { 0.0f, Colour (0x80000000) }, { 0.78f, Colour (0x80000000) }, { 1.0f, Colour (0x00000000) } }));
+        fillWith (g, disc (cx, cy, 20.0f),
+                  radial (cx, cy, 20.0f,
+                          { { 0.0f, Colour (0xc0ff5a20) },
+                            { bezel / 20.0f, Colour (0x90ff5a20) },
+                            { 0.8f, Colour (0x30ff4a18) },
+                            { 1.0f, Colour (0x00ff4a18) } }));
+    fillWith (
+        g, disc (cx + 0.8f, cy + 1.5f, bezel + 3.0f),
+        radial (cx + 0.8f, cy + 1.5f, bezel + 3.0f,
+                { { 0.0f, Colour (0x80000000) }, { 0.78f, Colour (0x80000000) }, { 1.0f, Colour (0x00000000) } }));
 
     // Chrome: bands of light and dark as a polished ring reflects the room.
-    ColourGradient chrome (Colour (0xfff4f6f8), cx - bezel, cy - bezel, Colour (0xff2a2c2f), cx + bezel, cy + bezel, false);
+    ColourGradient chrome (Colour (0xfff4f6f8), cx - bezel, cy - bezel, Colour (0xff2a2c2f), cx + bezel, cy + bezel,
+                           false);
     chrome.addColour (0.35, Colour (0xffa9adb2));
     chrome.addColour (0.5, Colour (0xff5c6065));
     chrome.addColour (0.62, Colour (0xffc9ccd0));
     fillWith (g, disc (cx, cy, bezel), chrome);
-    ColourGradient inner (Colour (0xff3a3d41), cx - bezel, cy - bezel, Colour (0xffe8eaec), cx + bezel, cy + bezel, false);
+    ColourGradient inner (Colour (0xff3a3d41), cx - bezel, cy - bezel, Colour (0xffe8eaec), cx + bezel, cy + bezel,
+                          false);
     fillWith (g, disc (cx, cy, glassRadius + 1.5f), inner);
 
     if (lit)
-        fillWith (g, disc (cx, cy, glassRadius), radial (cx, cy + 1.0f, glassRadius, { { 0.0f, Colour (0xffffe2b0) }, { 0.35f, Colour (0xffff8a3c) },
-                                                                                       { 0.8f, Colour (0xffe83a14) }, { 1.0f, Colour (0xffa8200c) } }));
+        fillWith (g, disc (cx, cy, glassRadius),
+                  radial (cx, cy + 1.0f, glassRadius,
+                          { { 0.0f, Colour (0xffffe2b0) },
+                            { 0.35f, Colour (0xffff8a3c) },
+                            { 0.8f, Colour (0xffe83a14) },
+                            { 1.0f, Colour (0xffa8200c) } }));
     else
-        fillWith (g, disc (cx, cy, glassRadius), radial (cx, cy + 1.0f, glassRadius, { { 0.0f, Colour (0xff4a1a10) }, { 0.7f, Colour (0xff2c0e09) },
-                                                                                       { 1.0f, Colour (0xff140605) } }));
+        fillWith (
+            g, disc (cx, cy, glassRadius),
+            radial (cx, cy + 1.0f, glassRadius,
+                    { { 0.0f, Colour (0xff4a1a10) }, { 0.7f, Colour (0xff2c0e09) }, { 1.0f, Colour (0xff140605) } }));
 
     // The glass's reflection of the light above.
     fillWith (g, disc (cx - 2.5f, cy - 3.5f, 4.0f),
-              radial (cx - 2.5f, cy - 3.5f, 4.0f, { { 0.0f, Colour (lit ? 0xd0ffffffu : 0x90ffffffu) }, { 1.0f, Colour (0x00ffffff) } }));
-    strokeWith (g, disc (cx, cy, glassRadius - 0.5f), vertical (Colour (0x90000000), cy - glassRadius, Colour (0x20000000), cy + glassRadius), 1.0f);
-    strokeWith (g, disc (cx, cy, bezel - 0.5f), vertical (Colour (0x30000000), cy - bezel, Colour (0xa0000000), cy + bezel), 1.0f);
+              radial (cx - 2.5f, cy - 3.5f, 4.0f,
+                      { { 0.0f, Colour (lit ? 0xd0ffffffu : 0x90ffffffu) }, { 1.0f, Colour (0x00ffffff) } }));
+    strokeWith (g, disc (cx, cy, glassRadius - 0.5f),
+                vertical (Colour (0x90000000), cy - glassRadius, Colour (0x20000000), cy + glassRadius), 1.0f);
+    strokeWith (g, disc (cx, cy, bezel - 0.5f),
+                vertical (Colour (0x30000000), cy - bezel, Colour (0xa0000000), cy + bezel), 1.0f);
     return image;
 }
 
@@ -681,12 +720,14 @@ juce::Image drawWood()
         // Each ring its own width of latewood and its own strength.
         const float width0 = 0.25f + 0.35f * latticeUnit (0x3d03u, (int) std::floor (ring), 0);
         const float strength = 0.25f + 0.45f * latticeUnit (0x3d08u, (int) std::floor (ring), 0);
-        const float latewood = strength * smoothStep (1.0f - width0 - 0.1f, 0.9f, p) * (1.0f - smoothStep (0.93f, 1.0f, p));
+        const float latewood =
+            strength * smoothStep (1.0f - width0 - 0.1f, 0.9f, p) * (1.0f - smoothStep (0.93f, 1.0f, p));
 
         // Hairline fibres, long along the grain, and short pore dashes in the earlywood.
         const float fibre = 0.7f * (fractalNoise (0x3d05u, fx / 180.0f, u / 1.1f, 3) - 0.5f)
                             + 0.3f * (valueNoise (0x3d09u, fx / 45.0f, u / 0.6f) - 0.5f);
-        const float pore = latticeUnit (0x3d06u, (int) std::floor ((fx + 5.0f * (float) ((int) u % 3)) / 9.0f), (int) std::floor (u));
+        const float pore =
+            latticeUnit (0x3d06u, (int) std::floor ((fx + 5.0f * (float) ((int) u % 3)) / 9.0f), (int) std::floor (u));
         const float poreDark = pore > 0.975f ? 0.10f * (1.0f - latewood) : 0.0f;
 
         // Broad changes of colour along the board, and the soft cross-bands of
@@ -713,8 +754,9 @@ juce::Image drawShadowedWood (const juce::Image& wood)
 {
     // The home page's screens and control groups, in page units (half the
     // picture, the page 49 units down).
-    static constexpr float blocks[][4] { { 10, 0, 633, 125 },   { 10, 223, 633, 310 },  { 648, 0, 248, 162 },  { 904, 0, 106, 162 },
-                                         { 648, 184, 154, 234 }, { 816, 184, 194, 234 }, { 648, 429, 362, 104 } };
+    static constexpr float blocks[][4] { { 10, 0, 633, 125 },   { 10, 223, 633, 310 },  { 648, 0, 248, 162 },
+                                         { 904, 0, 106, 162 },  { 648, 184, 154, 234 }, { 816, 184, 194, 234 },
+                                         { 648, 429, 362, 104 } };
     constexpr float radius = 14.0f, blur = 30.0f, strength = 0.45f;
     const juce::Point<float> drop (7.0f, 14.0f); // light from the upper left
 
@@ -735,7 +777,8 @@ juce::Image drawShadowedWood (const juce::Image& wood)
                 const float hw = b[2], hh = b[3];
                 const float cx = 2.0f * b[0] + hw + drop.x, cy = 2.0f * (b[1] + 49.0f) + hh + drop.y;
                 const float qx = std::abs (fx - cx) - hw + radius, qy = std::abs (fy - cy) - hh + radius;
-                const float d = std::hypot (std::max (qx, 0.0f), std::max (qy, 0.0f)) + std::min (std::max (qx, qy), 0.0f) - radius;
+                const float d =
+                    std::hypot (std::max (qx, 0.0f), std::max (qy, 0.0f)) + std::min (std::max (qx, qy), 0.0f) - radius;
                 light *= 1.0f - strength * fadeIn * (1.0f - smoothStep (-blur, blur, d));
             }
             const float side = std::abs (fx / (float) width * 2.0f - 1.0f);
@@ -762,7 +805,8 @@ juce::Image drawBackdrop()
 
         // Waves: bright hairlines along a slanting coordinate bent by two slow
         // swells, fading in and out in broad bands.
-        const float u = fx * 0.55f + fy + 70.0f * std::sin (fx / 330.0f - fy / 610.0f) + 25.0f * std::sin (fx / 97.0f + fy / 400.0f);
+        const float u = fx * 0.55f + fy + 70.0f * std::sin (fx / 330.0f - fy / 610.0f)
+                        + 25.0f * std::sin (fx / 97.0f + fy / 400.0f);
         const float line = std::pow (0.5f + 0.5f * std::cos (twoPi * u / 52.0f), 40.0f);
         const float band = smoothStep (0.2f, 1.0f, 0.5f + 0.5f * std::sin (u / 420.0f + fx / 900.0f));
         c = shade (c, 0.07f * line * band);
@@ -787,15 +831,19 @@ juce::Image drawLcd (int width, int height, std::uint32_t seed)
     constexpr float frame = 8.0f;
 
     const auto outer = roundedBox ({ 0.5f, 0.5f, w - 1.0f, h - 1.0f }, 7.0f);
-    const std::vector<Stop> metal { { 0.0f, Colour (0xff3d3f41) }, { frame, Colour (0xff2a2c2e) }, { h - frame, Colour (0xff242628) },
+    const std::vector<Stop> metal { { 0.0f, Colour (0xff3d3f41) },
+                                    { frame, Colour (0xff2a2c2e) },
+                                    { h - frame, Colour (0xff242628) },
                                     { h, Colour (0xff4c4e50) } };
     fillWith (g, outer, brushedMetal (width, height, metal, seed, 0.10f, true));
     strokeWith (g, outer, vertical (Colour (0x60ffffff), 0.0f, Colour (0xd0000000), h), 1.0f);
 
     // The bevel down to the glass: in shadow at the top, catching light below.
     const auto bevelArea = juce::Rectangle<float> (4.0f, 4.0f, w - 8.0f, h - 8.0f);
-    fillWith (g, roundedBox (bevelArea, 5.0f), vertical (Colour (0xff121314), bevelArea.getY(), Colour (0xff5a5c5e), bevelArea.getBottom()));
-    strokeWith (g, roundedBox (bevelArea.reduced (0.5f), 4.5f), vertical (Colour (0x90000000), bevelArea.getY(), Colour (0x30ffffff), bevelArea.getBottom()), 1.0f);
+    fillWith (g, roundedBox (bevelArea, 5.0f),
+              vertical (Colour (0xff121314), bevelArea.getY(), Colour (0xff5a5c5e), bevelArea.getBottom()));
+    strokeWith (g, roundedBox (bevelArea.reduced (0.5f), 4.5f),
+                vertical (Colour (0x90000000), bevelArea.getY(), Colour (0x30ffffff), bevelArea.getBottom()), 1.0f);
 
     const auto glassArea = juce::Rectangle<float> (frame, frame, w - 2.0f * frame, h - 2.0f * frame);
     const auto glass = roundedBox (glassArea, 3.0f);
@@ -811,14 +859,15 @@ juce::Image drawLcd (int width, int height, std::uint32_t seed)
     reflection.closeSubPath();
     fillWith (g, reflection, vertical (Colour (0x0dffffff), 0.0f, Colour (0x04ffffff), h));
     fillWith (g, roundedBox (glassArea.withHeight (glassArea.getHeight() * 0.3f), 3.0f),
-              vertical (Colour (0x0affffff), glassArea.getY(), Colour (0x00ffffff), glassArea.getY() + glassArea.getHeight() * 0.3f));
+              vertical (Colour (0x0affffff), glassArea.getY(), Colour (0x00ffffff),
+                        glassArea.getY() + glassArea.getHeight() * 0.3f));
     g.restoreState();
 
     // The frame's shadow on the glass.
-    strokeWith (g, roundedBox (glassArea.reduced (0.5f), 2.5f), vertical (Colour (0xe0000000), glassArea.getY(), Colour (0x80000000), glassArea.getBottom()),
-                1.0f);
-    strokeWith (g, roundedBox (glassArea.reduced (1.5f), 1.5f), vertical (Colour (0x50000000), glassArea.getY(), Colour (0x10000000), glassArea.getBottom()),
-                1.0f);
+    strokeWith (g, roundedBox (glassArea.reduced (0.5f), 2.5f),
+                vertical (Colour (0xe0000000), glassArea.getY(), Colour (0x80000000), glassArea.getBottom()), 1.0f);
+    strokeWith (g, roundedBox (glassArea.reduced (1.5f), 1.5f),
+                vertical (Colour (0x50000000), glassArea.getY(), Colour (0x10000000), glassArea.getBottom()), 1.0f);
     return image;
 }
 
@@ -838,10 +887,13 @@ juce::Image drawRoundButton (int width, int height, bool pressed, const Pictogra
     const float face = rim * 0.80f;
 
     if (! pressed)
-        fillWith (g, disc (cx + 0.6f, cy + 1.6f, rim + 2.0f),
-                  radial (cx + 0.6f, cy + 1.6f, rim + 2.0f, { { 0.0f, Colour (0x90000000) }, { 0.86f, Colour (0x80000000) }, { 1.0f, Colour (0x00000000) } }));
+        fillWith (
+            g, disc (cx + 0.6f, cy + 1.6f, rim + 2.0f),
+            radial (cx + 0.6f, cy + 1.6f, rim + 2.0f,
+                    { { 0.0f, Colour (0x90000000) }, { 0.86f, Colour (0x80000000) }, { 1.0f, Colour (0x00000000) } }));
 
-    ColourGradient chrome (Colour (0xfff4f6f8), cx - rim, cy - rim, Colour (0xff2a2c2f), cx + rim * 0.6f, cy + rim, false);
+    ColourGradient chrome (Colour (0xfff4f6f8), cx - rim, cy - rim, Colour (0xff2a2c2f), cx + rim * 0.6f, cy + rim,
+                           false);
     chrome.addColour (0.3, Colour (0xffb3b7bc));
     chrome.addColour (0.48, Colour (0xff5c6065));
     chrome.addColour (0.6, Colour (0xffd2d5d8));
@@ -850,7 +902,8 @@ juce::Image drawRoundButton (int width, int height, bool pressed, const Pictogra
         for (int i = 0; i < chrome.getNumColours(); ++i)
             chrome.setColour (i, shade (chrome.getColour (i), -0.35f));
     fillWith (g, disc (cx, cy, rim), chrome);
-    strokeWith (g, disc (cx, cy, rim - 0.5f), vertical (Colour (0x40000000), cy - rim, Colour (0xb0000000), cy + rim), 1.0f);
+    strokeWith (g, disc (cx, cy, rim - 0.5f), vertical (Colour (0x40000000), cy - rim, Colour (0xb0000000), cy + rim),
+                1.0f);
 
     // The face's seat: a dark groove inside the rim.
     fillWith (g, disc (cx, cy, face + 1.5f), vertical (Colour (0xff1a1c1e), cy - face, Colour (0xff8a8e92), cy + face));
@@ -859,14 +912,17 @@ juce::Image drawRoundButton (int width, int height, bool pressed, const Pictogra
     if (pressed)
     {
         fillWith (g, facePath, vertical (Colour (0xff0d0f11), cy - face, Colour (0xff1d2125), cy + face));
-        fillWith (g, facePath, radial (cx, cy + face * 0.35f, face * 1.35f, { { 0.0f, Colour (0x00000000) }, { 0.62f, Colour (0x00000000) },
-                                                                             { 1.0f, Colour (0xd0000000) } }));
+        fillWith (
+            g, facePath,
+            radial (cx, cy + face * 0.35f, face * 1.35f,
+                    { { 0.0f, Colour (0x00000000) }, { 0.62f, Colour (0x00000000) }, { 1.0f, Colour (0xd0000000) } }));
     }
     else
     {
         fillWith (g, facePath, vertical (Colour (0xff3b4146), cy - face, Colour (0xff16191c), cy + face));
         fillWith (g, disc (cx, cy - face * 0.42f, face * 0.72f),
-                  radial (cx, cy - face * 0.55f, face * 0.8f, { { 0.0f, Colour (0x30ffffff) }, { 1.0f, Colour (0x00ffffff) } }));
+                  radial (cx, cy - face * 0.55f, face * 0.8f,
+                          { { 0.0f, Colour (0x30ffffff) }, { 1.0f, Colour (0x00ffffff) } }));
     }
 
     // The pictogram, inked once through a mask so crossing strokes stay even.
@@ -895,7 +951,7 @@ void drawSavePictogram (juce::Graphics& g, juce::Point<float> c, float size)
     body.lineTo (c.x - s, c.y + s);
     body.closeSubPath();
     body = body.createPathWithRoundedCorners (size * 0.08f);
-    body.addRectangle (c.x - s * 0.52f, c.y - s * 0.82f, s * 0.98f, s * 0.62f);  // shutter
+    body.addRectangle (c.x - s * 0.52f, c.y - s * 0.82f, s * 0.98f, s * 0.62f); // shutter
     body.addRoundedRectangle (c.x - s * 0.66f, c.y + s * 0.08f, s * 1.32f, s * 0.74f, size * 0.04f); // label
     body.setUsingNonZeroWinding (false);
     g.fillPath (body);
@@ -916,7 +972,8 @@ void drawResetPictogram (juce::Graphics& g, juce::Point<float> c, float size)
     const juce::Point<float> along (std::cos (to), std::sin (to)), out (std::sin (to), -std::cos (to));
     const float head = size * 0.38f;
     juce::Path arrow;
-    arrow.addTriangle (tip + along * (head * 0.75f), tip - along * (head * 0.2f) + out * (head * 0.55f), tip - along * (head * 0.2f) - out * (head * 0.55f));
+    arrow.addTriangle (tip + along * (head * 0.75f), tip - along * (head * 0.2f) + out * (head * 0.55f),
+                       tip - along * (head * 0.2f) - out * (head * 0.55f));
     g.fillPath (arrow);
 }
 
@@ -934,7 +991,8 @@ juce::Image drawChevron (bool pointsLeft)
     line.lineTo (x (5.0f), 25.5f);
     line.lineTo (x (12.5f), 45.5f);
     juce::Path shape;
-    juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (shape, line);
+    juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (shape, line);
 
     juce::DropShadow (Colour (0xb0000000), 3, { 1, 2 }).drawForPath (g, shape);
     ColourGradient chrome = vertical (Colour (0xfff6f7f9), 3.5f, Colour (0xff55595e), 47.5f);
@@ -1047,7 +1105,10 @@ struct Tube
 
     juce::AffineTransform toWorld() const { return juce::AffineTransform::rotation (angle).translated (start); }
 
-    juce::Point<float> at (float along, float across = 0.0f) const { return juce::Point<float> (along, across).transformedBy (toWorld()); }
+    juce::Point<float> at (float along, float across = 0.0f) const
+    {
+        return juce::Point<float> (along, across).transformedBy (toWorld());
+    }
 
     float length() const
     {
@@ -1082,7 +1143,8 @@ ColourGradient acrossTube (const Tube& tube, float along, float r, Colour c, flo
 {
     const float lit = tube.litSide();
     // The far edge picks up a little light thrown back from below.
-    ColourGradient shading (shade (c, -0.25f), tube.at (along, lit * r), shade (c, -0.45f), tube.at (along, -lit * r), false);
+    ColourGradient shading (shade (c, -0.25f), tube.at (along, lit * r), shade (c, -0.45f), tube.at (along, -lit * r),
+                            false);
     shading.addColour (0.12, shade (c, 0.08f));
     shading.addColour (0.26, shade (c, gloss));
     shading.addColour (0.38, c);
@@ -1109,7 +1171,9 @@ void drawTube (juce::Graphics& g, const Tube& tube)
         p.lineTo (along, part.r0);
         p.closeSubPath();
         p.applyTransform (tube.toWorld());
-        fillWith (g, p, acrossTube (tube, along + part.length * 0.5f, std::max (part.r0, part.r1), part.colour, glossOf (part.colour)));
+        fillWith (g, p,
+                  acrossTube (tube, along + part.length * 0.5f, std::max (part.r0, part.r1), part.colour,
+                              glossOf (part.colour)));
         g.setColour (shade (part.colour, -0.8f).withAlpha (0.55f));
         g.strokePath (p, juce::PathStrokeType (0.8f));
         along += part.length;
@@ -1187,7 +1251,9 @@ void drawPipeKey (juce::Graphics& g, const Tube& tube, float along, float length
 // Parts of the usual pieces.
 std::vector<Turning> stock (float length, float r, Colour wood, Colour mount)
 {
-    return { { length * 0.55f, r, r, wood }, { length * 0.12f, r + 1.0f, r + 1.0f, mount }, { length * 0.33f, r - 1.0f, r - 2.0f, wood } };
+    return { { length * 0.55f, r, r, wood },
+             { length * 0.12f, r + 1.0f, r + 1.0f, mount },
+             { length * 0.33f, r - 1.0f, r - 2.0f, wood } };
 }
 
 std::vector<Turning> joined (std::initializer_list<std::vector<Turning>> pieces)
@@ -1201,7 +1267,10 @@ std::vector<Turning> joined (std::initializer_list<std::vector<Turning>> pieces)
 // The swelling where one section fits over the next: a bead and a mount.
 std::vector<Turning> mountJoint (float r, Colour wood, Colour mount)
 {
-    return { { 3.0f, r, r + 2.5f, wood }, { 6.0f, r + 2.5f, r + 3.0f, wood }, { 7.0f, r + 3.5f, r + 3.5f, mount }, { 4.0f, r + 2.5f, r + 1.0f, wood } };
+    return { { 3.0f, r, r + 2.5f, wood },
+             { 6.0f, r + 2.5f, r + 3.0f, wood },
+             { 7.0f, r + 3.5f, r + 3.5f, mount },
+             { 4.0f, r + 2.5f, r + 1.0f, wood } };
 }
 
 // A bell flaring from r to bellR over length, in steps.
@@ -1354,7 +1423,8 @@ juce::Image pillowShading (const juce::Path& shape, float gloss, float sheen)
 
 // A bag or its cover: the cloth, rounded by the light, with a cord round its
 // edge.
-void drawBag (juce::Graphics& g, const juce::Path& bag, const juce::FillType& fill, Colour piping, float gloss, float sheen)
+void drawBag (juce::Graphics& g, const juce::Path& bag, const juce::FillType& fill, Colour piping, float gloss,
+              float sheen)
 {
     juce::DropShadow (Colour (0x60000000), 14, { 4, 8 }).drawForPath (g, bag);
     g.setFillType (fill);
@@ -1382,7 +1452,8 @@ void drawBag (juce::Graphics& g, const juce::Path& bag, const juce::FillType& fi
 void drawCrease (juce::Graphics& g, const juce::Path& crease, float width, float depth)
 {
     juce::Path band;
-    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (band, crease);
+    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (band, crease);
     juce::DropShadow (Colour (0xff000000).withAlpha (0.55f * depth), (int) (width * 1.2f), {}).drawForPath (g, band);
     band.applyTransform (juce::AffineTransform::translation (towardsLight * (width * 1.1f)));
     juce::DropShadow (Colour (0xffffffff).withAlpha (0.22f * depth), (int) (width * 1.2f), {}).drawForPath (g, band);
@@ -1395,7 +1466,8 @@ void drawFolds (juce::Graphics& g, const juce::Path& bag, std::initializer_list<
     g.reduceClipRegion (bag);
     for (const auto& f : folds)
     {
-        const auto normal = juce::Point<float> (-(f.getEnd().y - f.getStart().y), f.getEnd().x - f.getStart().x) / f.getLength();
+        const auto normal =
+            juce::Point<float> (-(f.getEnd().y - f.getStart().y), f.getEnd().x - f.getStart().x) / f.getLength();
         juce::Path crease;
         crease.startNewSubPath (f.getStart());
         crease.quadraticTo (f.getPointAlongLineProportionally (0.5f) + normal * bow, f.getEnd());
@@ -1412,7 +1484,8 @@ void drawGathers (juce::Graphics& g, const juce::Path& bag, const Tube& tube, fl
     const float inwards = tube.angle + pi, r = tube.radiusAt (tie);
     g.saveState();
     g.reduceClipRegion (bag);
-    fillWith (g, disc (centre.x, centre.y, r * 2.6f), radial (centre.x, centre.y, r * 2.6f, { { 0.0f, Colour (0x70000000) }, { 1.0f, Colour (0x00000000) } }));
+    fillWith (g, disc (centre.x, centre.y, r * 2.6f),
+              radial (centre.x, centre.y, r * 2.6f, { { 0.0f, Colour (0x70000000) }, { 1.0f, Colour (0x00000000) } }));
     for (int i = 0; i < 4; ++i)
     {
         const float a = inwards + ((float) i - 1.5f) * 0.45f + 0.2f * (latticeUnit (seed, i, 0) - 0.5f);
@@ -1423,7 +1496,8 @@ void drawGathers (juce::Graphics& g, const juce::Path& bag, const Tube& tube, fl
         crease.startNewSubPath (from);
         crease.lineTo (from + dir * length);
         juce::Path band;
-        juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (band, crease);
+        juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (band, crease);
         juce::DropShadow (Colour (0x80000000), 3, {}).drawForPath (g, band);
     }
     g.restoreState();
@@ -1432,15 +1506,19 @@ void drawGathers (juce::Graphics& g, const juce::Path& bag, const Tube& tube, fl
 // A leather hose along a path, round in section.
 void drawHose (juce::Graphics& g, const juce::Path& path, Colour c, float thickness)
 {
-    const auto stroke = [&] (float t) { return juce::PathStrokeType (t, juce::PathStrokeType::curved, juce::PathStrokeType::butt); };
+    const auto stroke = [&] (float t) {
+        return juce::PathStrokeType (t, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+    };
     g.setColour (Colour (0x50000000));
     g.strokePath (path, stroke (thickness + 2.0f), juce::AffineTransform::translation (2.0f, 3.0f));
     g.setColour (shade (c, -0.6f));
     g.strokePath (path, stroke (thickness + 1.0f));
     g.setColour (c);
-    g.strokePath (path, stroke (thickness * 0.7f), juce::AffineTransform::translation (towardsLight * (thickness * 0.1f)));
+    g.strokePath (path, stroke (thickness * 0.7f),
+                  juce::AffineTransform::translation (towardsLight * (thickness * 0.1f)));
     g.setColour (shade (c, 0.35f));
-    g.strokePath (path, stroke (thickness * 0.25f), juce::AffineTransform::translation (towardsLight * (thickness * 0.22f)));
+    g.strokePath (path, stroke (thickness * 0.25f),
+                  juce::AffineTransform::translation (towardsLight * (thickness * 0.22f)));
 }
 
 // A twisted cord along a path.
@@ -1448,15 +1526,18 @@ void drawCord (juce::Graphics& g, const juce::Path& path, Colour c, float thickn
 {
     const juce::PathStrokeType stroke (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     g.setColour (Colour (0x50000000));
-    g.strokePath (path, juce::PathStrokeType (thickness + 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+    g.strokePath (path,
+                  juce::PathStrokeType (thickness + 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
                   juce::AffineTransform::translation (1.5f, 2.5f));
     g.setColour (shade (c, -0.55f));
-    g.strokePath (path, juce::PathStrokeType (thickness + 1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (path,
+                  juce::PathStrokeType (thickness + 1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour (c);
     g.strokePath (path, stroke);
     juce::Path twist;
     const float dashes[] { thickness * 0.6f, thickness * 0.7f };
-    juce::PathStrokeType (thickness * 0.45f, juce::PathStrokeType::curved, juce::PathStrokeType::butt).createDashedStroke (twist, path, dashes, 2);
+    juce::PathStrokeType (thickness * 0.45f, juce::PathStrokeType::curved, juce::PathStrokeType::butt)
+        .createDashedStroke (twist, path, dashes, 2);
     g.setColour (shade (c, 0.4f));
     g.fillPath (twist, juce::AffineTransform::translation (towardsLight * (thickness * 0.2f)));
 }
@@ -1472,12 +1553,14 @@ void drawTassel (juce::Graphics& g, juce::Point<float> top, float length, Colour
         const float wobble = (latticeUnit (seed, i, 0) - 0.5f) * length * 0.12f;
         juce::Path strand;
         strand.startNewSubPath (top.x + spread * 0.25f, top.y + head * 1.4f);
-        strand.quadraticTo (top.x + spread * 0.8f, top.y + length * 0.6f, top.x + spread + wobble, top.y + length * (0.92f + 0.08f * latticeUnit (seed, i, 1)));
+        strand.quadraticTo (top.x + spread * 0.8f, top.y + length * 0.6f, top.x + spread + wobble,
+                            top.y + length * (0.92f + 0.08f * latticeUnit (seed, i, 1)));
         g.setColour (shade (c, (latticeUnit (seed, i, 2) - 0.5f) * 0.5f - 0.15f * std::abs (t - 0.35f)));
         g.strokePath (strand, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
     fillWith (g, disc (top.x, top.y + head, head),
-              radial (top.x - head * 0.35f, top.y + head * 0.6f, head * 1.4f, { { 0.0f, shade (c, 0.45f) }, { 0.6f, c }, { 1.0f, shade (c, -0.55f) } }));
+              radial (top.x - head * 0.35f, top.y + head * 0.6f, head * 1.4f,
+                      { { 0.0f, shade (c, 0.45f) }, { 0.6f, c }, { 1.0f, shade (c, -0.55f) } }));
     g.setColour (shade (c, -0.5f));
     g.fillRect (juce::Rectangle<float> (top.x - head * 0.8f, top.y + head * 1.75f, head * 1.6f, 2.0f));
 }
@@ -1523,9 +1606,11 @@ void drawRibbon (juce::Graphics& g, const juce::Path& path, Colour c, float widt
     for (size_t i = 1; i < left.size(); ++i)
     {
         juce::Path band;
-        band.addQuadrilateral (left[i - 1].x, left[i - 1].y, left[i].x, left[i].y, right[i].x, right[i].y, right[i - 1].x, right[i - 1].y);
+        band.addQuadrilateral (left[i - 1].x, left[i - 1].y, left[i].x, left[i].y, right[i].x, right[i].y,
+                               right[i - 1].x, right[i - 1].y);
         const float w = 0.5f * (widths[i - 1] + widths[i]);
-        g.setColour (w < 0.7f ? Colour (0xff000000).withAlpha (0.45f * (0.7f - w) / 0.35f) : Colour (0xffffffff).withAlpha (0.25f * (w - 0.7f) / 0.3f));
+        g.setColour (w < 0.7f ? Colour (0xff000000).withAlpha (0.45f * (0.7f - w) / 0.35f)
+                              : Colour (0xffffffff).withAlpha (0.25f * (w - 0.7f) / 0.3f));
         g.fillPath (band);
     }
     g.setColour (shade (c, -0.6f).withAlpha (0.8f));
@@ -1533,7 +1618,8 @@ void drawRibbon (juce::Graphics& g, const juce::Path& path, Colour c, float widt
 }
 
 // Fringe hanging from a stretch of a bag's outline.
-void drawFringe (juce::Graphics& g, const juce::Path& edge, float from, float to, float length, Colour c, std::uint32_t seed)
+void drawFringe (juce::Graphics& g, const juce::Path& edge, float from, float to, float length, Colour c,
+                 std::uint32_t seed)
 {
     const float total = edge.getLength();
     int i = 0;
@@ -1569,8 +1655,10 @@ juce::Path smoothClosed (std::initializer_list<juce::Point<float>> list)
 // A mouth-blown piece: stock, blowpipe and a mouthpiece of horn.
 Tube blowpipe (juce::Point<float> start, float angle, float length, Colour wood, Colour mount)
 {
-    return { start, angle, joined ({ stock (40.0f, 10.0f, wood, mount), { { 4.0f, 6.0f, 6.0f, mount }, { length, 5.5f, 4.5f, wood } },
-                                     { { 4.0f, 5.5f, 5.5f, mount }, { 22.0f, 4.5f, 3.0f, horn } } }) };
+    return { start, angle,
+             joined ({ stock (40.0f, 10.0f, wood, mount),
+                       { { 4.0f, 6.0f, 6.0f, mount }, { length, 5.5f, 4.5f, wood } },
+                       { { 4.0f, 5.5f, 5.5f, mount }, { 22.0f, 4.5f, 3.0f, horn } } }) };
 }
 
 void paintTubes (juce::Graphics& g, std::initializer_list<const Tube*> tubes)
@@ -1605,20 +1693,37 @@ juce::Image drawHighlandPipes()
     juce::Graphics g (image);
 
     const auto tenor = [] (juce::Point<float> start, float angle) {
-        return Tube { start, angle, joined ({ stock (60.0f, 12.0f, blackwood, ivory), { { 6.0f, 10.5f, 10.5f, ivory }, { 88.0f, 6.5f, 6.5f, blackwood } },
-                                              mountJoint (6.5f, blackwood, ivory), { { 64.0f, 6.0f, 6.0f, blackwood } }, bell (10.0f, 6.0f, 10.5f, blackwood, 4),
-                                              { { 26.0f, 11.0f, 12.0f, blackwood }, { 4.0f, 12.0f, 13.0f, blackwood }, { 6.0f, 13.5f, 13.5f, ivory } } }) };
+        return Tube { start, angle,
+                      joined ({ stock (60.0f, 12.0f, blackwood, ivory),
+                                { { 6.0f, 10.5f, 10.5f, ivory }, { 88.0f, 6.5f, 6.5f, blackwood } },
+                                mountJoint (6.5f, blackwood, ivory),
+                                { { 64.0f, 6.0f, 6.0f, blackwood } },
+                                bell (10.0f, 6.0f, 10.5f, blackwood, 4),
+                                { { 26.0f, 11.0f, 12.0f, blackwood },
+                                  { 4.0f, 12.0f, 13.0f, blackwood },
+                                  { 6.0f, 13.5f, 13.5f, ivory } } }) };
     };
     const Tube tenorHigh = tenor ({ 352.0f, 234.0f }, -0.60f);
     const Tube tenorLow = tenor ({ 378.0f, 238.0f }, -0.47f);
-    const Tube bass { { 404.0f, 246.0f }, -0.33f,
-                      joined ({ stock (60.0f, 13.0f, blackwood, ivory), { { 6.0f, 11.0f, 11.0f, ivory }, { 96.0f, 7.0f, 7.0f, blackwood } },
-                                mountJoint (7.0f, blackwood, ivory), { { 110.0f, 7.0f, 7.0f, blackwood } }, mountJoint (6.5f, blackwood, ivory),
-                                { { 84.0f, 6.5f, 6.5f, blackwood } }, bell (12.0f, 6.5f, 12.5f, blackwood, 4),
-                                { { 30.0f, 13.0f, 14.0f, blackwood }, { 4.0f, 14.0f, 15.0f, blackwood }, { 7.0f, 15.5f, 15.5f, ivory } } }) };
-    const Tube chanter { { 230.0f, 352.0f }, 2.16f,
-                         joined ({ stock (48.0f, 12.0f, blackwood, ivory), { { 5.0f, 9.0f, 9.0f, ivory }, { 9.0f, 8.0f, 9.0f, blackwood } },
-                                   { { 118.0f, 6.5f, 9.5f, blackwood } }, bell (8.0f, 9.5f, 12.0f, blackwood, 3), { { 6.0f, 12.5f, 12.5f, ivory } } }) };
+    const Tube bass { { 404.0f, 246.0f },
+                      -0.33f,
+                      joined ({ stock (60.0f, 13.0f, blackwood, ivory),
+                                { { 6.0f, 11.0f, 11.0f, ivory }, { 96.0f, 7.0f, 7.0f, blackwood } },
+                                mountJoint (7.0f, blackwood, ivory),
+                                { { 110.0f, 7.0f, 7.0f, blackwood } },
+                                mountJoint (6.5f, blackwood, ivory),
+                                { { 84.0f, 6.5f, 6.5f, blackwood } },
+                                bell (12.0f, 6.5f, 12.5f, blackwood, 4),
+                                { { 30.0f, 13.0f, 14.0f, blackwood },
+                                  { 4.0f, 14.0f, 15.0f, blackwood },
+                                  { 7.0f, 15.5f, 15.5f, ivory } } }) };
+    const Tube chanter { { 230.0f, 352.0f },
+                         2.16f,
+                         joined ({ stock (48.0f, 12.0f, blackwood, ivory),
+                                   { { 5.0f, 9.0f, 9.0f, ivory }, { 9.0f, 8.0f, 9.0f, blackwood } },
+                                   { { 118.0f, 6.5f, 9.5f, blackwood } },
+                                   bell (8.0f, 9.5f, 12.0f, blackwood, 3),
+                                   { { 6.0f, 12.5f, 12.5f, ivory } } }) };
     const Tube blow = blowpipe ({ 206.0f, 262.0f }, -2.36f, 104.0f, blackwood, ivory);
 
     paintTubes (g, { &blow, &tenorHigh, &tenorLow, &bass, &chanter });
@@ -1632,11 +1737,31 @@ juce::Image drawHighlandPipes()
     drawBore (g, bass, ivory);
     drawHoles (g, chanter, { 74.0f, 87.0f, 100.0f, 113.0f, 126.0f, 139.0f, 152.0f }, 2.6f);
 
-    const auto bag = smoothClosed ({ { 140, 300 }, { 172, 252 }, { 240, 226 }, { 320, 216 }, { 400, 212 }, { 462, 230 }, { 494, 284 },
-                                     { 480, 350 }, { 422, 398 }, { 330, 414 }, { 250, 396 }, { 188, 356 } });
-    const Colour red (0xffa51f27), navy (0xff1b2443), green (0xff1f4d31), black (0xff121212), yellow (0xffd8b440), white (0xffe6e0cf);
-    const auto sett = tartan ({ { red, 22 }, { black, 2 }, { red, 3 }, { navy, 9 }, { red, 3 }, { green, 14 }, { black, 4 }, { yellow, 2 }, { white, 1 } });
-    drawBag (g, bag, juce::FillType (sett, juce::AffineTransform::scale (1.6f).rotated (-0.18f)), Colour (0xff1a1a1a), 0.15f, 0.0f);
+    const auto bag = smoothClosed ({ { 140, 300 },
+                                     { 172, 252 },
+                                     { 240, 226 },
+                                     { 320, 216 },
+                                     { 400, 212 },
+                                     { 462, 230 },
+                                     { 494, 284 },
+                                     { 480, 350 },
+                                     { 422, 398 },
+                                     { 330, 414 },
+                                     { 250, 396 },
+                                     { 188, 356 } });
+    const Colour red (0xffa51f27), navy (0xff1b2443), green (0xff1f4d31), black (0xff121212), yellow (0xffd8b440),
+        white (0xffe6e0cf);
+    const auto sett = tartan ({ { red, 22 },
+                                { black, 2 },
+                                { red, 3 },
+                                { navy, 9 },
+                                { red, 3 },
+                                { green, 14 },
+                                { black, 4 },
+                                { yellow, 2 },
+                                { white, 1 } });
+    drawBag (g, bag, juce::FillType (sett, juce::AffineTransform::scale (1.6f).rotated (-0.18f)), Colour (0xff1a1a1a),
+             0.15f, 0.0f);
     drawFolds (g, bag, { { 210.0f, 270.0f, 340.0f, 320.0f }, { 260.0f, 380.0f, 420.0f, 350.0f } }, 14.0f);
     for (const auto* t : { &tenorHigh, &tenorLow, &bass })
         drawGathers (g, bag, *t, 22.0f, 0x6a7bu + (std::uint32_t) (t - &tenorHigh));
@@ -1672,18 +1797,32 @@ juce::Image drawUilleannPipes()
     auto image = blankImage (instrumentWidth, instrumentHeight);
     juce::Graphics g (image);
 
-    const auto bag = smoothClosed ({ { 262, 206 }, { 296, 146 }, { 376, 116 }, { 462, 118 }, { 526, 144 }, { 552, 196 }, { 536, 252 },
-                                     { 474, 284 }, { 392, 292 }, { 314, 276 }, { 272, 244 } });
-    const Tube chanter { { 432.0f, 262.0f }, 1.60f,
-                         joined ({ { { 30.0f, 11.0f, 11.0f, blackwood }, { 8.0f, 12.0f, 12.0f, brass }, { 12.0f, 9.0f, 9.0f, blackwood },
+    const auto bag = smoothClosed ({ { 262, 206 },
+                                     { 296, 146 },
+                                     { 376, 116 },
+                                     { 462, 118 },
+                                     { 526, 144 },
+                                     { 552, 196 },
+                                     { 536, 252 },
+                                     { 474, 284 },
+                                     { 392, 292 },
+                                     { 314, 276 },
+                                     { 272, 244 } });
+    const Tube chanter { { 432.0f, 262.0f },
+                         1.60f,
+                         joined ({ { { 30.0f, 11.0f, 11.0f, blackwood },
+                                     { 8.0f, 12.0f, 12.0f, brass },
+                                     { 12.0f, 9.0f, 9.0f, blackwood },
                                      { 6.0f, 9.5f, 9.5f, ivory } },
-                                   { { 186.0f, 6.0f, 9.0f, blackwood } }, { { 8.0f, 10.0f, 10.0f, brass }, { 8.0f, 9.5f, 8.5f, blackwood } } }) };
+                                   { { 186.0f, 6.0f, 9.0f, blackwood } },
+                                   { { 8.0f, 10.0f, 10.0f, brass }, { 8.0f, 9.5f, 8.5f, blackwood } } }) };
     drawTube (g, chanter);
     drawHoles (g, chanter, { 86.0f, 104.0f, 122.0f, 140.0f, 158.0f, 176.0f, 194.0f }, 2.8f);
     drawPipeKey (g, chanter, 128.0f, 28.0f);
     drawPipeKey (g, chanter, 168.0f, 28.0f);
 
-    drawBag (g, bag, juce::FillType (cloth (Colour (0xff1f5a34), 0x91a1u, 0.35f, 70.0f), {}), Colour (0xffc49a42), 0.2f, 0.18f);
+    drawBag (g, bag, juce::FillType (cloth (Colour (0xff1f5a34), 0x91a1u, 0.35f, 70.0f), {}), Colour (0xffc49a42), 0.2f,
+             0.18f);
     drawFolds (g, bag, { { 310.0f, 170.0f, 470.0f, 150.0f }, { 330.0f, 250.0f, 480.0f, 230.0f } }, 12.0f);
     drawGathers (g, bag, chanter, 22.0f, 0x91a3u);
 
@@ -1693,13 +1832,20 @@ juce::Image drawUilleannPipes()
     for (int i = 0; i < 3; ++i)
     {
         const float length = droneLengths[i];
-        drones.push_back ({ { 548.0f, 150.0f + 17.0f * (float) i }, 0.05f + 0.035f * (float) i,
-                            joined ({ { { 8.0f, 7.5f, 7.5f, brass }, { length * 0.45f, 6.0f, 6.0f, blackwood } }, mountJoint (6.0f, blackwood, brass),
-                                      { { length * 0.45f - 28.0f, 5.5f, 5.5f, blackwood }, { 4.0f, 6.5f, 6.5f, brass }, { 8.0f, 7.0f, 7.0f, blackwood },
+        drones.push_back ({ { 548.0f, 150.0f + 17.0f * (float) i },
+                            0.05f + 0.035f * (float) i,
+                            joined ({ { { 8.0f, 7.5f, 7.5f, brass }, { length * 0.45f, 6.0f, 6.0f, blackwood } },
+                                      mountJoint (6.0f, blackwood, brass),
+                                      { { length * 0.45f - 28.0f, 5.5f, 5.5f, blackwood },
+                                        { 4.0f, 6.5f, 6.5f, brass },
+                                        { 8.0f, 7.0f, 7.0f, blackwood },
                                         { 6.0f, 7.5f, 7.5f, brass } } }) });
         const float reg = regulatorLengths[i];
-        regulators.push_back ({ { 548.0f, 212.0f + 22.0f * (float) i }, 0.09f + 0.045f * (float) i,
-                                joined ({ { { 8.0f, 9.5f, 9.5f, brass }, { reg - 40.0f, 8.0f, 8.5f, blackwood }, { 6.0f, 10.0f, 10.0f, brass } },
+        regulators.push_back ({ { 548.0f, 212.0f + 22.0f * (float) i },
+                                0.09f + 0.045f * (float) i,
+                                joined ({ { { 8.0f, 9.5f, 9.5f, brass },
+                                            { reg - 40.0f, 8.0f, 8.5f, blackwood },
+                                            { 6.0f, 10.0f, 10.0f, brass } },
                                           { { 16.0f, 9.0f, 9.0f, blackwood }, { 10.0f, 10.0f, 10.0f, brass } } }) });
     }
     for (auto* set : { &drones, &regulators })
@@ -1716,29 +1862,43 @@ juce::Image drawUilleannPipes()
     }
 
     // The common stock they all plug into, tied into the bag's side.
-    const Tube common { { 548.0f, 124.0f }, 1.60f,
-                        { { 8.0f, 17.0f, 17.0f, brass }, { 52.0f, 15.0f, 15.0f, blackwood }, { 6.0f, 16.0f, 16.0f, brass }, { 56.0f, 15.0f, 15.0f, blackwood },
+    const Tube common { { 548.0f, 124.0f },
+                        1.60f,
+                        { { 8.0f, 17.0f, 17.0f, brass },
+                          { 52.0f, 15.0f, 15.0f, blackwood },
+                          { 6.0f, 16.0f, 16.0f, brass },
+                          { 56.0f, 15.0f, 15.0f, blackwood },
                           { 8.0f, 17.0f, 17.0f, brass } } };
     drawTube (g, common);
 
     // The bellows, seen from above: a pear-shaped board on its leather, tacked
     // round, with the strap over the arm and the hose from its nose.
-    const auto board = smoothClosed ({ { 256, 420 }, { 206, 398 }, { 146, 364 }, { 86, 356 }, { 46, 392 }, { 44, 452 }, { 80, 494 }, { 144, 490 },
-                                       { 206, 450 }, { 256, 428 } });
+    const auto board = smoothClosed ({ { 256, 420 },
+                                       { 206, 398 },
+                                       { 146, 364 },
+                                       { 86, 356 },
+                                       { 46, 392 },
+                                       { 44, 452 },
+                                       { 80, 494 },
+                                       { 144, 490 },
+                                       { 206, 450 },
+                                       { 256, 428 } });
     const auto leather = board.createPathWithRoundedCorners (0.0f);
     juce::DropShadow (Colour (0x70000000), 14, { 4, 8 }).drawForPath (g, board);
     g.setColour (Colour (0xff3a2414));
     g.fillPath (leather, juce::AffineTransform::scale (1.06f, 1.08f, 150.0f, 425.0f).translated (3.0f, 5.0f));
     auto grain = texture (instrumentWidth, instrumentHeight, [] (int x, int y) {
         const float fx = (float) x, fy = (float) y;
-        const float ring = fractalNoise (0x91b0u, fx / 260.0f, fy / 7.0f + 2.0f * valueNoise (0x91b1u, fx / 120.0f, fy / 60.0f), 3);
+        const float ring =
+            fractalNoise (0x91b0u, fx / 260.0f, fy / 7.0f + 2.0f * valueNoise (0x91b1u, fx / 120.0f, fy / 60.0f), 3);
         return shade (rosewood, 0.28f * (ring - 0.5f) + 0.08f);
     });
     fillWith (g, board, grain);
     g.saveState();
     g.reduceClipRegion (board);
     // A flat face with a rounded edge, lit along its upper rim.
-    fillWith (g, board, ColourGradient (Colour (0x20ffffff), 60.0f, 360.0f, Colour (0x30000000), 250.0f, 480.0f, false));
+    fillWith (g, board,
+              ColourGradient (Colour (0x20ffffff), 60.0f, 360.0f, Colour (0x30000000), 250.0f, 480.0f, false));
     strokeWith (g, board, vertical (Colour (0x80ffffff), 356.0f, Colour (0xa0000000), 494.0f), 10.0f);
     g.restoreState();
     g.setColour (Colour (0xc0000000));
@@ -1747,7 +1907,9 @@ juce::Image drawUilleannPipes()
     for (float d = 0.0f; d < tacks.getLength(); d += 15.0f)
     {
         const auto p = tacks.getPointAlongPath (d);
-        fillWith (g, disc (p.x, p.y, 2.4f), radial (p.x - 0.8f, p.y - 0.8f, 3.0f, { { 0.0f, Colour (0xfffff0c0) }, { 1.0f, shade (brass, -0.45f) } }));
+        fillWith (
+            g, disc (p.x, p.y, 2.4f),
+            radial (p.x - 0.8f, p.y - 0.8f, 3.0f, { { 0.0f, Colour (0xfffff0c0) }, { 1.0f, shade (brass, -0.45f) } }));
     }
 
     // The arm strap: flat leather, stitched along both edges, with its buckle.
@@ -1764,14 +1926,16 @@ juce::Image drawUilleannPipes()
     {
         juce::Path stitches;
         const float dashes[] { 3.0f, 3.0f };
-        juce::PathStrokeType (1.0f).createDashedStroke (stitches, strap, dashes, 2, juce::AffineTransform::translation (side, 0.0f));
+        juce::PathStrokeType (1.0f).createDashedStroke (stitches, strap, dashes, 2,
+                                                        juce::AffineTransform::translation (side, 0.0f));
         g.setColour (Colour (0xffc8a478));
         g.fillPath (stitches);
     }
     const juce::Rectangle<float> buckle (94.0f, 396.0f, 28.0f, 20.0f);
     g.setColour (Colour (0x60000000));
     g.drawRoundedRectangle (buckle.translated (1.5f, 2.0f), 3.0f, 3.5f);
-    strokeWith (g, roundedBox (buckle, 3.0f), vertical (shade (brass, 0.5f), buckle.getY(), shade (brass, -0.4f), buckle.getBottom()), 3.5f);
+    strokeWith (g, roundedBox (buckle, 3.0f),
+                vertical (shade (brass, 0.5f), buckle.getY(), shade (brass, -0.4f), buckle.getBottom()), 3.5f);
 
     juce::Path hose;
     hose.startNewSubPath (262.0f, 424.0f);
@@ -1789,13 +1953,22 @@ juce::Image drawGaita()
     auto image = blankImage (instrumentWidth, instrumentHeight);
     juce::Graphics g (image);
 
-    const Tube drone { { 424.0f, 244.0f }, -0.40f,
-                       joined ({ stock (56.0f, 13.0f, blackwood, ivory), { { 6.0f, 11.0f, 11.0f, ivory }, { 132.0f, 8.0f, 8.0f, blackwood } },
-                                 mountJoint (8.0f, blackwood, ivory), { { 112.0f, 7.5f, 7.5f, blackwood } }, mountJoint (7.5f, blackwood, ivory),
-                                 { { 50.0f, 7.0f, 7.0f, blackwood } }, bell (34.0f, 7.0f, 22.0f, blackwood, 8), { { 6.0f, 23.0f, 23.0f, ivory } } }) };
-    const Tube chanter { { 250.0f, 350.0f }, 2.20f,
-                         joined ({ stock (44.0f, 12.0f, blackwood, ivory), { { 5.0f, 9.0f, 9.0f, ivory }, { 122.0f, 7.0f, 10.0f, blackwood } },
-                                   bell (24.0f, 10.0f, 17.0f, blackwood, 6), { { 5.0f, 17.5f, 17.5f, ivory } } }) };
+    const Tube drone { { 424.0f, 244.0f },
+                       -0.40f,
+                       joined ({ stock (56.0f, 13.0f, blackwood, ivory),
+                                 { { 6.0f, 11.0f, 11.0f, ivory }, { 132.0f, 8.0f, 8.0f, blackwood } },
+                                 mountJoint (8.0f, blackwood, ivory),
+                                 { { 112.0f, 7.5f, 7.5f, blackwood } },
+                                 mountJoint (7.5f, blackwood, ivory),
+                                 { { 50.0f, 7.0f, 7.0f, blackwood } },
+                                 bell (34.0f, 7.0f, 22.0f, blackwood, 8),
+                                 { { 6.0f, 23.0f, 23.0f, ivory } } }) };
+    const Tube chanter { { 250.0f, 350.0f },
+                         2.20f,
+                         joined ({ stock (44.0f, 12.0f, blackwood, ivory),
+                                   { { 5.0f, 9.0f, 9.0f, ivory }, { 122.0f, 7.0f, 10.0f, blackwood } },
+                                   bell (24.0f, 10.0f, 17.0f, blackwood, 6),
+                                   { { 5.0f, 17.5f, 17.5f, ivory } } }) };
     const Tube blow = blowpipe ({ 204.0f, 256.0f }, -2.30f, 110.0f, blackwood, ivory);
     paintTubes (g, { &blow, &drone, &chanter });
     drawCombing (g, drone, 70.0f, 190.0f, 8);
@@ -1803,8 +1976,18 @@ juce::Image drawGaita()
     drawBore (g, drone, ivory, 0.5f);
     drawHoles (g, chanter, { 60.0f, 75.0f, 90.0f, 105.0f, 120.0f, 135.0f, 150.0f }, 2.6f);
 
-    const auto bag = smoothClosed ({ { 148, 292 }, { 180, 238 }, { 258, 206 }, { 350, 198 }, { 432, 218 }, { 488, 264 }, { 498, 330 },
-                                     { 462, 386 }, { 390, 418 }, { 300, 422 }, { 220, 396 }, { 166, 350 } });
+    const auto bag = smoothClosed ({ { 148, 292 },
+                                     { 180, 238 },
+                                     { 258, 206 },
+                                     { 350, 198 },
+                                     { 432, 218 },
+                                     { 488, 264 },
+                                     { 498, 330 },
+                                     { 462, 386 },
+                                     { 390, 418 },
+                                     { 300, 422 },
+                                     { 220, 396 },
+                                     { 166, 350 } });
     const Colour velvet (0xff23316c), gold (0xffd4a63c);
     drawBag (g, bag, juce::FillType (cloth (velvet, 0x6a1au, 0.4f, 60.0f), {}), gold, 0.2f, 0.18f);
     drawFolds (g, bag, { { 200.0f, 290.0f, 340.0f, 336.0f }, { 280.0f, 232.0f, 440.0f, 262.0f } }, 16.0f);
@@ -1815,7 +1998,8 @@ juce::Image drawGaita()
 
     // The ribbons, tied round the drone's stock and falling over the bag.
     const auto knot = drone.at (62.0f, 10.0f);
-    const Colour ribbons[] { Colour (0xffc8202c), Colour (0xfff0c93a), Colour (0xff2a63b8), Colour (0xffeeeae0), Colour (0xff2f8a46) };
+    const Colour ribbons[] { Colour (0xffc8202c), Colour (0xfff0c93a), Colour (0xff2a63b8), Colour (0xffeeeae0),
+                             Colour (0xff2f8a46) };
     for (int i = 0; i < 5; ++i)
     {
         const float spread = (float) i - 2.0f;
@@ -1825,7 +2009,9 @@ juce::Image drawGaita()
                       knot.x + 34.0f + 30.0f * spread, knot.y + 220.0f + 18.0f * std::abs (spread));
         drawRibbon (g, fall, ribbons[i], 13.0f, 1.5f + 0.3f * (float) i);
     }
-    fillWith (g, disc (knot.x, knot.y, 9.0f), radial (knot.x - 3.0f, knot.y - 3.0f, 12.0f, { { 0.0f, Colour (0xffe84050) }, { 1.0f, Colour (0xff6a0c14) } }));
+    fillWith (
+        g, disc (knot.x, knot.y, 9.0f),
+        radial (knot.x - 3.0f, knot.y - 3.0f, 12.0f, { { 0.0f, Colour (0xffe84050) }, { 1.0f, Colour (0xff6a0c14) } }));
     return image;
 }
 
@@ -1836,21 +2022,37 @@ juce::Image drawBiniouKozh()
     auto image = blankImage (instrumentWidth, instrumentHeight);
     juce::Graphics g (image);
 
-    const Tube drone { { 470.0f, 250.0f }, -0.62f,
-                       joined ({ stock (54.0f, 14.0f, boxwood, horn), { { 6.0f, 12.0f, 12.0f, horn }, { 118.0f, 9.0f, 9.0f, boxwood } },
-                                 mountJoint (9.0f, boxwood, horn), { { 84.0f, 8.5f, 8.5f, boxwood } }, bell (30.0f, 8.5f, 16.0f, boxwood, 6),
+    const Tube drone { { 470.0f, 250.0f },
+                       -0.62f,
+                       joined ({ stock (54.0f, 14.0f, boxwood, horn),
+                                 { { 6.0f, 12.0f, 12.0f, horn }, { 118.0f, 9.0f, 9.0f, boxwood } },
+                                 mountJoint (9.0f, boxwood, horn),
+                                 { { 84.0f, 8.5f, 8.5f, boxwood } },
+                                 bell (30.0f, 8.5f, 16.0f, boxwood, 6),
                                  { { 7.0f, 17.0f, 17.0f, horn } } }) };
-    const Tube chanter { { 322.0f, 356.0f }, 2.06f,
-                         joined ({ stock (42.0f, 15.0f, boxwood, horn), { { 6.0f, 11.0f, 11.0f, horn }, { 90.0f, 8.0f, 11.0f, boxwood } },
-                                   bell (28.0f, 11.0f, 21.0f, boxwood, 6), { { 6.0f, 21.5f, 21.5f, horn } } }) };
+    const Tube chanter { { 322.0f, 356.0f },
+                         2.06f,
+                         joined ({ stock (42.0f, 15.0f, boxwood, horn),
+                                   { { 6.0f, 11.0f, 11.0f, horn }, { 90.0f, 8.0f, 11.0f, boxwood } },
+                                   bell (28.0f, 11.0f, 21.0f, boxwood, 6),
+                                   { { 6.0f, 21.5f, 21.5f, horn } } }) };
     const Tube blow = blowpipe ({ 262.0f, 262.0f }, -2.42f, 120.0f, boxwood, horn);
     paintTubes (g, { &blow, &drone, &chanter });
     drawCombing (g, drone, 68.0f, 170.0f, 7);
     drawBore (g, drone, horn, 0.55f);
     drawHoles (g, chanter, { 60.0f, 72.0f, 84.0f, 96.0f, 108.0f, 120.0f, 132.0f }, 2.8f);
 
-    const auto bag = smoothClosed ({ { 222, 316 }, { 240, 266 }, { 300, 236 }, { 390, 220 }, { 470, 234 }, { 518, 284 }, { 512, 346 },
-                                     { 466, 388 }, { 384, 402 }, { 300, 390 }, { 248, 360 } });
+    const auto bag = smoothClosed ({ { 222, 316 },
+                                     { 240, 266 },
+                                     { 300, 236 },
+                                     { 390, 220 },
+                                     { 470, 234 },
+                                     { 518, 284 },
+                                     { 512, 346 },
+                                     { 466, 388 },
+                                     { 384, 402 },
+                                     { 300, 390 },
+                                     { 248, 360 } });
     const Colour velvet (0xff1b1620), orange (0xffe07a22), yellow (0xfff0c040);
     drawBag (g, bag, juce::FillType (cloth (velvet, 0xb1e0u, 0.6f, 50.0f), {}), orange, 0.2f, 0.25f);
     drawFolds (g, bag, { { 280.0f, 300.0f, 420.0f, 326.0f } }, 14.0f);
@@ -1884,8 +2086,8 @@ juce::Image drawBiniouKozh()
     {
         juce::Path fall;
         fall.startNewSubPath (knot);
-        fall.cubicTo (knot.x + 40.0f, knot.y + 40.0f, knot.x + 10.0f + 30.0f * (float) i, knot.y + 120.0f, knot.x + 40.0f + 40.0f * (float) i,
-                      knot.y + 190.0f - 20.0f * (float) i);
+        fall.cubicTo (knot.x + 40.0f, knot.y + 40.0f, knot.x + 10.0f + 30.0f * (float) i, knot.y + 120.0f,
+                      knot.x + 40.0f + 40.0f * (float) i, knot.y + 190.0f - 20.0f * (float) i);
         drawRibbon (g, fall, i == 0 ? Colour (0xff1a1a1a) : Colour (0xffece8df), 12.0f, 1.6f + 0.5f * (float) i);
     }
     return image;
@@ -1899,18 +2101,29 @@ juce::Image drawCentreBagpipe()
     auto image = blankImage (instrumentWidth, instrumentHeight);
     juce::Graphics g (image);
 
-    const Tube bigDrone { { 466.0f, 236.0f }, -0.42f,
-                          joined ({ stock (58.0f, 14.0f, plumwood, horn), { { 6.0f, 12.0f, 12.0f, horn }, { 130.0f, 9.0f, 9.0f, plumwood } },
-                                    mountJoint (9.0f, plumwood, horn), { { 104.0f, 8.5f, 8.5f, plumwood } }, mountJoint (8.5f, plumwood, horn),
-                                    { { 14.0f, 8.5f, 8.5f, plumwood } }, bell (50.0f, 8.5f, 28.0f, plumwood, 10), { { 6.0f, 28.5f, 28.5f, horn } } }) };
+    const Tube bigDrone { { 466.0f, 236.0f },
+                          -0.42f,
+                          joined ({ stock (58.0f, 14.0f, plumwood, horn),
+                                    { { 6.0f, 12.0f, 12.0f, horn }, { 130.0f, 9.0f, 9.0f, plumwood } },
+                                    mountJoint (9.0f, plumwood, horn),
+                                    { { 104.0f, 8.5f, 8.5f, plumwood } },
+                                    mountJoint (8.5f, plumwood, horn),
+                                    { { 14.0f, 8.5f, 8.5f, plumwood } },
+                                    bell (50.0f, 8.5f, 28.0f, plumwood, 10),
+                                    { { 6.0f, 28.5f, 28.5f, horn } } }) };
     // The double stock, then the chanter and the small drone side by side.
-    const Tube doubleStock { { 246.0f, 340.0f }, 2.25f,
-                             { { 44.0f, 23.0f, 23.0f, plumwood }, { 7.0f, 24.0f, 24.0f, horn }, { 14.0f, 22.0f, 21.0f, plumwood } } };
+    const Tube doubleStock {
+        { 246.0f, 340.0f },
+        2.25f,
+        { { 44.0f, 23.0f, 23.0f, plumwood }, { 7.0f, 24.0f, 24.0f, horn }, { 14.0f, 22.0f, 21.0f, plumwood } }
+    };
     const Tube chanter { doubleStock.at (doubleStock.length() - 4.0f, -8.0f), 2.25f,
-                         joined ({ { { 5.0f, 10.0f, 10.0f, horn }, { 126.0f, 8.0f, 9.0f, plumwood } }, bell (16.0f, 9.0f, 14.0f, plumwood, 4),
+                         joined ({ { { 5.0f, 10.0f, 10.0f, horn }, { 126.0f, 8.0f, 9.0f, plumwood } },
+                                   bell (16.0f, 9.0f, 14.0f, plumwood, 4),
                                    { { 5.0f, 14.5f, 14.5f, horn } } }) };
     const Tube smallDrone { doubleStock.at (doubleStock.length() - 4.0f, 12.0f), 2.42f,
-                            joined ({ { { 5.0f, 7.5f, 7.5f, horn }, { 84.0f, 6.0f, 6.0f, plumwood } }, bell (16.0f, 6.0f, 10.0f, plumwood, 4),
+                            joined ({ { { 5.0f, 7.5f, 7.5f, horn }, { 84.0f, 6.0f, 6.0f, plumwood } },
+                                      bell (16.0f, 6.0f, 10.0f, plumwood, 4),
                                       { { 4.0f, 10.5f, 10.5f, horn } } }) };
     const Tube blow = blowpipe ({ 244.0f, 250.0f }, -2.32f, 110.0f, plumwood, horn);
     paintTubes (g, { &blow, &bigDrone, &smallDrone, &chanter, &doubleStock });
@@ -1919,8 +2132,18 @@ juce::Image drawCentreBagpipe()
     drawBore (g, smallDrone, horn, 0.5f);
     drawHoles (g, chanter, { 30.0f, 45.0f, 60.0f, 75.0f, 90.0f, 105.0f, 120.0f }, 2.7f);
 
-    const auto bag = smoothClosed ({ { 190, 284 }, { 228, 230 }, { 308, 204 }, { 400, 200 }, { 480, 218 }, { 534, 264 }, { 540, 330 },
-                                     { 500, 382 }, { 420, 410 }, { 330, 408 }, { 252, 380 }, { 204, 336 } });
+    const auto bag = smoothClosed ({ { 190, 284 },
+                                     { 228, 230 },
+                                     { 308, 204 },
+                                     { 400, 200 },
+                                     { 480, 218 },
+                                     { 534, 264 },
+                                     { 540, 330 },
+                                     { 500, 382 },
+                                     { 420, 410 },
+                                     { 330, 408 },
+                                     { 252, 380 },
+                                     { 204, 336 } });
     // A woven cover: small gold lozenges on deep red.
     const Colour ground (0xff6e1620), motif (0xffc9a04a);
     auto weave = texture (24, 24, [&] (int x, int y) {
@@ -1948,11 +2171,8 @@ juce::Image drawCentreBagpipe()
 std::vector<Picture> drawInstruments()
 {
     return {
-        { "ghb", drawHighlandPipes() },
-        { "uilleanpipe", drawUilleannPipes() },
-        { "gaita", drawGaita() },
-        { "biniou_koz", drawBiniouKozh() },
-        { "cornemuse_centre", drawCentreBagpipe() },
+        { "ghb", drawHighlandPipes() },     { "uilleanpipe", drawUilleannPipes() },      { "gaita", drawGaita() },
+        { "biniou_koz", drawBiniouKozh() }, { "cornemuse_centre", drawCentreBagpipe() },
     };
 }
 
@@ -1963,13 +2183,14 @@ void drawThreeSlice (juce::Graphics& g, const juce::Image& image, int cap, juce:
 {
     const int w = image.getWidth(), h = image.getHeight();
     g.drawImage (image, target.getX(), target.getY(), cap, target.getHeight(), 0, 0, cap, h);
-    g.drawImage (image, target.getX() + cap, target.getY(), target.getWidth() - 2 * cap, target.getHeight(), cap, 0, w - 2 * cap, h);
+    g.drawImage (image, target.getX() + cap, target.getY(), target.getWidth() - 2 * cap, target.getHeight(), cap, 0,
+                 w - 2 * cap, h);
     g.drawImage (image, target.getRight() - cap, target.getY(), cap, target.getHeight(), w - cap, 0, cap, h);
 }
 
 // A knob at the size the program shows it, with its 50 ticks and pointer.
-void drawKnobInUse (juce::Graphics& g, const juce::Image& knob, const juce::Image& pointer, Colour tick, juce::Rectangle<float> target,
-                    float value)
+void drawKnobInUse (juce::Graphics& g, const juce::Image& knob, const juce::Image& pointer, Colour tick,
+                    juce::Rectangle<float> target, float value)
 {
     g.drawImage (knob, target, juce::RectanglePlacement::stretchToFit);
     const float r = target.getWidth() * 0.5f;
@@ -1988,11 +2209,14 @@ void drawKnobInUse (juce::Graphics& g, const juce::Image& knob, const juce::Imag
     // Angle pi/2 points right, so the pointer's own angle is the knob's less pi/2.
     const float angle = start + range * value - 0.5f * pi;
     g.setOpacity (1.0f);
-    g.drawImageTransformed (pointer, juce::AffineTransform::translation (-pivotX, -pivotY).scaled (scale).rotated (angle).translated (centre));
+    g.drawImageTransformed (
+        pointer,
+        juce::AffineTransform::translation (-pivotX, -pivotY).scaled (scale).rotated (angle).translated (centre));
 }
 
 // An instrument drawing on the instrument screen, fitted inside its glass.
-void drawInstrumentScreen (juce::Graphics& g, const juce::Image& screen, const juce::Image& instrument, juce::Point<int> at)
+void drawInstrumentScreen (juce::Graphics& g, const juce::Image& screen, const juce::Image& instrument,
+                           juce::Point<int> at)
 {
     g.drawImageAt (screen, at.x, at.y);
     const auto glass = screen.getBounds().translated (at.x, at.y).reduced (14).toFloat();
@@ -2001,14 +2225,16 @@ void drawInstrumentScreen (juce::Graphics& g, const juce::Image& screen, const j
 
 // The home page as the frame shows it at 1024 x 612: the top strip, the
 // shadowed wood from the strip down, the screens and the frame's buttons.
-void drawHomePage (juce::Graphics& g, const std::vector<Picture>& pictures, const std::vector<Picture>& instruments, juce::Point<int> at)
+void drawHomePage (juce::Graphics& g, const std::vector<Picture>& pictures, const std::vector<Picture>& instruments,
+                   juce::Point<int> at)
 {
     g.saveState();
     g.setOrigin (at);
     g.reduceClipRegion (0, 0, 1024, 612);
     g.saveState();
     g.reduceClipRegion (0, 49, 1024, 612 - 49);
-    g.drawImage (pictureNamed (pictures, "resource_SimpleMainPanel_fondBois2048x1224pxombres"), 0, 0, 1024, 612, 0, 0, 2048, 1224);
+    g.drawImage (pictureNamed (pictures, "resource_SimpleMainPanel_fondBois2048x1224pxombres"), 0, 0, 1024, 612, 0, 0,
+                 2048, 1224);
     g.restoreState();
     g.drawImage (pictureNamed (pictures, "FOND_BOIS_2048X1224PX"), 0, 0, 1024, 49, 0, 0, 2048, 98);
     g.drawImageAt (pictureNamed (pictures, "resource_KMMainFrame_boutonSauver"), 1024 - 112, 4);
@@ -2022,13 +2248,14 @@ void drawHomePage (juce::Graphics& g, const std::vector<Picture>& pictures, cons
     g.drawText ("Highland - Slow air", juce::Rectangle<int> (40, top, 573, 125), juce::Justification::centred);
     g.drawImageAt (pictureNamed (pictures, "resource_SimpleMainPanel_flechesGauche"), 22, top + 36);
     g.drawImageAt (pictureNamed (pictures, "resource_SimpleMainPanel_flechesDroite"), 10 + 633 - 12 - 17, top + 36);
-    drawInstrumentScreen (g, pictureNamed (pictures, "resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px"), instruments.front().image,
-                          { 10, top + 223 });
+    drawInstrumentScreen (g, pictureNamed (pictures, "resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px"),
+                          instruments.front().image, { 10, top + 223 });
 
     // The control groups' knobs, to judge the shadows under them.
     const auto& pointer = pictureNamed (pictures, "CURSEUROMBRE");
     const auto& knob = pictureNamed (pictures, "BOUTON_ROTATIF_BLEU_62X62HALO");
-    for (const auto& [x, y] : { std::pair { 672, 40 }, { 780, 40 }, { 920, 40 }, { 690, 240 }, { 870, 240 }, { 690, 450 }, { 870, 450 } })
+    for (const auto& [x, y] :
+         { std::pair { 672, 40 }, { 780, 40 }, { 920, 40 }, { 690, 240 }, { 870, 240 }, { 690, 450 }, { 870, 450 } })
         drawKnobInUse (g, knob, pointer, Colour (70, 170, 196), { (float) x, (float) (top + y), 70.0f, 70.0f }, 0.5f);
     g.restoreState();
 }
@@ -2046,7 +2273,8 @@ void drawOtherPage (juce::Graphics& g, const std::vector<Picture>& pictures, juc
     g.setOpacity (1.0f);
     g.setFont (juce::Font (20.0f));
     int x = 40;
-    for (auto name : { "BOUTON_niveau_02_NORMAL_109X31", "BOUTON_niveau_02_SELECTIONNE_109X31", "BOUTON_ON_BLEU_109X31", "BOUTON_ON_ROUGE_96X31" })
+    for (auto name : { "BOUTON_niveau_02_NORMAL_109X31", "BOUTON_niveau_02_SELECTIONNE_109X31", "BOUTON_ON_BLEU_109X31",
+                       "BOUTON_ON_ROUGE_96X31" })
     {
         const auto& key = pictureNamed (pictures, name);
         g.drawImageAt (key, x, 60);
@@ -2054,8 +2282,8 @@ void drawOtherPage (juce::Graphics& g, const std::vector<Picture>& pictures, juc
     }
     g.setColour (Colour (0xffcdc8c3));
     for (int row = 0; row < 8; ++row)
-        g.drawText ("Harmony voice " + juce::String (row + 1) + "   third below, octave up", juce::Rectangle<int> (40, 150 + 52 * row, 600, 30),
-                    juce::Justification::centredLeft);
+        g.drawText ("Harmony voice " + juce::String (row + 1) + "   third below, octave up",
+                    juce::Rectangle<int> (40, 150 + 52 * row, 600, 30), juce::Justification::centredLeft);
     const auto& pointer = pictureNamed (pictures, "CURSEUROMBRE");
     for (int i = 0; i < 3; ++i)
         drawKnobInUse (g, pictureNamed (pictures, "BOUTON_ROTATIF_ORANGE_55X55HALO"), pointer, Colour (240, 142, 46),
@@ -2093,7 +2321,8 @@ juce::Image drawSheet (const std::vector<Picture>& pictures, const std::vector<P
     stand ({ 430, y + 6, 200, 28 }, Colour (0xff87d0d0));
     y += 60;
     int x = 40;
-    for (auto name : { "BOUTON_niveau_02_NORMAL_109X31", "BOUTON_niveau_02_SELECTIONNE_109X31", "BOUTON_ON_BLEU_109X31", "BOUTON_ON_ROUGE_96X31" })
+    for (auto name : { "BOUTON_niveau_02_NORMAL_109X31", "BOUTON_niveau_02_SELECTIONNE_109X31", "BOUTON_ON_BLEU_109X31",
+                       "BOUTON_ON_ROUGE_96X31" })
     {
         const auto& key = pictureNamed (pictures, name);
         g.drawImageAt (key, x, y);
@@ -2114,12 +2343,13 @@ juce::Image drawSheet (const std::vector<Picture>& pictures, const std::vector<P
     }
     y += 40;
     x = 40;
-    for (auto name : { "PICTO_CONTACT", "PICTO_CONTACT_TOUCH", "PICTO_FACEBOOK", "PICTO_FACEBOOK_TOUCH", "PICTO_MANUEL", "PICTO_MANUEL_TOUCH",
-                       "louiotte_eteinte_42_41", "LOUPIOTTE_ALLUMEE" })
+    for (auto name : { "PICTO_CONTACT", "PICTO_CONTACT_TOUCH", "PICTO_FACEBOOK", "PICTO_FACEBOOK_TOUCH", "PICTO_MANUEL",
+                       "PICTO_MANUEL_TOUCH", "louiotte_eteinte_42_41", "LOUPIOTTE_ALLUMEE" })
     {
         const auto& icon = pictureNamed (pictures, name);
         g.drawImageAt (icon, x, y);
-        g.drawImage (icon, juce::Rectangle<float> ((float) x, (float) y + 50.0f, icon.getWidth() * 2.0f, icon.getHeight() * 2.0f));
+        g.drawImage (icon, juce::Rectangle<float> ((float) x, (float) y + 50.0f, icon.getWidth() * 2.0f,
+                                                   icon.getHeight() * 2.0f));
         x += 74;
     }
     y += 140;
@@ -2128,9 +2358,11 @@ juce::Image drawSheet (const std::vector<Picture>& pictures, const std::vector<P
     x = 160;
     const Colour ticks[] { Colour (70, 170, 196), Colour (118, 200, 92), Colour (240, 142, 46) };
     int i = 0;
-    for (auto name : { "BOUTON_ROTATIF_BLEU_62X62HALO", "BOUTON_ROTATIF_VERT_55X55HALO", "BOUTON_ROTATIF_ORANGE_55X55HALO" })
+    for (auto name :
+         { "BOUTON_ROTATIF_BLEU_62X62HALO", "BOUTON_ROTATIF_VERT_55X55HALO", "BOUTON_ROTATIF_ORANGE_55X55HALO" })
     {
-        drawKnobInUse (g, pictureNamed (pictures, name), pointer, ticks[i], { (float) x, (float) y, 90.0f, 90.0f }, 0.3f + 0.25f * (float) i);
+        drawKnobInUse (g, pictureNamed (pictures, name), pointer, ticks[i], { (float) x, (float) y, 90.0f, 90.0f },
+                       0.3f + 0.25f * (float) i);
         ++i;
         x += 110;
     }
@@ -2147,27 +2379,31 @@ juce::Image drawSheet (const std::vector<Picture>& pictures, const std::vector<P
     g.drawImageAt (pictureNamed (pictures, "BOUTON_ROTATIF_VERT_55X55HALO"), 290, 590);
     g.drawImageAt (pictureNamed (pictures, "BOUTON_ROTATIF_ORANGE_55X55HALO"), 560, 590);
     g.drawImageAt (pictureNamed (pictures, "BOUTON_ROTATIF_PEDALES"), 840, 560);
-    drawKnobInUse (g, pictureNamed (pictures, "BOUTON_ROTATIF_PEDALES"), pointer, Colour (236, 214, 178), { 1250.0f, 880.0f, 140.0f, 140.0f }, 0.6f);
+    drawKnobInUse (g, pictureNamed (pictures, "BOUTON_ROTATIF_PEDALES"), pointer, Colour (236, 214, 178),
+                   { 1250.0f, 880.0f, 140.0f, 140.0f }, 0.6f);
 
     // The home page, and beside it the frame's buttons and the arrows, three
     // times over, each normal one beside its pressed one.
     drawHomePage (g, pictures, instruments, { 0, 1110 });
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     y = 1120;
-    for (const auto& [normal, pressed] : { std::pair { "resource_KMMainFrame_boutonSauver", "resource_KMMainFrame_boutonSauver_enfonce" },
-                                           { "resource_KMMainFrame_boutonReglageInitial", "resource_KMMainFrame_boutonRafraichir_enfonce" } })
+    for (const auto& [normal, pressed] :
+         { std::pair { "resource_KMMainFrame_boutonSauver", "resource_KMMainFrame_boutonSauver_enfonce" },
+           { "resource_KMMainFrame_boutonReglageInitial", "resource_KMMainFrame_boutonRafraichir_enfonce" } })
     {
         const auto& up = pictureNamed (pictures, normal);
         const auto& down = pictureNamed (pictures, pressed);
         g.drawImage (up, juce::Rectangle<float> (1050.0f, (float) y, up.getWidth() * 3.0f, up.getHeight() * 3.0f));
-        g.drawImage (down, juce::Rectangle<float> (1210.0f, (float) y, down.getWidth() * 3.0f, down.getHeight() * 3.0f));
+        g.drawImage (down,
+                     juce::Rectangle<float> (1210.0f, (float) y, down.getWidth() * 3.0f, down.getHeight() * 3.0f));
         y += 160;
     }
     x = 1060;
     for (auto name : { "resource_SimpleMainPanel_flechesGauche", "resource_SimpleMainPanel_flechesDroite" })
     {
         const auto& arrow = pictureNamed (pictures, name);
-        g.drawImage (arrow, juce::Rectangle<float> ((float) x, (float) y, arrow.getWidth() * 3.0f, arrow.getHeight() * 3.0f));
+        g.drawImage (arrow,
+                     juce::Rectangle<float> ((float) x, (float) y, arrow.getWidth() * 3.0f, arrow.getHeight() * 3.0f));
         x += 80;
     }
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
@@ -2191,9 +2427,10 @@ juce::Image drawDetailSheet (const std::vector<Picture>& pictures)
     g.drawImage (pictureNamed (pictures, "FOND_BOIS_2048X1224PX"), 0, 0, width, 450, 700, 300, width, 450);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     int x = 10, y = 460;
-    for (auto name : { "BOUTON_niveau_02_NORMAL_109X31", "BOUTON_niveau_02_SELECTIONNE_109X31", "BOUTON_ON_BLEU_109X31", "BOUTON_ON_ROUGE_96X31",
-                       "BOUTON_MENU_NORMAL_96X31", "BOUTON_MENU_SELECTIONNE_96X31", "BOUTON_TONALITE_DESACTIVE", "BOUTON_TONALITE_ACTIVE",
-                       "PETIT_ECRAN_01_102X28", "CURSEUROMBRE", "LOUPIOTTE_ALLUMEE", "louiotte_eteinte_42_41", "PICTO_MANUEL" })
+    for (auto name : { "BOUTON_niveau_02_NORMAL_109X31", "BOUTON_niveau_02_SELECTIONNE_109X31", "BOUTON_ON_BLEU_109X31",
+                       "BOUTON_ON_ROUGE_96X31", "BOUTON_MENU_NORMAL_96X31", "BOUTON_MENU_SELECTIONNE_96X31",
+                       "BOUTON_TONALITE_DESACTIVE", "BOUTON_TONALITE_ACTIVE", "PETIT_ECRAN_01_102X28", "CURSEUROMBRE",
+                       "LOUPIOTTE_ALLUMEE", "louiotte_eteinte_42_41", "PICTO_MANUEL" })
     {
         const auto& small = pictureNamed (pictures, name);
         if (x + small.getWidth() * 3 > width)
@@ -2201,7 +2438,8 @@ juce::Image drawDetailSheet (const std::vector<Picture>& pictures)
             x = 10;
             y += 130;
         }
-        g.drawImage (small, juce::Rectangle<float> ((float) x, (float) y, small.getWidth() * 3.0f, small.getHeight() * 3.0f));
+        g.drawImage (small,
+                     juce::Rectangle<float> ((float) x, (float) y, small.getWidth() * 3.0f, small.getHeight() * 3.0f));
         x += small.getWidth() * 3 + 10;
     }
     return sheet;
@@ -2212,7 +2450,8 @@ juce::Image drawDetailSheet (const std::vector<Picture>& pictures)
 void writePng (const juce::Image& image, const juce::File& target)
 {
     if (auto folder = target.getParentDirectory().createDirectory(); folder.failed())
-        fail ("cannot create the folder " + target.getParentDirectory().getFullPathName() + ": " + folder.getErrorMessage());
+        fail ("cannot create the folder " + target.getParentDirectory().getFullPathName() + ": "
+              + folder.getErrorMessage());
     target.deleteFile(); // an output stream would append
     juce::FileOutputStream out (target);
     if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
@@ -2224,8 +2463,9 @@ void writePng (const juce::Image& image, const juce::File& target)
 int main (int argc, char* argv[])
 {
     return kel::tools::runGenerator ("kel_picture_gen", [&] {
-        auto options = kel::tools::parseFileOptions (argc, argv, { "--out", "--instruments", "--sheet" }, { "--out" },
-                                                     "kel_picture_gen --out <folder> [--instruments <folder>] [--sheet <file.png>]");
+        auto options = kel::tools::parseFileOptions (
+            argc, argv, { "--out", "--instruments", "--sheet" }, { "--out" },
+            "kel_picture_gen --out <folder> [--instruments <folder>] [--sheet <file.png>]");
         const auto pictures = drawAll();
         for (const auto& p : pictures)
             writePng (p.image, options["--out"].getChildFile (p.name.containsChar ('.') ? p.name : p.name + ".png"));
@@ -2238,7 +2478,8 @@ int main (int argc, char* argv[])
         {
             const auto sheet = options["--sheet"];
             writePng (drawSheet (pictures, instruments), sheet);
-            writePng (drawDetailSheet (pictures), sheet.getSiblingFile (sheet.getFileNameWithoutExtension() + "_detail.png"));
+            writePng (drawDetailSheet (pictures),
+                      sheet.getSiblingFile (sheet.getFileNameWithoutExtension() + "_detail.png"));
         }
     });
 }

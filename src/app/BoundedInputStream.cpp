@@ -23,7 +23,8 @@ BoundedInputStream::BoundedInputStream (std::unique_ptr<juce::InputStream> s, ju
 
 int BoundedInputStream::read (void* destBuffer, int maxBytesToRead)
 {
-    const auto wanted = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, maxBytesToRead), length - position);
+    const auto wanted =
+        (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, maxBytesToRead), length - position);
     if (wanted == 0)
         return 0;
 

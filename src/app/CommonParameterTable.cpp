@@ -107,8 +107,7 @@ constexpr MidiLearnRow midiLearnEntries[] = {
 };
 // clang-format on
 
-template <typename Row, std::size_t n>
-constexpr std::size_t count (const Row (&)[n])
+template <typename Row, std::size_t n> constexpr std::size_t count (const Row (&)[n])
 {
     return n;
 }

@@ -9,16 +9,14 @@
     release. */
 namespace CountedSingleton
 {
-template <typename Service>
-void acquire (Service*& singleton, int& count)
+template <typename Service> void acquire (Service*& singleton, int& count)
 {
     ++count;
     if (singleton == nullptr)
         singleton = new Service();
 }
 
-template <typename Service>
-void release (Service*& singleton, int& count)
+template <typename Service> void release (Service*& singleton, int& count)
 {
     if (count-- == 1 && singleton != nullptr)
     {

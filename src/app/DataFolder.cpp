@@ -17,8 +17,7 @@ juce::File DataFolder::getDefault()
     if (juce::File::isAbsolutePath (xdg))
         return juce::File (xdg).getChildFile ("Kel");
 
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile (".local/share/Kel");
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Kel");
 }
 
 juce::File DataFolder::get()

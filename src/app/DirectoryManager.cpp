@@ -4,10 +4,7 @@
 #include "DiagnosticLog.h"
 #include "WarningPresenter.h"
 
-DirectoryManager::DirectoryManager (const juce::String& folderPath)
-    : folder (true), path (folderPath)
-{
-}
+DirectoryManager::DirectoryManager (const juce::String& folderPath) : folder (true), path (folderPath) {}
 
 DirectoryManager::DirectoryManager (const juce::File& archiveFile)
     : folder (false), path (archiveFile.getFullPathName()), archive (std::make_unique<juce::ZipFile> (archiveFile))
@@ -16,8 +13,7 @@ DirectoryManager::DirectoryManager (const juce::File& archiveFile)
 }
 
 DirectoryManager::DirectoryManager (const void* data, size_t size)
-    : folder (false),
-      archive (std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (data, size, false), true))
+    : folder (false), archive (std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (data, size, false), true))
 {
     listArchive();
 }
@@ -94,8 +90,8 @@ std::unique_ptr<juce::InputStream> DirectoryManager::getInputStream (const juce:
         }
         else if (auto* entryStream = archive->createStreamForEntry (index))
         {
-            auto stream = std::make_unique<BoundedInputStream> (std::unique_ptr<juce::InputStream> (entryStream),
-                                                                maxEntryBytes);
+            auto stream =
+                std::make_unique<BoundedInputStream> (std::unique_ptr<juce::InputStream> (entryStream), maxEntryBytes);
             if (! stream->exceedsLimit())
                 return stream;
 

@@ -2,8 +2,7 @@
 
 #include "FolderScan.h"
 
-DirectoryManagerGroup::DirectoryManagerGroup (const juce::String& rootPath)
-    : root (rootPath)
+DirectoryManagerGroup::DirectoryManagerGroup (const juce::String& rootPath) : root (rootPath)
 {
     getCorrespondingManager (root);
 

@@ -42,8 +42,8 @@ InstanceLock::InstanceLock (const juce::File& lockFolder) : folder (lockFolder)
 {
     // Opening an existing lock file changes nothing in it, so a refused start
     // leaves the folder as it found it.
-    lockFd = ::open (folder.getChildFile (lockFileName).getFullPathName().toRawUTF8(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd =
+        ::open (folder.getChildFile (lockFileName).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
         return;
 

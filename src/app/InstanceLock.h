@@ -31,9 +31,9 @@ public:
 
     enum class State
     {
-        held,      // this process has the folder
-        taken,     // another process has it
-        unguarded  // no lock could be made there (no lock file, no locking)
+        held, // this process has the folder
+        taken, // another process has it
+        unguarded // no lock could be made there (no lock file, no locking)
     };
     State getState() const noexcept { return state; }
 

@@ -38,7 +38,8 @@ InterruptHandler::InterruptHandler (std::function<void()> onInterrupt) : callbac
     wakeFd = pipeFds[1];
     juce::LinuxEventLoop::registerFdCallback (pipeFds[0], [this] (int) { drain(); });
 
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = onSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;

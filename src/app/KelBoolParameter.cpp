@@ -12,11 +12,10 @@ juce::int64 monotonicMilliseconds()
 std::atomic<KelBoolParameter::Clock> clockInUse { &monotonicMilliseconds };
 } // namespace
 
-KelBoolParameter::KelBoolParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
-                                    bool defaultValue)
+KelBoolParameter::KelBoolParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                                    const juce::String& parameterGroup, bool defaultValue)
     : KelParameter (boolKind, parameterName, parameterLabel, parameterGroup), value (defaultValue)
-{
-}
+{}
 
 void KelBoolParameter::setClock (Clock clock) noexcept
 {
@@ -77,9 +76,7 @@ void KelBoolParameter::setMidiValue (bool pressed)
                 change (! value, false);
             break;
 
-        default:
-            change (p, false);
-            break;
+        default: change (p, false); break;
     }
 }
 

@@ -15,7 +15,8 @@ public:
     /** A press held this long or less toggles an automatic switch. */
     static constexpr juce::int64 longestTogglePressMs = 1000;
 
-    KelBoolParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup, bool defaultValue);
+    KelBoolParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                      const juce::String& parameterGroup, bool defaultValue);
 
     bool getValue() const noexcept { return value; }
 

@@ -25,18 +25,13 @@ double KelDoubleParameter::fromDB (double decibels)
     return std::exp (decibels / 20.0 * (double) ln10f);
 }
 
-KelDoubleParameter::KelDoubleParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
-                                        double min, double max, double stepSize, double defaultV, int decimalPlaces,
-                                        double micro, const juce::String& unit, bool inDB, double scale, double offset)
-    : KelNumericalParameter (doubleKind, parameterName, parameterLabel, parameterGroup),
-      value (defaultV),
-      defaultValue (defaultV),
-      displayScale (scale),
-      displayOffset (offset),
-      dB (inDB),
-      decimals (decimalPlaces),
-      unitKey (unit),
-      microFactor (micro)
+KelDoubleParameter::KelDoubleParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                                        const juce::String& parameterGroup, double min, double max, double stepSize,
+                                        double defaultV, int decimalPlaces, double micro, const juce::String& unit,
+                                        bool inDB, double scale, double offset)
+    : KelNumericalParameter (doubleKind, parameterName, parameterLabel, parameterGroup), value (defaultV),
+      defaultValue (defaultV), displayScale (scale), displayOffset (offset), dB (inDB), decimals (decimalPlaces),
+      unitKey (unit), microFactor (micro)
 {
     if (Translation::singleton != nullptr)
         Translation::singleton->addChangeListener (this);
@@ -181,8 +176,8 @@ float KelDoubleParameter::getDAWValue() const
 
 juce::String KelDoubleParameter::getDAWString (float x) const
 {
-    const double shown = dB ? displayMinimum + x * (displayMaximum - displayMinimum)
-                            : minimum + x * (maximum - minimum);
+    const double shown =
+        dB ? displayMinimum + x * (displayMaximum - displayMinimum) : minimum + x * (maximum - minimum);
     return NumberFormatter::format (shown, decimals) + getUnitText();
 }
 

@@ -14,10 +14,10 @@
 class KelDoubleParameter : public KelNumericalParameter
 {
 public:
-    KelDoubleParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
-                        double minimum, double maximum, double step, double defaultValue, int decimals,
-                        double microFactor, const juce::String& unit, bool dB, double displayScale,
-                        double displayOffset);
+    KelDoubleParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                        const juce::String& parameterGroup, double minimum, double maximum, double step,
+                        double defaultValue, int decimals, double microFactor, const juce::String& unit, bool dB,
+                        double displayScale, double displayOffset);
     ~KelDoubleParameter() override;
 
     double getValue() const noexcept { return value; }

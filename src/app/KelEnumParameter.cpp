@@ -1,10 +1,9 @@
 #include "KelEnumParameter.h"
 
-KelEnumParameter::KelEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
-                                    bool keepsDropDown)
+KelEnumParameter::KelEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                                    const juce::String& parameterGroup, bool keepsDropDown)
     : KelParameter (listKind, parameterName, parameterLabel, parameterGroup), keepsOwnDropDown (keepsDropDown)
-{
-}
+{}
 
 int KelEnumParameter::getNumItems() const
 {

@@ -37,7 +37,8 @@ public:
     void finalizeList();
 
 protected:
-    KelEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup, bool keepsDropDown);
+    KelEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                      const juce::String& parameterGroup, bool keepsDropDown);
 
     /** Appends an id not yet present; false for a repeated id. Call with the
         item lock held. */
@@ -60,8 +61,7 @@ protected:
     virtual void growItems (int capacity) { juce::ignoreUnused (capacity); }
 
     /** A copy of an item array that can hold capacity items. */
-    template <typename Items>
-    static Items withRoomFor (const Items& items, int capacity)
+    template <typename Items> static Items withRoomFor (const Items& items, int capacity)
     {
         Items larger;
         larger.ensureStorageAllocated (capacity);

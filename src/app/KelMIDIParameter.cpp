@@ -2,8 +2,7 @@
 
 KelMIDIParameter::KelMIDIParameter (const juce::String& n, const juce::String& l, const juce::String& g)
     : name (n), label (l), group (g)
-{
-}
+{}
 
 void KelMIDIParameter::setMidifiable (bool isContinuous, int index)
 {

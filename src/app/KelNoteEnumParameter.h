@@ -7,7 +7,8 @@
 class KelNoteEnumParameter : public KelEnumParameter
 {
 public:
-    KelNoteEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup);
+    KelNoteEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                          const juce::String& parameterGroup);
     ~KelNoteEnumParameter() override;
 
     /** Appends an item unless its id is present; no broadcast. */

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-KelNoteParameter::KelNoteParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
-                                    int defaultNote)
+KelNoteParameter::KelNoteParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                                    const juce::String& parameterGroup, int defaultNote)
     : KelNumericalParameter (noteKind, parameterName, parameterLabel, parameterGroup), value (defaultNote)
 {
     if (NotationManager::singleton != nullptr)

@@ -11,7 +11,8 @@ public:
     static constexpr int lowest = -2;
     static constexpr int highest = 127;
 
-    KelNoteParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup, int defaultNote);
+    KelNoteParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                      const juce::String& parameterGroup, int defaultNote);
     ~KelNoteParameter() override;
 
     int getValue() const noexcept { return value; }

@@ -22,8 +22,7 @@
 
     Created and deleted on the message thread, by its registry.
 */
-class KelParameter : public juce::ChangeBroadcaster,
-                     public juce::ChangeListener
+class KelParameter : public juce::ChangeBroadcaster, public juce::ChangeListener
 {
 public:
     enum Kind

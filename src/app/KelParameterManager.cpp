@@ -42,24 +42,19 @@ std::unique_ptr<KelParameter> KelParameterManager::createParameter (const Parame
             return std::make_unique<KelDoubleParameter> (r.name, r.label, r.group, r.minimum, r.maximum, r.step,
                                                          r.defaultValue, r.decimals, r.microFactor, r.unit, r.dB,
                                                          r.displayScale, r.displayOffset);
-        case Kind::note:
-            return std::make_unique<KelNoteParameter> (r.name, r.label, r.group, (int) r.defaultValue);
-        case Kind::toggle:
-            return std::make_unique<KelBoolParameter> (r.name, r.label, r.group, r.defaultValue != 0);
-        case Kind::text:
-            return std::make_unique<KelStringParameter> (r.name, r.label, r.group, r.defaultText);
+        case Kind::note: return std::make_unique<KelNoteParameter> (r.name, r.label, r.group, (int) r.defaultValue);
+        case Kind::toggle: return std::make_unique<KelBoolParameter> (r.name, r.label, r.group, r.defaultValue != 0);
+        case Kind::text: return std::make_unique<KelStringParameter> (r.name, r.label, r.group, r.defaultText);
         case Kind::list:
             return std::make_unique<KelStringEnumParameter> (r.name, r.label, r.group, r.firstFlag, r.keepsDropDown);
-        case Kind::noteList:
-            return std::make_unique<KelNoteEnumParameter> (r.name, r.label, r.group);
+        case Kind::noteList: return std::make_unique<KelNoteEnumParameter> (r.name, r.label, r.group);
     }
 
     jassertfalse;
     return {};
 }
 
-KelParameterManager::KelParameterManager (bool common)
-    : isCommon (common)
+KelParameterManager::KelParameterManager (bool common) : isCommon (common)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 

@@ -57,8 +57,7 @@ public:
 
     /** findParameter as a given kind; null when absent or of another kind.
         Every name the program asks for is registered, so a miss is a bug. */
-    template <typename Kind>
-    Kind* findParameterAs (const juce::String& name) const
+    template <typename Kind> Kind* findParameterAs (const juce::String& name) const
     {
         auto* p = dynamic_cast<Kind*> (findParameter (name));
         jassert (p != nullptr);

@@ -8,8 +8,8 @@
 class KelStringEnumParameter : public KelEnumParameter
 {
 public:
-    KelStringEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
-                            bool firstFlag, bool keepsDropDown);
+    KelStringEnumParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                            const juce::String& parameterGroup, bool firstFlag, bool keepsDropDown);
     ~KelStringEnumParameter() override;
 
     /** Appends an item unless its id is present; no broadcast. */

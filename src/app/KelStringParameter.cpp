@@ -1,10 +1,9 @@
 #include "KelStringParameter.h"
 
-KelStringParameter::KelStringParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
-                                        const juce::String& defaultValue)
+KelStringParameter::KelStringParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                                        const juce::String& parameterGroup, const juce::String& defaultValue)
     : KelParameter (stringKind, parameterName, parameterLabel, parameterGroup), value (defaultValue)
-{
-}
+{}
 
 juce::String KelStringParameter::getValue() const
 {

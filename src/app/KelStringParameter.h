@@ -7,8 +7,8 @@
 class KelStringParameter : public KelParameter
 {
 public:
-    KelStringParameter (const juce::String& parameterName, const juce::String& parameterLabel, const juce::String& parameterGroup,
-                        const juce::String& defaultValue);
+    KelStringParameter (const juce::String& parameterName, const juce::String& parameterLabel,
+                        const juce::String& parameterGroup, const juce::String& defaultValue);
 
     juce::String getValue() const;
 

@@ -18,8 +18,7 @@
     they slow to idleIntervalMs until one is found again, so an idle program
     wakes rarely. Tasks run at every tick, fast or slow.
 */
-class MessageThreadPoller : private juce::Timer,
-                            public juce::DeletedAtShutdown
+class MessageThreadPoller : private juce::Timer, public juce::DeletedAtShutdown
 {
 public:
     using Task = std::function<void()>;

@@ -18,8 +18,7 @@ constexpr int allItem = 1;
 constexpr int keyboardRoleType = 1; // controlerType 1: a keyboard, no MIDI chanter
 constexpr double defaultHoldTime = (double) 0.1f; // given in single precision
 
-template <typename Kind>
-Kind* common (const char* name)
+template <typename Kind> Kind* common (const char* name)
 {
     return dynamic_cast<Kind*> (KelParameterManager::getCommonParameter (name));
 }
@@ -117,7 +116,9 @@ void MidiConfiguration::loadConfig (const juce::XmlElement* midi)
         return;
 
     const auto& e = *midi;
-    const auto integer = [&] (const char* name, int fallback) { return SafeXmlReader::getIntAttribute (e, name, fallback); };
+    const auto integer = [&] (const char* name, int fallback) {
+        return SafeXmlReader::getIntAttribute (e, name, fallback);
+    };
 
     if (auto* detune = common<KelDoubleParameter> ("MIDI_KEYBOARD_DETUNE"))
         detune->setValue (integer ("transpose", 0), true);
@@ -149,7 +150,8 @@ void MidiConfiguration::loadConfig (const juce::XmlElement* midi)
     }
     else
     {
-        const int type = integer ("controlerType", definitions != nullptr ? definitions->getSelectedId() : genericControlerId);
+        const int type =
+            integer ("controlerType", definitions != nullptr ? definitions->getSelectedId() : genericControlerId);
         if (type == keyboardRoleType)
         {
             setOn ("MIDI_KEYBOARD_ON", true);
@@ -199,7 +201,8 @@ void MidiConfiguration::loadConfig (const juce::XmlElement* midi)
 
     // What was read is the starting state, not a player's choice: its change
     // messages go now, before an engine listens and would apply a definition.
-    for (auto* name : { "MIDI_CHANTER_TYPE_DEFAULT", "MIDI_CHANTER_ON", "MIDI_KEYBOARD_ON", "MIDI_CHANTER_MODE_MGT_ON" })
+    for (auto* name :
+         { "MIDI_CHANTER_TYPE_DEFAULT", "MIDI_CHANTER_ON", "MIDI_KEYBOARD_ON", "MIDI_CHANTER_MODE_MGT_ON" })
         if (auto* parameter = KelParameterManager::getCommonParameter (name))
             parameter->dispatchPendingMessages();
 }

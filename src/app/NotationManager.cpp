@@ -15,8 +15,8 @@ const char* const bretonNames[] = { "Do", "Reb", "Re", "Mib", "Mi", "Fa", "Solb"
 
 // The chanter's range in pipe names, from MIDI note 68; no octave.
 constexpr int firstScottishNote = 68;
-const char* const scottishNames[] = { "Low G", "Low G#", "Low A", "Low A#", "B", "C", "C#", "D",
-                                      "D#", "E", "F", "F#", "High G", "High G#", "High A", "High A#" };
+const char* const scottishNames[] = { "Low G", "Low G#", "Low A", "Low A#", "B",      "C",       "C#",     "D",
+                                      "D#",    "E",      "F",     "F#",     "High G", "High G#", "High A", "High A#" };
 constexpr int lastScottishNote = firstScottishNote + (int) (sizeof (scottishNames) / sizeof (scottishNames[0])) - 1;
 
 const char* const notationKeys[] = { "_international", "_bretonne", "_scottish" };

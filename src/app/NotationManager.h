@@ -15,8 +15,7 @@ class KelStringEnumParameter;
     message tells that the notation changed. getNoteName() may be called from
     any thread (the MIDI console names notes on the audio thread).
 */
-class NotationManager : public juce::ChangeBroadcaster,
-                        public KelParameterOwner
+class NotationManager : public juce::ChangeBroadcaster, public KelParameterOwner
 {
 public:
     enum Notation

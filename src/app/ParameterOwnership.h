@@ -19,8 +19,7 @@ public:
     }
 
     /** Makes the owner the parameter's owner; passes nullptr through. */
-    template <typename Kind>
-    Kind* take (Kind* parameter)
+    template <typename Kind> Kind* take (Kind* parameter)
     {
         if (parameter != nullptr)
         {

@@ -8,12 +8,12 @@ struct ParameterRow
 {
     enum class Kind
     {
-        number,   // KelDoubleParameter
-        note,     // KelNoteParameter
-        toggle,   // KelBoolParameter (a switch)
-        text,     // KelStringParameter
-        list,     // KelStringEnumParameter
-        noteList  // KelNoteEnumParameter
+        number, // KelDoubleParameter
+        note, // KelNoteParameter
+        toggle, // KelBoolParameter (a switch)
+        text, // KelStringParameter
+        list, // KelStringEnumParameter
+        noteList // KelNoteEnumParameter
     };
 
     Kind kind;
@@ -32,13 +32,13 @@ struct ParameterRow
     double displayScale = 1, displayOffset = 0;
 
     const char* defaultText = ""; // text
-    bool firstFlag = false;       // list: the constructor's first flag
-    bool keepsDropDown = false;   // list: keeps its drop-down in touch-screen mode
+    bool firstFlag = false; // list: the constructor's first flag
+    bool keepsDropDown = false; // list: keeps its drop-down in touch-screen mode
 
-    static constexpr ParameterRow number (const char* name, const char* label, const char* group,
-                                          double minimum, double maximum, double step, double defaultValue,
-                                          int decimals, double microFactor, const char* unit,
-                                          bool dB = false, double displayScale = 1, double displayOffset = 0)
+    static constexpr ParameterRow number (const char* name, const char* label, const char* group, double minimum,
+                                          double maximum, double step, double defaultValue, int decimals,
+                                          double microFactor, const char* unit, bool dB = false,
+                                          double displayScale = 1, double displayOffset = 0)
     {
         ParameterRow r { Kind::number, name, label, group };
         r.minimum = minimum;
@@ -75,8 +75,8 @@ struct ParameterRow
         return r;
     }
 
-    static constexpr ParameterRow list (const char* name, const char* label, const char* group,
-                                        bool firstFlag = false, bool keepsDropDown = false)
+    static constexpr ParameterRow list (const char* name, const char* label, const char* group, bool firstFlag = false,
+                                        bool keepsDropDown = false)
     {
         ParameterRow r { Kind::list, name, label, group };
         r.firstFlag = firstFlag;

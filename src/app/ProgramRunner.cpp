@@ -13,7 +13,8 @@ namespace
 {
 bool isExecutableFile (const juce::String& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return path.startsWithChar ('/') && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
            && ::access (path.toRawUTF8(), X_OK) == 0;
 }
@@ -74,15 +75,12 @@ juce::String ProgramRunner::Result::describe (int timeLimitMs) const
 {
     switch (outcome)
     {
-        case Outcome::notFound:
-            return "not found";
-        case Outcome::notStarted:
-            return "could not be started";
+        case Outcome::notFound: return "not found";
+        case Outcome::notStarted: return "could not be started";
         case Outcome::timedOut:
             return "stopped after "
                    + juce::String (timeLimitMs / 1000.0, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " s";
-        case Outcome::finished:
-            break;
+        case Outcome::finished: break;
     }
     return exitCode >= 0 ? "ended with code " + juce::String (exitCode) : juce::String ("ended by a signal");
 }
@@ -100,8 +98,8 @@ juce::File ProgramRunner::findExecutable (const juce::String& program)
 
     // Relative PATH entries (the current folder) are not searched.
     const char* pathVariable = std::getenv ("PATH");
-    const auto folders = juce::StringArray::fromTokens (pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin",
-                                                        ":", {});
+    const auto folders = juce::StringArray::fromTokens (
+        pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin", ":", {});
     for (const auto& folder : folders)
         if (folder.startsWithChar ('/'))
             if (const auto path = folder.trimCharactersAtEnd ("/") + "/" + program; isExecutableFile (path))

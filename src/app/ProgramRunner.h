@@ -21,10 +21,10 @@ public:
     {
         enum class Outcome
         {
-            notFound,   // no executable of that name
+            notFound, // no executable of that name
             notStarted, // found, but the system would not start it
-            finished,   // ended by itself
-            timedOut    // still running at the time limit, so killed
+            finished, // ended by itself
+            timedOut // still running at the time limit, so killed
         };
 
         Outcome outcome = Outcome::notStarted;

@@ -26,8 +26,8 @@ public:
 
     /** Asks through the installed confirmer, or the desktop's. With neither
         the answer is no: nothing is overwritten or deleted unasked. */
-    static bool ask (Icon icon, const juce::String& title, const juce::String& message,
-                     const juce::String& yesButton, const juce::String& noButton);
+    static bool ask (Icon icon, const juce::String& title, const juce::String& message, const juce::String& yesButton,
+                     const juce::String& noButton);
 
     /** Installs a confirmer (not owned); nullptr restores the desktop's. */
     static void setCurrent (QuestionConfirmer* confirmer);

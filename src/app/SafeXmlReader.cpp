@@ -318,7 +318,7 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBytes (const void* data, s
     auto root = document.getDocumentElement();
     if (root == nullptr)
         return refuse (name, document.getLastParseError().isNotEmpty() ? document.getLastParseError()
-                                                                          : juce::String ("no XML element"));
+                                                                       : juce::String ("no XML element"));
     return root;
 }
 

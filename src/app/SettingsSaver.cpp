@@ -6,8 +6,7 @@
 std::atomic<int> SettingsSaver::totalNumWrites { 0 };
 std::atomic<bool> SettingsSaver::failureWarned { false };
 
-SettingsSaver::SettingsSaver (WriteFunction writeFunction)
-    : writeFile (std::move (writeFunction))
+SettingsSaver::SettingsSaver (WriteFunction writeFunction) : writeFile (std::move (writeFunction))
 {
     JUCE_ASSERT_MESSAGE_THREAD
     jassert (writeFile != nullptr);

@@ -22,10 +22,9 @@ juce::String Tracer::describeMIDI (const juce::MidiMessage& m)
     const auto channel = "Canal " + pad (juce::String (m.getChannel()), 4);
 
     if (m.isNoteOnOrOff())
-        return channel + (m.isNoteOn() ? "Note On   \t" : "Note Off  \t")
-             + pad (juce::String (m.getNoteNumber()), 5)
-             + pad (NotationManager::getNoteName (m.getNoteNumber()), 5)
-             + "Velocity " + juce::String ((int) m.getVelocity()) + "\n";
+        return channel + (m.isNoteOn() ? "Note On   \t" : "Note Off  \t") + pad (juce::String (m.getNoteNumber()), 5)
+               + pad (NotationManager::getNoteName (m.getNoteNumber()), 5) + "Velocity "
+               + juce::String ((int) m.getVelocity()) + "\n";
 
     if (m.isMidiStart())
         return "Start MIDI\n";
@@ -34,8 +33,8 @@ juce::String Tracer::describeMIDI (const juce::MidiMessage& m)
         return "Stop MIDI\n";
 
     if (m.isController())
-        return channel + "Ctrl Chng \t" + pad (juce::String (m.getControllerNumber()), 5)
-             + "--   " + "Value    " + juce::String (m.getControllerValue()) + "\n";
+        return channel + "Ctrl Chng \t" + pad (juce::String (m.getControllerNumber()), 5) + "--   " + "Value    "
+               + juce::String (m.getControllerValue()) + "\n";
 
     if (m.isProgramChange())
         return channel + "Prog Chng \t" + juce::String (m.getProgramChangeNumber()) + "\n";

@@ -17,8 +17,7 @@ class KelStringEnumParameter;
     message tells that the language changed. translate() may be called from
     any thread; everything else runs on the message thread.
 */
-class Translation : public juce::ChangeBroadcaster,
-                    public KelParameterOwner
+class Translation : public juce::ChangeBroadcaster, public KelParameterOwner
 {
 public:
     static Translation* singleton;

@@ -3,8 +3,7 @@
 #include "app/DirectoryManager.h"
 #include "app/SafeXmlReader.h"
 
-InstrumentData::InstrumentData (const juce::String& file, DirectoryManager* e)
-    : fileName (file), entry (e)
+InstrumentData::InstrumentData (const juce::String& file, DirectoryManager* e) : fileName (file), entry (e)
 {
     if (entry == nullptr)
         return;
@@ -49,4 +48,3 @@ juce::String InstrumentData::getSampleDataName (int index) const
         return sample->getName();
     return {};
 }
-

@@ -29,8 +29,14 @@ public:
     explicit SystemMidiInputs (juce::AudioDeviceManager& m) : manager (m) {}
 
     juce::Array<juce::MidiDeviceInfo> getInputs() const override { return juce::MidiInput::getAvailableDevices(); }
-    bool isEnabled (const juce::String& identifier) const override { return manager.isMidiInputDeviceEnabled (identifier); }
-    void setEnabled (const juce::String& identifier, bool on) override { manager.setMidiInputDeviceEnabled (identifier, on); }
+    bool isEnabled (const juce::String& identifier) const override
+    {
+        return manager.isMidiInputDeviceEnabled (identifier);
+    }
+    void setEnabled (const juce::String& identifier, bool on) override
+    {
+        manager.setMidiInputDeviceEnabled (identifier, on);
+    }
 
 private:
     juce::AudioDeviceManager& manager;
@@ -74,8 +80,7 @@ void KelAudioDeviceManager::destroy()
     singleton = nullptr;
 }
 
-KelAudioDeviceManager::KelAudioDeviceManager()
-    : midiInputs (std::make_unique<SystemMidiInputs> (*this))
+KelAudioDeviceManager::KelAudioDeviceManager() : midiInputs (std::make_unique<SystemMidiInputs> (*this))
 {
     driverList = owned.take (commonList ("AUDIO_DRIVER_LIST"));
     deviceList = owned.take (commonList ("AUDIO_DEVICE_LIST"));
@@ -233,7 +238,8 @@ void KelAudioDeviceManager::updateParameters()
 juce::StringArray KelAudioDeviceManager::getMidiInputNames()
 {
     juce::StringArray names;
-    const auto inputs = singleton != nullptr ? singleton->midiInputs->getInputs() : juce::MidiInput::getAvailableDevices();
+    const auto inputs =
+        singleton != nullptr ? singleton->midiInputs->getInputs() : juce::MidiInput::getAvailableDevices();
     for (const auto& info : inputs)
         names.add (info.name);
     return names;

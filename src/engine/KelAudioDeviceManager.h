@@ -25,9 +25,7 @@ class KelDoubleParameter;
     Message thread throughout; the framework calls the player on the audio
     thread and the engine's MIDI handler on the MIDI input threads.
 */
-class KelAudioDeviceManager : public juce::AudioDeviceManager,
-                              public KelParameterOwner,
-                              private juce::Timer
+class KelAudioDeviceManager : public juce::AudioDeviceManager, public KelParameterOwner, private juce::Timer
 {
 public:
     /** Makes a device type; tests add their own before create(). */

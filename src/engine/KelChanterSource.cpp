@@ -17,8 +17,7 @@ namespace
 constexpr int customItem = MidiTransposer::customId + KelChanterSource::harmonyItemOffset;
 } // namespace
 
-KelChanterSource::KelChanterSource (KelParameterManager& registry, const juce::String&)
-    : KelVoiceSource (true, 2)
+KelChanterSource::KelChanterSource (KelParameterManager& registry, const juce::String&) : KelVoiceSource (true, 2)
 {
     fundamental = owned.take (registry.findParameterAs<KelNoteParameter> ("FONDAMENTAL"));
     instrumentList = owned.take (registry.findParameterAs<KelStringEnumParameter> ("CHANTER_LIST"));
@@ -33,7 +32,6 @@ KelChanterSource::KelChanterSource (KelParameterManager& registry, const juce::S
     secondActive = owned.take (registry.findParameterAs<KelBoolParameter> ("CHANTER_SECOND_ACTIVE"));
     secondPresence = owned.take (registry.findParameterAs<KelDoubleParameter> ("CHANTER_SECOND_PRESENCE"));
     presetModified = registry.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
-
 
     instrumentList->clear();
     sampleList->clear();

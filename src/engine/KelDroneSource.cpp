@@ -8,8 +8,7 @@
 #include "app/KelParameterManager.h"
 #include "app/KelStringEnumParameter.h"
 
-KelDroneSource::KelDroneSource (KelParameterManager& registry)
-    : KelVoiceSource (false, 1)
+KelDroneSource::KelDroneSource (KelParameterManager& registry) : KelVoiceSource (false, 1)
 {
     for (int i = 0; i < numDrones; ++i)
     {
@@ -22,7 +21,6 @@ KelDroneSource::KelDroneSource (KelParameterManager& registry)
         d.gain = owned.take (registry.findParameterAs<KelDoubleParameter> ("DRONE_GAIN_" + n));
         d.note = owned.take (registry.findParameterAs<KelNoteParameter> ("DRONE_NOTE_" + n));
         d.sample = owned.take (registry.findParameterAs<KelStringEnumParameter> ("DRONE_SAMPLE_" + n));
-
 
         if (d.sample != nullptr)
             d.sample->clear();

@@ -20,8 +20,7 @@ KelPreferences::KelPreferences (const KelParameterManager& registry)
       presetLastImportExport (registry.findParameterAs<KelStringParameter> ("PRESET_LAST_IMPORT_EXPORT")),
       midiLastImportExport (registry.findParameterAs<KelStringParameter> ("MIDI_LAST_IMPORT_EXPORT")),
       backgroundAllowed (registry.findParameterAs<KelBoolParameter> ("BACKGROUND_ALLOWED"))
-{
-}
+{}
 
 KelPreferences::~KelPreferences() = default;
 

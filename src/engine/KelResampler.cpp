@@ -4,10 +4,7 @@
 
 #include <cmath>
 
-KelResampler::KelResampler (SampleNote* note, bool ownsNote)
-    : juce::ResamplingAudioSource (note, ownsNote, 2)
-{
-}
+KelResampler::KelResampler (SampleNote* note, bool ownsNote) : juce::ResamplingAudioSource (note, ownsNote, 2) {}
 
 void KelResampler::setResamplingRatio (double newRatio)
 {

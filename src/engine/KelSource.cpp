@@ -40,15 +40,13 @@ double KelSource::aboveFundamental (int fundamentalNote)
     return std::pow (2.0, (69 - fundamentalNote) / 12.0);
 }
 
-template <typename Kind>
-Kind* KelSource::own (const char* name)
+template <typename Kind> Kind* KelSource::own (const char* name)
 {
     return owned.take (find<Kind> (name));
 }
 
 KelSource::KelSource()
-    : parameterManager (std::make_unique<KelParameterManager> (false)),
-      dataFolder (DataFolder::get().getFullPathName())
+    : parameterManager (std::make_unique<KelParameterManager> (false)), dataFolder (DataFolder::get().getFullPathName())
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -342,7 +340,8 @@ void KelSource::parameterChanged (KelParameter* p)
         la440->setValue (std::abs (la3Frequency->getValue() - 440.0) <= 0.001, true);
         const float f0 = chanter->getFondamentaleInitialFreq();
         if (f0 > 0)
-            setGlobalPitch ((float) (la3Frequency->getValue() / (aboveFundamental (fundamental->getValue()) * f0)), true);
+            setGlobalPitch ((float) (la3Frequency->getValue() / (aboveFundamental (fundamental->getValue()) * f0)),
+                            true);
         savePrefs();
     }
     else if (p == tone)
@@ -487,4 +486,3 @@ void KelSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         done += n;
     }
 }
-

@@ -294,10 +294,8 @@ public:
     static int levelOf (double rms);
 
 private:
-    template <typename Kind>
-    Kind* own (const char* name);
-    template <typename Kind>
-    Kind* find (const char* name) const
+    template <typename Kind> Kind* own (const char* name);
+    template <typename Kind> Kind* find (const char* name) const
     {
         return parameterManager->findParameterAs<Kind> (name);
     }
@@ -382,7 +380,7 @@ private:
     juce::LinearSmoothedValue<float> humanGain { 1.0f };
     static constexpr double humanGainGlideSeconds = 0.005;
     double meterTime = 0, peakLeft = 0, peakRight = 0;
-    int decisionFrame = 0;                       // the block's: where in it the note is being decided
+    int decisionFrame = 0; // the block's: where in it the note is being decided
     // The block's: the player's slices (bit k: frames from k * playerSliceFrames)
     // whose note restruck, silent under staccato.
     juce::uint64 restruckSlices = 0;

@@ -79,8 +79,8 @@ void KelSource::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // Idle: nothing plays, nothing is pending, and the output has long been
     // silent. Not while recording: the file and the take's clock keep time.
     if (events->isEmpty() && ! playerIsPlaying->getValue() && ! chanter->isPlaying() && ! drones->isPlaying()
-        && nextPresetCode == -1 && nextNote->getValue() == -1 && ! metronomeOn->getValue()
-        && ! recorder->isRecording() && ! take->isRecording() && silenceSeconds > idleAfterSeconds)
+        && nextPresetCode == -1 && nextNote->getValue() == -1 && ! metronomeOn->getValue() && ! recorder->isRecording()
+        && ! take->isRecording() && silenceSeconds > idleAfterSeconds)
     {
         buffer.clear (start, n);
         levelLeft->setValue (0, false);
@@ -394,8 +394,7 @@ void KelSource::renderAndMix (juce::AudioBuffer<float>& buffer, int start, int n
                 if (twoChannels)
                     buffer.addFrom (1, start, path, 0, 0, n, g);
                 break;
-            default:
-                break;
+            default: break;
         }
     };
 

@@ -64,7 +64,9 @@ void KelSource::buildPresetList()
             for (int p = 0; p < folder->size(); ++p)
                 order.add (p);
             std::stable_sort (order.begin(), order.end(), [folder] (int a, int b) {
-                return PresetList::nameOf (*folder->getPreset (a)).compareIgnoreCase (PresetList::nameOf (*folder->getPreset (b))) < 0;
+                return PresetList::nameOf (*folder->getPreset (a))
+                           .compareIgnoreCase (PresetList::nameOf (*folder->getPreset (b)))
+                       < 0;
             });
             for (const int p : order)
                 presetList->addItem (PresetStore::codeOf (f, p), PresetList::nameOf (*folder->getPreset (p)));
@@ -92,7 +94,6 @@ void KelSource::buildPresetList()
     presetListPlug->finalizeList();
     presetChooserList->finalizeList();
 }
-
 
 juce::String KelSource::getPresetName (int code) const
 {
@@ -139,7 +140,7 @@ void KelSource::pinSamples (const juce::XmlElement& preset, SamplePins& pins)
     for (auto* voiceElement : preset.getChildWithTagNameIterator ("VOICE"))
     {
         KelVoiceSource* voice = voiceElement->getBoolAttribute ("ISCHANTER", true) ? (KelVoiceSource*) chanter.get()
-                                                                                  : (KelVoiceSource*) drones.get();
+                                                                                   : (KelVoiceSource*) drones.get();
         for (auto* note : voiceElement->getChildIterator())
         {
             for (int i = 0; i < voice->getNumInstruments(); ++i)
@@ -147,7 +148,8 @@ void KelSource::pinSamples (const juce::XmlElement& preset, SamplePins& pins)
                 auto* instrument = voice->getInstrument (i);
                 if (instrument->getName() != note->getStringAttribute ("INSTRUMENT", "DEFAULT"))
                     continue;
-                pins.add (instrument->getSample (instrument->getSampleDataByName (note->getStringAttribute ("SAMPLE", "DEFAULT"))));
+                pins.add (instrument->getSample (
+                    instrument->getSampleDataByName (note->getStringAttribute ("SAMPLE", "DEFAULT"))));
                 break;
             }
         }
@@ -293,9 +295,10 @@ bool KelSource::loadCurrentPresetContent (const juce::XmlElement& preset, bool m
     {
         image = "ghb.png";
         const auto instrument = find<KelStringEnumParameter> ("CHANTER_LIST")->getValueAsString();
-        const std::pair<const char*, const char*> pictures[] = {
-            { "uil", "uilleanpipe.png" }, { "gaita", "gaita.png" }, { "biniou", "biniou_koz.png" }, { "musette", "cornemuse_centre.png" }
-        };
+        const std::pair<const char*, const char*> pictures[] = { { "uil", "uilleanpipe.png" },
+                                                                 { "gaita", "gaita.png" },
+                                                                 { "biniou", "biniou_koz.png" },
+                                                                 { "musette", "cornemuse_centre.png" } };
         for (const auto& [word, picture] : pictures)
             if (instrument.containsIgnoreCase (word))
                 image = picture;

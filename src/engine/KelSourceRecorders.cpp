@@ -118,8 +118,7 @@ juce::File KelSource::getTemporaryMidiFile()
 
 bool KelSource::isTemporaryMidiRecording() const
 {
-    return tunePlayer->isTuneLoaded()
-        && playerLastFile->getValue() == getTemporaryMidiFile().getFullPathName();
+    return tunePlayer->isTuneLoaded() && playerLastFile->getValue() == getTemporaryMidiFile().getFullPathName();
 }
 
 bool KelSource::isTakeRecording() const noexcept
@@ -136,7 +135,8 @@ bool KelSource::startRecordingMidi (bool)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (isTemporaryMidiRecording()
-        && ! QuestionConfirmer::ask (QuestionConfirmer::Icon::question, Translation::translate ("_overwrite_tempo_confirmation"),
+        && ! QuestionConfirmer::ask (QuestionConfirmer::Icon::question,
+                                     Translation::translate ("_overwrite_tempo_confirmation"),
                                      Translation::translate ("_do_you_want_to_overwrite_your_temporory_recording"),
                                      Translation::translate ("_yes"), Translation::translate ("_no")))
         return false;

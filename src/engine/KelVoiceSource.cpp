@@ -9,8 +9,7 @@
 
 std::atomic<bool> KelVoiceSource::monoModeActive { false };
 
-KelVoiceSource::KelVoiceSource (bool isChanter, int rowCount)
-    : chanter (isChanter)
+KelVoiceSource::KelVoiceSource (bool isChanter, int rowCount) : chanter (isChanter)
 {
     for (int i = 0; i < juce::jmax (1, rowCount); ++i)
         rows.add (new VoiceAttribute());

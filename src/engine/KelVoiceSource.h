@@ -29,8 +29,7 @@ class SamplePins;
     operation on such an index does nothing, so a short or failed VOICE
     element never reads outside the rows.
 */
-class KelVoiceSource : public juce::AudioSource,
-                       public KelParameterOwner
+class KelVoiceSource : public juce::AudioSource, public KelParameterOwner
 {
 public:
     /** When set, rows render and mix channel 0 only (the mono output modes). */
@@ -216,7 +215,8 @@ private:
     bool attachSample (SampleNote& note, juce::OwnedArray<SampleNote>& into);
     void renderNote (VoiceAttribute& row, int index, juce::AudioBuffer<float>& out, int start, int count);
     void applyRamp (juce::AudioBuffer<float>& buffer, int start, int count, float g0, float g1);
-    void addScaled (juce::AudioBuffer<float>& out, int outStart, const juce::AudioBuffer<float>& from, int count, float gain);
+    void addScaled (juce::AudioBuffer<float>& out, int outStart, const juce::AudioBuffer<float>& from, int count,
+                    float gain);
     void renderMonoChunk (VoiceAttribute& row, juce::AudioBuffer<float>& out, int s0, int n);
     void recomputeCrossfadeTime();
 

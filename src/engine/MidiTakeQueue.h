@@ -39,8 +39,7 @@ public:
     }
 
     /** Message thread: hands every waiting event to take, in order. */
-    template <typename Take>
-    void popAll (Take&& take)
+    template <typename Take> void popAll (Take&& take)
     {
         const auto scope = fifo.read (fifo.getNumReady());
         for (int i = 0; i < scope.blockSize1; ++i)

@@ -19,7 +19,10 @@ constexpr int program = 71;
 constexpr int noteShift = 12;
 constexpr int shortestTake = 5; // the three events at its start, and more than one played
 
-int writtenNote (int chanterNote) { return juce::jlimit (0, 127, chanterNote - noteShift); }
+int writtenNote (int chanterNote)
+{
+    return juce::jlimit (0, 127, chanterNote - noteShift);
+}
 } // namespace
 
 void MidiTakeRecorder::start (double tempo)

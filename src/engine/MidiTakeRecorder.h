@@ -48,12 +48,12 @@ public:
 
 private:
     juce::MidiMessageSequence take; // message thread
-    MidiTakeQueue queue;            // from the block to the message thread
+    MidiTakeQueue queue; // from the block to the message thread
     std::atomic<bool> recording { false };
     std::atomic<bool> clockReset { false }; // carried out by the next block
     std::atomic<double> secondsPerTick { 0 };
     std::atomic<juce::int64> lostEvents { 0 };
-    double clock = 0;     // the block's
+    double clock = 0; // the block's
     bool inBlock = false; // the block's
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiTakeRecorder)

@@ -69,7 +69,8 @@ juce::MemoryBlock PCListFile::format (const juce::OwnedArray<PresetList>& folder
         for (const auto& name : names)
         {
             const int number = numberOf (name);
-            out << name << ";" << folder->getName() << ";" << (number > 0 ? juce::String (number) : juce::String()) << "\n";
+            out << name << ";" << folder->getName() << ";" << (number > 0 ? juce::String (number) : juce::String())
+                << "\n";
             out.writeByte (0);
         }
     }

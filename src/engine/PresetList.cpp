@@ -24,8 +24,7 @@ juce::XmlElement* copyPreset (const juce::XmlElement& preset, bool isFactory)
 
 PresetList::PresetList (const juce::String& n, bool isFactory, int order)
     : name (n), factory (isFactory), loadOrder (order)
-{
-}
+{}
 
 juce::String PresetList::nameOf (const juce::XmlElement& preset)
 {
@@ -144,8 +143,8 @@ juce::OwnedArray<PresetList> PresetList::load (juce::InputStream& stream, bool i
     if (isFactory)
         ++factoryLoadCounter;
 
-    auto rootFolder = std::make_unique<PresetList> (root->getStringAttribute ("NAME", "USER"), isFactory,
-                                                    factoryLoadCounter);
+    auto rootFolder =
+        std::make_unique<PresetList> (root->getStringAttribute ("NAME", "USER"), isFactory, factoryLoadCounter);
 
     for (auto* child : root->getChildIterator())
     {

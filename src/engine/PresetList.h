@@ -17,7 +17,11 @@ public:
     const juce::String& getName() const noexcept { return name; }
     bool isFactory() const noexcept { return factory; }
     int getLoadOrder() const noexcept { return loadOrder; }
-    void setFactory (bool isFactory, int order) noexcept { factory = isFactory; loadOrder = order; }
+    void setFactory (bool isFactory, int order) noexcept
+    {
+        factory = isFactory;
+        loadOrder = order;
+    }
 
     int size() const noexcept { return presets.size(); }
     juce::XmlElement* getPreset (int index) const noexcept { return presets[index]; }

@@ -274,7 +274,8 @@ juce::String PresetStore::getTemporaryName() const
 bool PresetStore::exportPCList (const juce::File& file) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto bytes = PCListFile::format (folders, [] (const juce::String& name) { return ProgramChangeTable::getPC (name); });
+    const auto bytes =
+        PCListFile::format (folders, [] (const juce::String& name) { return ProgramChangeTable::getPC (name); });
     if (FileBytesWriter::write (bytes, file).failed())
     {
         WarningPresenter::show ("File not written", file.getFullPathName());

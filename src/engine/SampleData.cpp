@@ -104,8 +104,8 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
                 in[(size_t) ch * inBlock + i] = sampleAt (ch, at + (juce::int64) i);
 
         size_t read = 0, made = 0;
-        error = soxr_process (converter.get(), count > 0 ? inPointers : nullptr, count, &read,
-                              outPointers, outBlock, &made);
+        error = soxr_process (converter.get(), count > 0 ? inPointers : nullptr, count, &read, outPointers, outBlock,
+                              &made);
         if (error != nullptr || (read == 0 && made == 0))
             return false; // fails, or drained before the stretch was whole
 
@@ -125,17 +125,12 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
 } // namespace
 
 SampleData::SampleData (const juce::XmlElement& element, DirectoryManager* e)
-    : name (field (element, "NAME")),
-      fileName (field (element, "FILE")),
-      frequency (number (element, "FREQ", 0.0)),
-      pitch (number (element, "PITCH", 1.0)),
-      gain (number (element, "GAIN", 1.0)),
+    : name (field (element, "NAME")), fileName (field (element, "FILE")), frequency (number (element, "FREQ", 0.0)),
+      pitch (number (element, "PITCH", 1.0)), gain (number (element, "GAIN", 1.0)),
       note (juce::jlimit (0, maxNote, integer (element, "NOTE"))),
       startInFile (juce::jmax (0, integer (element, "START"))),
-      crossInFile (juce::jmax (0, integer (element, "CROSS"))),
-      endInFile (juce::jmax (0, integer (element, "END"))),
-      searchMax (integer (element, "SEARCHMAX") != 0),
-      entry (e)
+      crossInFile (juce::jmax (0, integer (element, "CROSS"))), endInFile (juce::jmax (0, integer (element, "END"))),
+      searchMax (integer (element, "SEARCHMAX") != 0), entry (e)
 {
     if (! std::isfinite (frequency) || frequency <= 0)
         frequency = 0;
@@ -236,7 +231,8 @@ bool SampleData::prepareHeldRate (double deviceRate)
     if (atFileRate)
     {
         // Read in place: converting only reads it.
-        file.audio = juce::AudioBuffer<float> (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, framesKept);
+        file.audio =
+            juce::AudioBuffer<float> (const_cast<float* const*> (audio.getArrayOfReadPointers()), 2, framesKept);
         file.rate = heldRate;
         file.loopStart = loopStart;
         file.loopEnd = loopEnd;
@@ -297,9 +293,7 @@ bool SampleData::convert (const Held& from, double deviceRate, Held& to)
 
         // What plays: the file up to the loop end, then the loop again and again.
         const auto* x = from.audio.getArrayOfReadPointers();
-        const auto looped = [x, S, L] (int ch, juce::int64 i) {
-            return x[ch][S + ((i - S) % L + L) % L];
-        };
+        const auto looped = [x, S, L] (int ch, juce::int64 i) { return x[ch][S + ((i - S) % L + L) % L]; };
         const auto played = [x, E, &looped] (int ch, juce::int64 i) {
             return i < 0 ? 0.0f : i < E ? x[ch][i] : looped (ch, i);
         };
@@ -365,7 +359,8 @@ const char* SampleData::readFile (Held& into, bool& quiet) const
     // A folder file's length is its size on disk; an archive entry's is what it really decodes to.
     const auto streamBytes = stream->getTotalLength();
     const char* failure = checkChunks (*stream, format->getFormatName() != juce::WavAudioFormat().getFormatName());
-    std::unique_ptr<juce::AudioFormatReader> reader (failure == nullptr ? format->createReaderFor (stream.release(), true) : nullptr);
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        failure == nullptr ? format->createReaderFor (stream.release(), true) : nullptr);
     if (failure == nullptr)
         failure = reader == nullptr ? "an encoding the reader does not know" : decode (*reader, streamBytes, into);
     return failure;
@@ -410,8 +405,10 @@ void SampleData::showUnreadable (const char* reason) const
 {
     // The file is there: saying it is missing would send the user looking for it.
     const auto where = entry->isFolder() ? juce::File (entry->getPath() + "/" + fileName).getFullPathName() : fileName;
-    const auto archive = entry->isFolder() ? juce::String()
-                                           : " in " + (entry->getPath().isNotEmpty() ? entry->getPath() : juce::String ("the program's archive"));
+    const auto archive =
+        entry->isFolder()
+            ? juce::String()
+            : " in " + (entry->getPath().isNotEmpty() ? entry->getPath() : juce::String ("the program's archive"));
     DiagnosticLog::printf ("Sample file %s%s cannot be decoded: %s\n", where.toRawUTF8(), archive.toRawUTF8(), reason);
     WarningPresenter::show (unreadableTitle, where);
 }

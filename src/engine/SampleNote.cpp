@@ -49,7 +49,8 @@ void SampleNote::loadConfig (const juce::XmlElement* e)
     temperedPitch = (float) SampleData::heldPitch (e->getDoubleAttribute ("TMPPITCH", 1.0));
     gain = (float) SampleData::heldGain (e->getDoubleAttribute ("GAIN", 1.0));
     pan = (float) (std::isfinite (p) ? juce::jlimit (-1.0, 1.0, p) : 0.0);
-    setToneTransposition (juce::jlimit (-maxToneSteps, maxToneSteps, SafeXmlReader::getIntAttribute (*e, "TRANSPOSITION", 0)));
+    setToneTransposition (
+        juce::jlimit (-maxToneSteps, maxToneSteps, SafeXmlReader::getIntAttribute (*e, "TRANSPOSITION", 0)));
     activeAtStart = e->getBoolAttribute ("ACTIVEATSTART", false);
     loop = e->getBoolAttribute ("LOOP", true);
 }

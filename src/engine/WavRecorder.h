@@ -84,7 +84,10 @@ private:
         std::atomic<juce::int64> written { 0 }; // samples the recorder thread wrote to the file
 
         void reset (int, double, juce::int64) override { written = 0; }
-        void addBlock (juce::int64, const juce::AudioBuffer<float>&, int, int numSamples) override { written += numSamples; }
+        void addBlock (juce::int64, const juce::AudioBuffer<float>&, int, int numSamples) override
+        {
+            written += numSamples;
+        }
     };
 
     KelBoolParameter& state;

@@ -16,7 +16,8 @@ namespace
 // it there or changed it.
 bool isTrustedProgram (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     const auto path = file.getFullPathName();
     return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
            && (info.st_uid == ::getuid() || info.st_uid == 0) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0

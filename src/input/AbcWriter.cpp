@@ -16,8 +16,18 @@ struct Spelling
 };
 
 constexpr std::array<Spelling, 12> spellings { {
-    { 0, 0 }, { 1, -1 }, { 1, 0 }, { 2, -1 }, { 2, 0 }, { 3, 0 },
-    { 4, -1 }, { 4, 0 }, { 5, -1 }, { 5, 0 }, { 6, -1 }, { 6, 0 },
+    { 0, 0 },
+    { 1, -1 },
+    { 1, 0 },
+    { 2, -1 },
+    { 2, 0 },
+    { 3, 0 },
+    { 4, -1 },
+    { 4, 0 },
+    { 5, -1 },
+    { 5, 0 },
+    { 6, -1 },
+    { 6, 0 },
 } };
 
 // The key signature of "K:Eb": E, A and B flat.
@@ -72,8 +82,17 @@ struct LengthClass
 };
 
 constexpr std::array<LengthClass, 11> lengthClasses { {
-    { 2.5f, 2, "/2" }, { 3.5f, 3, "3/4" }, { 5.0f, 4, "" },   { 7.0f, 6, "3/2" },   { 10.0f, 8, "2" },   { 14.0f, 12, "3" },
-    { 20.0f, 16, "4" }, { 28.0f, 24, "6" }, { 40.0f, 32, "8" }, { 56.0f, 48, "12" }, { 80.0f, 64, "16" },
+    { 2.5f, 2, "/2" },
+    { 3.5f, 3, "3/4" },
+    { 5.0f, 4, "" },
+    { 7.0f, 6, "3/2" },
+    { 10.0f, 8, "2" },
+    { 14.0f, 12, "3" },
+    { 20.0f, 16, "4" },
+    { 28.0f, 24, "6" },
+    { 40.0f, 32, "8" },
+    { 56.0f, 48, "12" },
+    { 80.0f, 64, "16" },
 } };
 
 // What is left of a note past the bar line up to this is float noise: the
@@ -229,7 +248,9 @@ juce::String AbcWriter::write (const juce::MidiMessageSequence& sequence, const 
     out << "X:1\n"
         << "T:" << singleLine (settings.title) << "\n"
         << "C:" << singleLine (settings.author) << "\n"
-        << "R:" << "unknown rythm" << "\n"
+        << "R:"
+        << "unknown rythm"
+        << "\n"
         << juce::String::formatted ("M:%d/%d", beats, 4) << "\n"
         << "L:1/16\n"
         << juce::String::formatted ("Q:1/%d=%d", 4, (int) settings.tempo) << "\n"

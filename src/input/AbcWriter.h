@@ -16,11 +16,11 @@ public:
     struct Settings
     {
         juce::String title, author;
-        int measure = 3;              // 1 for 2/4, 2 for 3/4, 3 for 4/4
-        float graceThreshold = 3.0f;  // sixty-fourths; shorter notes are graces
-        double beatsPerTick = 0;      // quarter notes a tick lasts
-        int transposition = 0;        // added to every note number
-        double tempo = 0;             // quarter notes a minute, truncated
+        int measure = 3; // 1 for 2/4, 2 for 3/4, 3 for 4/4
+        float graceThreshold = 3.0f; // sixty-fourths; shorter notes are graces
+        double beatsPerTick = 0; // quarter notes a tick lasts
+        int transposition = 0; // added to every note number
+        double tempo = 0; // quarter notes a minute, truncated
     };
 
     /** The whole ABC text: the header lines, then the notes on one line; every

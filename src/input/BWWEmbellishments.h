@@ -42,8 +42,7 @@ struct GraceNote
 };
 
 /** Calls add (GraceNote) for each grace note of a movement, in order. */
-template <typename Add>
-void forEachGraceNote (const Movement& movement, Add&& add);
+template <typename Add> void forEachGraceNote (const Movement& movement, Add&& add);
 
 /** The MIDI note of a BWW note name (LG ... HA), or -1. */
 int noteNumber (std::string_view name) noexcept;
@@ -52,8 +51,7 @@ int noteNumber (std::string_view name) noexcept;
 float parseUnits (std::string_view text) noexcept;
 } // namespace BWWEmbellishments
 
-template <typename Add>
-void BWWEmbellishments::forEachGraceNote (const Movement& movement, Add&& add)
+template <typename Add> void BWWEmbellishments::forEachGraceNote (const Movement& movement, Add&& add)
 {
     auto rest = movement.notes;
     while (! rest.empty())

@@ -32,8 +32,7 @@ int transpositionFrom (int value)
 }
 } // namespace
 
-BWWReader::BWWReader (KelParameterManager& registry, KelSource& owner)
-    : engine (owner), tuneFolder (DataFolder::get())
+BWWReader::BWWReader (KelParameterManager& registry, KelSource& owner) : engine (owner), tuneFolder (DataFolder::get())
 {
     const auto own = [&] (auto* p) { return owned.take (p); };
     tempo = own (registry.findParameterAs<KelDoubleParameter> ("PLAYER_TEMPO"));
@@ -272,7 +271,8 @@ bool BWWReader::readBWWFile (const juce::File& file, Tune& newTune)
 
     juce::MemoryBlock bytes;
     TuneParseTrace trace (*tempo);
-    const bool parsed = FileBytesReader::read (file, BWWTuneParser::largestFile, bytes) && BWWTuneParser::parse (bytes, newTune, trace);
+    const bool parsed =
+        FileBytesReader::read (file, BWWTuneParser::largestFile, bytes) && BWWTuneParser::parse (bytes, newTune, trace);
 
     if (newTune.title.isNotEmpty())
         title->setValue (newTune.title, false);

@@ -32,8 +32,7 @@ class KelStringEnumParameter;
     thread writes only numbers (position, seconds, pitch wheel, play switch);
     the texts follow them on the message thread.
 */
-class BWWReader : public KelParameterOwner,
-                  private juce::ChangeListener
+class BWWReader : public KelParameterOwner, private juce::ChangeListener
 {
 public:
     /** A grace unit is 4 / articulation beats. */
@@ -163,7 +162,7 @@ private:
     int eventIndex = 0;
     int currentIndex = 0;
     double positionInNote = 0; // BWW: beats into the entry
-    double tickPosition = 0;   // MIDI: ticks from the start
+    double tickPosition = 0; // MIDI: ticks from the start
     double noteLength = 0;
     double borrowed = 0;
     // What PLAYER_POSITION and PLAYER_POSITION_SEC show, summed here: the

@@ -14,12 +14,21 @@ enum RepeatKind
     endingEnd = 4,
 };
 
-enum KeyLetter { letterC, letterD, letterE, letterF, letterG, letterA, letterB };
+enum KeyLetter
+{
+    letterC,
+    letterD,
+    letterE,
+    letterF,
+    letterG,
+    letterA,
+    letterB
+};
 
 // Header lines BWW editors write, which say nothing about the music.
 const char* const headerPrefixes[] = {
-    "Bagpipe", "MIDINoteMappings,", "InstrumentMappings,", "GracenoteDurations,",
-    "FrequencyMappings,", "FontSizes,", "TuneFormat,",
+    "Bagpipe",    "MIDINoteMappings,", "InstrumentMappings,", "GracenoteDurations,", "FrequencyMappings,",
+    "FontSizes,", "TuneFormat,",
 };
 
 struct KeyWord
@@ -30,12 +39,12 @@ struct KeyWord
 };
 
 const KeyWord keySignatures[] = {
-    { "sharpla", letterA, 1 }, { "sharpb", letterB, 1 }, { "sharpc", letterC, 1 }, { "sharpd", letterD, 1 },
-    { "sharpe", letterE, 1 }, { "sharpf", letterF, 1 }, { "sharphg", letterG, 1 }, { "sharpha", letterA, 1 },
-    { "flatla", letterA, -1 }, { "flatb", letterB, -1 }, { "flatc", letterC, -1 }, { "flatd", letterD, -1 },
-    { "flate", letterE, -1 }, { "flatf", letterF, -1 }, { "flathg", letterG, -1 }, { "flatha", letterA, -1 },
+    { "sharpla", letterA, 1 },   { "sharpb", letterB, 1 },    { "sharpc", letterC, 1 },   { "sharpd", letterD, 1 },
+    { "sharpe", letterE, 1 },    { "sharpf", letterF, 1 },    { "sharphg", letterG, 1 },  { "sharpha", letterA, 1 },
+    { "flatla", letterA, -1 },   { "flatb", letterB, -1 },    { "flatc", letterC, -1 },   { "flatd", letterD, -1 },
+    { "flate", letterE, -1 },    { "flatf", letterF, -1 },    { "flathg", letterG, -1 },  { "flatha", letterA, -1 },
     { "naturallg", letterG, 0 }, { "naturalla", letterA, 0 }, { "naturalb", letterB, 0 }, { "naturalc", letterC, 0 },
-    { "naturald", letterD, 0 }, { "naturale", letterE, 0 }, { "naturalf", letterF, 0 }, { "naturalhg", letterG, 0 },
+    { "naturald", letterD, 0 },  { "naturale", letterE, 0 },  { "naturalf", letterF, 0 }, { "naturalhg", letterG, 0 },
     { "naturalha", letterA, 0 },
 };
 
@@ -46,18 +55,17 @@ struct TimeSignature
 };
 
 const TimeSignature timeSignatures[] = {
-    { "2_8", 2 }, { "3_8", 2 }, { "4_8", 2 }, { "5_8", 2 }, { "6_8", 2 }, { "7_8", 2 }, { "8_8", 2 },
-    { "9_8", 2 }, { "10_8", 2 }, { "11_8", 2 }, { "12_8", 2 }, { "15_8", 2 }, { "18_8", 2 }, { "21_8", 2 },
-    { "2_16", 4 }, { "3_16", 4 }, { "4_16", 4 }, { "5_16", 4 }, { "6_16", 4 }, { "7_16", 4 }, { "8_16", 4 },
-    { "9_16", 4 }, { "10_16", 4 }, { "11_16", 4 }, { "12_16", 4 },
-    { "2_2", 0.5f }, { "3_2", 0.5f }, { "C_", 0.5f },
-    { "C", 1 },
+    { "2_8", 2 },   { "3_8", 2 },    { "4_8", 2 },    { "5_8", 2 },   { "6_8", 2 },   { "7_8", 2 },
+    { "8_8", 2 },   { "9_8", 2 },    { "10_8", 2 },   { "11_8", 2 },  { "12_8", 2 },  { "15_8", 2 },
+    { "18_8", 2 },  { "21_8", 2 },   { "2_16", 4 },   { "3_16", 4 },  { "4_16", 4 },  { "5_16", 4 },
+    { "6_16", 4 },  { "7_16", 4 },   { "8_16", 4 },   { "9_16", 4 },  { "10_16", 4 }, { "11_16", 4 },
+    { "12_16", 4 }, { "2_2", 0.5f }, { "3_2", 0.5f }, { "C_", 0.5f }, { "C", 1 },
 };
 
 // Note words by how they begin, tested in this order.
 const std::pair<const char*, int> noteWords[] = {
-    { "LG", 67 }, { "LA", 69 }, { "B", 71 }, { "C", 72 }, { "D", 74 }, { "E", 76 }, { "F", 77 }, { "HG", 79 }, { "HA", 81 },
-    { "REST", -1 },
+    { "LG", 67 }, { "LA", 69 }, { "B", 71 },  { "C", 72 },  { "D", 74 },
+    { "E", 76 },  { "F", 77 },  { "HG", 79 }, { "HA", 81 }, { "REST", -1 },
 };
 
 // What follows a dot's apostrophes: the note it lengthens.
@@ -70,8 +78,10 @@ int keyLetterOf (int note) noexcept
 {
     switch (note)
     {
-        case 67: case 79: return letterG;
-        case 69: case 81: return letterA;
+        case 67:
+        case 79: return letterG;
+        case 69:
+        case 81: return letterA;
         case 71: return letterB;
         case 72: return letterC;
         case 74: return letterD;
@@ -81,8 +91,7 @@ int keyLetterOf (int note) noexcept
     }
 }
 
-template <typename Table>
-bool isOneOf (const juce::String& word, const Table& table)
+template <typename Table> bool isOneOf (const juce::String& word, const Table& table)
 {
     for (const char* candidate : table)
         if (word == candidate)
@@ -139,8 +148,7 @@ juce::String withQuotedTextsBlanked (juce::String line)
 
 BWWTuneParser::BWWTuneParser (Tune& tuneToFill, TuneParseListener& listenerToTell)
     : tune (tuneToFill), listener (listenerToTell)
-{
-}
+{}
 
 bool BWWTuneParser::parse (const juce::MemoryBlock& bytes, Tune& tune, TuneParseListener& listener)
 {
@@ -177,11 +185,13 @@ bool BWWTuneParser::read (const juce::String& text)
             if (rest.containsChar ('&'))
             {
                 keyOffsets = pipeScale;
-                addMesure (rest.fromFirstOccurrenceOf ("&", true, false), lineNumber, column + restStart + rest.indexOfChar ('&'));
+                addMesure (rest.fromFirstOccurrenceOf ("&", true, false), lineNumber,
+                           column + restStart + rest.indexOfChar ('&'));
             }
             else if (rest.containsChar ('!'))
             {
-                addMesure (rest.fromFirstOccurrenceOf ("!", true, false), lineNumber, column + restStart + rest.indexOfChar ('!'));
+                addMesure (rest.fromFirstOccurrenceOf ("!", true, false), lineNumber,
+                           column + restStart + rest.indexOfChar ('!'));
             }
             else
             {
@@ -272,7 +282,7 @@ void BWWTuneParser::addMesure (const juce::String& line, int lineNumber, int col
         listener.word (word, where);
 
         const bool taken = processArmure (word) || processTempo (word) || processNote (word)
-                        || processRepriseTab (word, previousWord) || processDot (word) || processMovement (word);
+                           || processRepriseTab (word, previousWord) || processDot (word) || processMovement (word);
         if (! taken)
             listener.unknownWord (word, where);
         previousWord = word;
@@ -393,17 +403,16 @@ bool BWWTuneParser::addMovement (const BWWEmbellishments::Family& family, const 
     if (movement == nullptr)
         return false;
 
-    BWWEmbellishments::forEachGraceNote (*movement, [this] (const BWWEmbellishments::GraceNote& g) {
-        addNote (g.note, -g.units, true, g.beforeLast);
-    });
+    BWWEmbellishments::forEachGraceNote (
+        *movement, [this] (const BWWEmbellishments::GraceNote& g) { addNote (g.note, -g.units, true, g.beforeLast); });
     return true;
 }
 
 bool BWWTuneParser::processMovement (const juce::String& word)
 {
     using namespace BWWEmbellishments;
-    for (const auto* family : { &singleGraceNotes, &doubleGraceNotes, &doublings, &strikes, &doubleStrikes, &tripleStrikes,
-                                &birls, &grips, &pibrochMovements, &echoBeats })
+    for (const auto* family : { &singleGraceNotes, &doubleGraceNotes, &doublings, &strikes, &doubleStrikes,
+                                &tripleStrikes, &birls, &grips, &pibrochMovements, &echoBeats })
         if (addMovement (*family, word))
             return true;
     return false;
@@ -448,7 +457,7 @@ void BWWTuneParser::postProcessReprise()
     std::vector<Tune::Entry> out;
     out.reserve (tuneEntries.size());
     long copied = 0; // entries of the tune already in out
-    long added = 0;  // entries the repeats added so far
+    long added = 0; // entries the repeats added so far
 
     const auto append = [&] (long from, long to) {
         jassert (0 <= from && from <= to && to <= (long) out.size());
@@ -485,7 +494,7 @@ void BWWTuneParser::postProcessReprise()
         {
             append (at (k - 5) + s, at (k) + s);
             erase (at (k) + s + (at (k - 4) - at (k - 5)), at (k - 3) - at (k - 4)); // the first ending in the copy
-            erase (at (k - 3) + s, at (k - 1) - at (k - 2));                        // the second in the first pass
+            erase (at (k - 3) + s, at (k - 1) - at (k - 2)); // the second in the first pass
             added += at (k) - at (k - 5) - (at (k - 3) - at (k - 4)) - (at (k - 1) - at (k - 2));
         }
     }

@@ -7,7 +7,6 @@
 
 #include <KelResources.h>
 
-
 namespace
 {
 struct BuiltIn

@@ -16,9 +16,9 @@ namespace
 constexpr int wheelJump = 6000; // a jump from this far to exactly 0 is a glitch
 } // namespace
 
-MidiChanterRole::MidiChanterRole (KelParameterManager& registry, const EngineMapper& mapper, MidiKeyboardRole& keyboardRole)
-    : translation (mapper),
-      keyboard (keyboardRole),
+MidiChanterRole::MidiChanterRole (KelParameterManager& registry, const EngineMapper& mapper,
+                                  MidiKeyboardRole& keyboardRole)
+    : translation (mapper), keyboard (keyboardRole),
       chanterPitchBendOn (registry.findParameterAs<KelBoolParameter> ("MIDI_CHANTER_PITCHBEND")),
       pitchBend (registry.findParameterAs<KelDoubleParameter> ("PITCHBEND")),
       chanterLearn (registry.findParameterAs<KelBoolParameter> ("MIDI_CHANTER_LEARN")),

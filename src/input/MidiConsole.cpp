@@ -36,7 +36,7 @@ juce::int64 MidiConsole::now() noexcept
 bool MidiConsole::isTraced (const juce::MidiMessage& m) noexcept
 {
     return m.isNoteOnOrOff() || m.isMidiStart() || m.isMidiStop() || m.isController() || m.isProgramChange()
-        || m.isPitchWheel();
+           || m.isPitchWheel();
 }
 
 bool MidiConsole::changesLastEvent (const juce::MidiMessage& m) noexcept
@@ -56,7 +56,7 @@ void MidiConsole::record (const juce::MidiMessage& message, bool toConsole) noex
 
     if (changesLastEvent (message))
         lastEvent = ((juce::uint32) r.size << 24) | ((juce::uint32) r.bytes[0] << 16) | ((juce::uint32) r.bytes[1] << 8)
-                  | r.bytes[2];
+                    | r.bytes[2];
 
     if (toConsole)
     {
@@ -110,8 +110,7 @@ void MidiConsole::publish (KelStringParameter& console, KelStringParameter& last
         juce::String lines;
         {
             const auto scope = fifo.read (ready);
-            const auto take = [&] (int start, int count)
-            {
+            const auto take = [&] (int start, int count) {
                 for (int i = start; i < start + count; ++i)
                 {
                     const auto& r = records[(size_t) i];
@@ -151,7 +150,7 @@ juce::String MidiConsole::timeStamp (juce::int64 ms)
 {
     const juce::Time t (ms);
     return twoDigits (t.getHours()) + ":" + twoDigits (t.getMinutes()) + ":" + twoDigits (t.getSeconds()) + "."
-         + juce::String (t.getMilliseconds()).paddedLeft ('0', 3) + "     ";
+           + juce::String (t.getMilliseconds()).paddedLeft ('0', 3) + "     ";
 }
 
 juce::String MidiConsole::describe (const juce::MidiMessage& m)
@@ -161,7 +160,7 @@ juce::String MidiConsole::describe (const juce::MidiMessage& m)
         return " " + Tracer::describeMIDI (m);
     if (m.isProgramChange())
         return "Canal " + pad (juce::String (m.getChannel()), 4) + "Prog Chng \t"
-             + juce::String (m.getProgramChangeNumber() + 1) + "\n";
+               + juce::String (m.getProgramChangeNumber() + 1) + "\n";
     return Tracer::describeMIDI (m);
 }
 

@@ -17,12 +17,11 @@ namespace
 {
 constexpr int highestLearntController = 125;
 constexpr int valueIsNumberLow = 96, valueIsNumberHigh = 97; // these learn their value, not their number
-constexpr int controllerItem = 1, noteItem = 2;              // MIDI_CONTROL_CC_NOTE
+constexpr int controllerItem = 1, noteItem = 2; // MIDI_CONTROL_CC_NOTE
 } // namespace
 
 //==============================================================================
-MidiControlRole::MidiControlRole (KelParameterManager& registry, MapperHost& owner)
-    : host (owner)
+MidiControlRole::MidiControlRole (KelParameterManager& registry, MapperHost& owner) : host (owner)
 {
     const auto own = [&] (auto* p) { return owned.take (p); };
     controlParameter = own (registry.findParameterAs<KelStringEnumParameter> ("MIDI_CONTROL_PARAMETER"));

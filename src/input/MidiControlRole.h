@@ -31,8 +31,7 @@ class MapperHost;
     goes through atomics that takeHandedOverWork reads. Everything else runs on
     the message thread.
 */
-class MidiControlRole : public KelParameterOwner,
-                        private juce::ChangeListener
+class MidiControlRole : public KelParameterOwner, private juce::ChangeListener
 {
 public:
     MidiControlRole (KelParameterManager& registry, MapperHost& host);
@@ -78,7 +77,7 @@ private:
 
     // Handed from the block to the message thread.
     std::atomic<bool> editorReloadRequested { false };
-    std::atomic<int> programHit { 0 };    // a bound program change to queue, 1..128; 0 none
+    std::atomic<int> programHit { 0 }; // a bound program change to queue, 1..128; 0 none
     std::atomic<int> programLearnt { 0 }; // a program change learnt for the current preset
 
     // The learnable parameters of this engine, by MIDI-learn list row.

@@ -17,7 +17,8 @@ bool isPlayableNumber (int note)
 MidiKeyboardRole::MidiKeyboardRole (KelParameterManager& registry)
     : chanterPitchBendOn (registry.findParameterAs<KelBoolParameter> ("MIDI_CHANTER_PITCHBEND")),
       pitchBend (registry.findParameterAs<KelDoubleParameter> ("PITCHBEND")),
-      keyboardTransposition (dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("MIDI_KEYBOARD_DETUNE")))
+      keyboardTransposition (
+          dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("MIDI_KEYBOARD_DETUNE")))
 {
     jassert (keyboardTransposition != nullptr);
 }
@@ -40,13 +41,11 @@ MidiRoleResult MidiKeyboardRole::process (juce::MidiMessage& message, bool untra
     if (! noteOn && ! message.isNoteOff (true))
         return MidiRoleResult::passed;
 
-    const auto transposed = [&] (int note)
-    {
+    const auto transposed = [&] (int note) {
         const int t = untransposed ? note : (int) ((double) note + keyboardTransposition->getValue());
         return isPlayableNumber (t) ? t : noSuchNote;
     };
-    const auto present = [&] (int target)
-    {
+    const auto present = [&] (int target) {
         rewrittenNote = target;
         keyboardSounding = target == noSuchNote ? -1 : target;
         if (target != noSuchNote)

@@ -25,9 +25,9 @@
 
 namespace
 {
-constexpr int allItem = 1;          // "_all" in the channel lists
-constexpr int modeItemOffset = 10;  // a chanter mode's item id is its table id + 10
-constexpr int identityModeId = -1;  // "Chanter mode": no alteration
+constexpr int allItem = 1; // "_all" in the channel lists
+constexpr int modeItemOffset = 10; // a chanter mode's item id is its table id + 10
+constexpr int identityModeId = -1; // "Chanter mode": no alteration
 constexpr int usedMark = 1, passedMark = 2;
 constexpr int allNotesOff = 123;
 constexpr const char* factoryDefaultPreset = "presetpardefaut2016";
@@ -47,8 +47,7 @@ bool isPlayableNumber (int note)
     return note >= 0 && note <= 127;
 }
 
-template <typename Kind>
-Kind* common (const char* name)
+template <typename Kind> Kind* common (const char* name)
 {
     auto* p = dynamic_cast<Kind*> (KelParameterManager::getCommonParameter (name));
     jassert (p != nullptr);
@@ -141,8 +140,7 @@ void MidiMapper::addControllerToList (std::unique_ptr<MIDIControler> controler)
 static_assert (MidiMapper::noSuchNote == MidiKeyboardRole::noSuchNote, "one note for none");
 static_assert (MidiMapper::centredPitchWheel == MidiChanterRole::centredPitchWheel, "one centre");
 
-MidiMapper::MidiMapper (MapperHost& owner)
-    : host (owner)
+MidiMapper::MidiMapper (MapperHost& owner) : host (owner)
 {
     for (auto* broadcaster : std::initializer_list<juce::ChangeBroadcaster*> {
              defaultControllerListParameter, midiChanterModeManagementOn, chanterOnParameter })
@@ -346,7 +344,7 @@ void MidiMapper::publishNoteTable()
     auto& table = shiftTables[(size_t) next];
     for (int offset = -offsetRange; offset < offsetRange; ++offset)
         table.shifts[(size_t) (offset + offsetRange)].store (currentTable.getNoteOffsetTransposition (offset),
-                                                              std::memory_order_relaxed);
+                                                             std::memory_order_relaxed);
     publishedTable.store (next, std::memory_order_release);
 }
 
@@ -379,7 +377,8 @@ int MidiMapper::indexOfControler (int id) noexcept
 
 int MidiMapper::defaultControlerId() noexcept
 {
-    return defaultControllerListParameter != nullptr ? defaultControllerListParameter->getSelectedId() : genericControlerId;
+    return defaultControllerListParameter != nullptr ? defaultControllerListParameter->getSelectedId()
+                                                     : genericControlerId;
 }
 
 void MidiMapper::setMIDIControllerById (int id, bool apply)
@@ -416,10 +415,10 @@ void MidiMapper::setMIDIControllerById (int id, bool apply)
 
         const int control = controler.getControlChannel();
         if (control != MIDIControler::none)
-            controlChannelParameter->setSelectedId (control == MIDIControler::allChannels ? allItem : control + 1, false);
+            controlChannelParameter->setSelectedId (control == MIDIControler::allChannels ? allItem : control + 1,
+                                                    false);
 
-        const auto bind = [] (const char* name, int number, bool isController, int switchType)
-        {
+        const auto bind = [] (const char* name, int number, bool isController, int switchType) {
             if (number == MIDIControler::none)
                 return;
             if (auto* descriptor = KelParameterManager::getMIDIParameter (name))
@@ -562,8 +561,7 @@ void MidiMapper::redirectUnplayableNotes (const MIDIControler& controler, int co
 {
     auto& custom = *modes[0];
     const auto& notes = controler.getNotes();
-    const auto playable = [&] (int offset)
-    {
+    const auto playable = [&] (int offset) {
         const int note = currentTable.processNoteOffset (offset) + correspondence;
         return host.chanterHasNote (note) ? note : -1;
     };

@@ -50,10 +50,7 @@ class KelMIDIParameter;
     message thread builds aside and publishes whole. Everything else runs on
     the message thread.
 */
-class MidiMapper : public EngineMapper,
-                   private juce::Timer,
-                   public KelParameterOwner,
-                   public juce::ChangeListener
+class MidiMapper : public EngineMapper, private juce::Timer, public KelParameterOwner, public juce::ChangeListener
 {
 public:
     /** The pitch wheel's centre. */
@@ -162,7 +159,10 @@ public:
     void clearCmd();
 
     static int getPC (const juce::String& presetName) { return ProgramChangeTable::getPC (presetName); }
-    static void setPresetPC (const juce::String& presetName, int number) { ProgramChangeTable::setPresetPC (presetName, number); }
+    static void setPresetPC (const juce::String& presetName, int number)
+    {
+        ProgramChangeTable::setPresetPC (presetName, number);
+    }
     static juce::Array<std::pair<int, juce::String>> getPCTable() { return ProgramChangeTable::getPCTable(); }
     static void loadPC (const juce::XmlElement* midi) { ProgramChangeTable::loadPC (midi); }
 
@@ -201,7 +201,6 @@ private:
 
     using Result = MidiRoleResult;
 
-
     void addMark (KelDoubleParameter* lamp, int mark) noexcept;
     static bool channelMatches (const KelStringEnumParameter* list, int channel) noexcept;
     void panicNow() noexcept;
@@ -235,7 +234,7 @@ private:
     // Per-engine parameters: those marked own are taken over.
     ParameterOwnership owned { *this };
     KelStringEnumParameter* currentControllerList = nullptr; // own
-    KelDoubleParameter* chanterDetune = nullptr;             // own
+    KelDoubleParameter* chanterDetune = nullptr; // own
     KelDoubleParameter *controlActivity = nullptr, *keyboardActivity = nullptr, *chanterActivity = nullptr;
     KelBoolParameter* chanterPitchBendOn = nullptr;
     KelDoubleParameter* pitchBendEmphasizer = nullptr;
@@ -259,7 +258,7 @@ private:
     //==========================================================================
     MidiConsole console;
     std::atomic<double> learnCountdown { 0 }; // seconds left of the reference-note learn
-    bool defaultItemComposed = false;         // item 1000 names the default definition
+    bool defaultItemComposed = false; // item 1000 names the default definition
 
     juce::OwnedArray<MidiTransposer> modes; // item 0 the custom table
     int identityIndex = 0;

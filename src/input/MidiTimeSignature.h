@@ -13,8 +13,8 @@
 */
 struct MidiTimeSignature
 {
-    static constexpr int clocksPerClick = 24;          // a click on every quarter note
-    static constexpr int thirtySecondsPerQuarter = 8;  // the quarter is the quarter
+    static constexpr int clocksPerClick = 24; // a click on every quarter note
+    static constexpr int thirtySecondsPerQuarter = 8; // the quarter is the quarter
 
     /** numerator over denominator (a power of two; another is taken as the next one up). */
     static juce::MidiMessage metaEvent (int numerator, int denominator)
@@ -23,8 +23,13 @@ struct MidiTimeSignature
         for (int n = 1; n < denominator; n <<= 1)
             ++powerOfTwo;
 
-        const juce::uint8 bytes[] = { 0xff, 0x58, 0x04, (juce::uint8) numerator, (juce::uint8) powerOfTwo,
-                                      (juce::uint8) clocksPerClick, (juce::uint8) thirtySecondsPerQuarter };
+        const juce::uint8 bytes[] = { 0xff,
+                                      0x58,
+                                      0x04,
+                                      (juce::uint8) numerator,
+                                      (juce::uint8) powerOfTwo,
+                                      (juce::uint8) clocksPerClick,
+                                      (juce::uint8) thirtySecondsPerQuarter };
         return juce::MidiMessage (bytes, (int) sizeof (bytes));
     }
 };

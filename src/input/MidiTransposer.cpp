@@ -125,8 +125,8 @@ void MidiTransposer::setNoteOffsetTransposition (int offset, int shift)
         return;
     }
 
-    const int target = (int) juce::jlimit ((juce::int64) -maxOffset, (juce::int64) maxOffset,
-                                           (juce::int64) offset + shift);
+    const int target =
+        (int) juce::jlimit ((juce::int64) -maxOffset, (juce::int64) maxOffset, (juce::int64) offset + shift);
     bool found = false;
     for (int i = 0; i < count; ++i)
     {

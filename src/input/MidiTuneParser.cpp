@@ -48,8 +48,7 @@ struct MelodyChoice
 // format-0 file holds every part in one track), then the track with the
 // most events, then the channel with the most note-ons. Without any note-on
 // off the drums: the track with the most events, its drums left out.
-template <typename Playable>
-MelodyChoice chooseMelody (const juce::MidiFile& file, Playable&& canPlay)
+template <typename Playable> MelodyChoice chooseMelody (const juce::MidiFile& file, Playable&& canPlay)
 {
     MelodyChoice best;
     for (int t = 1; t < file.getNumTracks(); ++t)
@@ -122,7 +121,8 @@ int firstTimeSignatureDenominator (const juce::MidiFile& file)
 }
 } // namespace
 
-bool MidiTuneParser::parse (const juce::MemoryBlock& bytes, const Playable& canPlay, Tune& newTune, TuneParseListener& listener)
+bool MidiTuneParser::parse (const juce::MemoryBlock& bytes, const Playable& canPlay, Tune& newTune,
+                            TuneParseListener& listener)
 {
     juce::MemoryInputStream stream (bytes, false);
     juce::MidiFile midiFile;
@@ -152,8 +152,10 @@ bool MidiTuneParser::parse (const juce::MemoryBlock& bytes, const Playable& canP
         bpm *= 4.0 / denominator;
     }
 
-    const auto chosen = chooseMelody (midiFile, [&canPlay] (int number) { return canPlay == nullptr || canPlay (number); });
-    newTune.sequence = std::make_unique<juce::MidiMessageSequence> (melodyOf (*midiFile.getTrack (chosen.track), chosen.channel));
+    const auto chosen =
+        chooseMelody (midiFile, [&canPlay] (int number) { return canPlay == nullptr || canPlay (number); });
+    newTune.sequence =
+        std::make_unique<juce::MidiMessageSequence> (melodyOf (*midiFile.getTrack (chosen.track), chosen.channel));
     newTune.beatsPerTick = beatsPerTick;
     newTune.meterFactor = 1.0f;
     newTune.tempo = bpm;

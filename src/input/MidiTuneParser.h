@@ -24,7 +24,8 @@ public:
 
     /** Reads the bytes into the tune; false, with an error told, when they
         make no MIDI tune that can be played. */
-    static bool parse (const juce::MemoryBlock& bytes, const Playable& canPlay, Tune& tune, TuneParseListener& listener);
+    static bool parse (const juce::MemoryBlock& bytes, const Playable& canPlay, Tune& tune,
+                       TuneParseListener& listener);
 
 private:
     MidiTuneParser() = delete;

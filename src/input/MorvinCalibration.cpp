@@ -24,8 +24,7 @@ juce::MidiMessage controller (int number, int value)
 const char* const traceVariable = "KELMARA_SENSOR_TRACE";
 } // namespace
 
-MorvinCalibration::MorvinCalibration (KelParameterManager& r, MorvinSender& deviceSender)
-    : sender (deviceSender)
+MorvinCalibration::MorvinCalibration (KelParameterManager& r, MorvinSender& deviceSender) : sender (deviceSender)
 {
     const auto own = [&] (auto* p) { return owned.take (p); };
     level = own (r.findParameterAs<KelDoubleParameter> ("SENSOR_LEVEL"));
@@ -44,7 +43,8 @@ MorvinCalibration::MorvinCalibration (KelParameterManager& r, MorvinSender& devi
     secondHistory.reserve ((size_t) historySize);
 
     // The calibration trace, for the device's developers: only when asked for.
-    if (const auto path = juce::SystemStats::getEnvironmentVariable (traceVariable, {}); juce::File::isAbsolutePath (path))
+    if (const auto path = juce::SystemStats::getEnvironmentVariable (traceVariable, {});
+        juce::File::isAbsolutePath (path))
         if (auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path)); stream->openedOk())
             trace = std::move (stream);
 }
@@ -113,8 +113,7 @@ bool MorvinCalibration::takeController (int number, int value) noexcept
                     historyRing[(size_t) scope.startIndex1] = { true, -1 }; // the level history starts again
             }
             break;
-        default:
-            return false;
+        default: return false;
     }
     return true;
 }

@@ -48,7 +48,8 @@ void MorvinControl::setTestOutput (MorvinSender::Output* o)
     testOutput = o;
 }
 
-static_assert (MorvinControl::numSensors == MorvinCalibration::numSensors && MorvinControl::historySize == MorvinCalibration::historySize,
+static_assert (MorvinControl::numSensors == MorvinCalibration::numSensors
+                   && MorvinControl::historySize == MorvinCalibration::historySize,
                "the calibration keeps the same sensors and history");
 
 MorvinControl::MorvinControl (KelParameterManager& r, EngineMapper& m)
@@ -87,7 +88,8 @@ MorvinControl::MorvinControl (KelParameterManager& r, EngineMapper& m)
         if (p != nullptr)
             p->addChangeListener (this);
 
-    sender = std::make_unique<MorvinSender> (testOutput != nullptr ? *testOutput : (MorvinSender::Output&) deviceOutput);
+    sender =
+        std::make_unique<MorvinSender> (testOutput != nullptr ? *testOutput : (MorvinSender::Output&) deviceOutput);
     calibration = std::make_unique<MorvinCalibration> (r, *sender);
     clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
@@ -227,11 +229,13 @@ void MorvinControl::record (const juce::MidiMessage& message, int position) noex
 int MorvinControl::glissandoController (bool target) const noexcept
 {
     const auto* definition = midiMapper.getCurrentControler();
-    const int number = definition == nullptr ? -1 : (target ? definition->getGlissandoNote() : definition->getGlissando());
+    const int number =
+        definition == nullptr ? -1 : (target ? definition->getGlissandoNote() : definition->getGlissando());
     return juce::isPositiveAndBelow (number, 128) ? number : (target ? defaultGlissandoNote : defaultGlissando);
 }
 
-void MorvinControl::handleFingering (int fingering, const juce::MidiMessage& message, int position, bool generated) noexcept
+void MorvinControl::handleFingering (int fingering, const juce::MidiMessage& message, int position,
+                                     bool generated) noexcept
 {
     clearAllPitchs (-1);
     nextNote = -1000;
@@ -278,12 +282,17 @@ void MorvinControl::handleFingering (int fingering, const juce::MidiMessage& mes
         if (fingering != 0 || currentNote == -1000)
         {
             currentNote = best.note;
-            out.addEvent (juce::MidiMessage::noteOn (channel, juce::jlimit (0, 127, currentNote + referenceNote), (juce::uint8) 127), position);
-            out.addEvent (juce::MidiMessage::controllerEvent (channel, glissandoController (true), 0), position); // no target
+            out.addEvent (juce::MidiMessage::noteOn (channel, juce::jlimit (0, 127, currentNote + referenceNote),
+                                                     (juce::uint8) 127),
+                          position);
+            out.addEvent (juce::MidiMessage::controllerEvent (channel, glissandoController (true), 0),
+                          position); // no target
         }
         else
         {
-            out.addEvent (juce::MidiMessage::noteOff (channel, juce::jlimit (0, 127, currentNote + referenceNote), (juce::uint8) 127), position);
+            out.addEvent (juce::MidiMessage::noteOff (channel, juce::jlimit (0, 127, currentNote + referenceNote),
+                                                      (juce::uint8) 127),
+                          position);
             currentNote = -1000;
         }
     }
@@ -293,7 +302,8 @@ void MorvinControl::handleFingering (int fingering, const juce::MidiMessage& mes
         if (best.pitch != lastPitch)
         {
             lastPitch = best.pitch;
-            out.addEvent (juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, centredWheel + lastPitch)), position);
+            out.addEvent (juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, centredWheel + lastPitch)),
+                          position);
         }
         if (showing)
         {
@@ -305,7 +315,9 @@ void MorvinControl::handleFingering (int fingering, const juce::MidiMessage& mes
     }
     else if (currentNote != -1000)
     {
-        out.addEvent (juce::MidiMessage::noteOff (channel, juce::jlimit (0, 127, currentNote + referenceNote), (juce::uint8) 127), position);
+        out.addEvent (
+            juce::MidiMessage::noteOff (channel, juce::jlimit (0, 127, currentNote + referenceNote), (juce::uint8) 127),
+            position);
         currentNote = -1000;
     }
 }
@@ -344,16 +356,18 @@ void MorvinControl::handleCoverage (const juce::MidiMessage& message, int positi
                 }
                 if (glissandoSource == -1)
                 {
-                    out.addEvent (juce::MidiMessage::controllerEvent (channel, glissandoController (false), 0), position);
+                    out.addEvent (juce::MidiMessage::controllerEvent (channel, glissandoController (false), 0),
+                                  position);
                     glissandoClock = 0;
                 }
                 else
                 {
                     const double t = glissandoThreshold->getValue() * 0.001, r = t > 0 ? glissandoClock / t : 2.0;
                     const double factor = glissandoClock < 2 * t ? r / (std::exp (2.0 - 8.0 * r) + r) : 1.0;
-                    out.addEvent (juce::MidiMessage::controllerEvent (channel, glissandoController (false),
-                                                                      juce::jlimit (0, 127, (int) (glissandoSource * factor))),
-                                  position);
+                    out.addEvent (
+                        juce::MidiMessage::controllerEvent (channel, glissandoController (false),
+                                                            juce::jlimit (0, 127, (int) (glissandoSource * factor))),
+                        position);
                 }
                 glissandoSource = coverage;
             }
@@ -365,7 +379,8 @@ void MorvinControl::handleCoverage (const juce::MidiMessage& message, int positi
                 if (bent != lastPitch)
                 {
                     lastPitch = bent;
-                    out.addEvent (juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, centredWheel + bent)), position);
+                    out.addEvent (juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, centredWheel + bent)),
+                                  position);
                 }
             }
         }
@@ -416,7 +431,8 @@ void MorvinControl::poll()
     calibration->drainHistory();
 
     if (const int id = mappingToShow.exchange (0); id > 0)
-        if (const auto* shown = mappings->getMapping (mapping->getSelectedId() - 1); shown != nullptr && shown->id == id)
+        if (const auto* shown = mappings->getMapping (mapping->getSelectedId() - 1);
+            shown != nullptr && shown->id == id)
             loadCurrentMapping (true);
 }
 
@@ -623,7 +639,8 @@ void MorvinControl::saveConfig (juce::XmlElement* preset) const
     auto* element = preset->createNewChildElement ("MORVIN");
     element->setAttribute ("fingering", mappingList->getValueAsString());
     XmlFileWriter::setDoubleAttribute (*element, "glissando_threshold", glissandoThreshold->getValue());
-    XmlFileWriter::setDoubleAttribute (*element, "glissando_rate", glissandoRate != nullptr ? glissandoRate->getValue() : 0.0);
+    XmlFileWriter::setDoubleAttribute (*element, "glissando_rate",
+                                       glissandoRate != nullptr ? glissandoRate->getValue() : 0.0);
 }
 
 void MorvinControl::loadConfig (const juce::XmlElement* element)
@@ -633,7 +650,8 @@ void MorvinControl::loadConfig (const juce::XmlElement* element)
 
     // The device hears the delay even when the preset keeps the value.
     const double before = glissandoThreshold->getValue();
-    glissandoThreshold->setValue (element->getDoubleAttribute ("glissando_threshold", defaultGlissandoThreshold), false);
+    glissandoThreshold->setValue (element->getDoubleAttribute ("glissando_threshold", defaultGlissandoThreshold),
+                                  false);
     if (glissandoThreshold->getValue() == before)
         sendGlissandoDelay();
     if (glissandoRate != nullptr)
@@ -693,14 +711,16 @@ void MorvinControl::parameterChanged (KelParameter* p)
             return;
         if (withNote)
             injection[(size_t) injectionCount++] = juce::MidiMessage::noteOn (1, noteValue, (juce::uint8) 127);
-        injection[(size_t) injectionCount++] = juce::MidiMessage::pitchWheel (1, juce::jlimit (0, 16383, centredWheel + current->pitch));
+        injection[(size_t) injectionCount++] =
+            juce::MidiMessage::pitchWheel (1, juce::jlimit (0, 16383, centredWheel + current->pitch));
         injectionPending = true;
         editGuard = true;
     };
     auto* edited = mappings->getMapping (mapping->getSelectedId() - 1);
 
     if (p == startChanterPressure || p == startDronePressure)
-        sender->post (controller (pressureStart, (startChanterPressure->getValue() ? 1 : 0) | (startDronePressure->getValue() ? 2 : 0)));
+        sender->post (controller (pressureStart, (startChanterPressure->getValue() ? 1 : 0)
+                                                     | (startDronePressure->getValue() ? 2 : 0)));
     else if (p == play)
     {
         if (play->getValue())
@@ -719,7 +739,8 @@ void MorvinControl::parameterChanged (KelParameter* p)
         sendGlissandoDelay();
     else if (p == mappingList)
     {
-        if (const int index = mappingList->getSelectedId() - firstFileItem; juce::isPositiveAndBelow (index, mappingFiles.size()))
+        if (const int index = mappingList->getSelectedId() - firstFileItem;
+            juce::isPositiveAndBelow (index, mappingFiles.size()))
             loadFingeringFile (mappingFiles[index]);
         if (mvmMode->getValue())
             presetModified->setValue (true, false);
@@ -758,7 +779,8 @@ void MorvinControl::parameterChanged (KelParameter* p)
             if (p == fingeringHoles[(size_t) i])
             {
                 const int bit = 1 << i;
-                edited->closedMask = fingeringHoles[(size_t) i]->getValue() ? (edited->closedMask | bit) : (edited->closedMask & ~bit);
+                edited->closedMask =
+                    fingeringHoles[(size_t) i]->getValue() ? (edited->closedMask | bit) : (edited->closedMask & ~bit);
                 rebuildList (true);
                 return;
             }

@@ -31,8 +31,7 @@ class MorvinMappingList;
     through atomics, the sender's queue and the poller. Everything else runs
     on the message thread.
 */
-class MorvinControl : public KelParameterOwner,
-                      public juce::ChangeListener
+class MorvinControl : public KelParameterOwner, public juce::ChangeListener
 {
 public:
     class Mapping; // one fingering rule: MorvinMapping.h
@@ -103,7 +102,6 @@ public:
     MorvinSender& getSender() noexcept { return *sender; }
 
 private:
-
     // Decoder, audio thread.
     void handleFingering (int fingering, const juce::MidiMessage& message, int position, bool generated) noexcept;
     void handleCoverage (const juce::MidiMessage& message, int position, bool generated) noexcept;
@@ -148,7 +146,6 @@ private:
     std::array<juce::MidiMessage, 8> injection;
     int injectionCount = 0;
     std::atomic<bool> injectionPending { false };
-
 
     // The block's own.
     double rate = 44100.0;

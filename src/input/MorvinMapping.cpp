@@ -42,7 +42,8 @@ MorvinControl::Mapping::Mapping (const juce::XmlElement& element)
     const int fileNote = SafeXmlReader::getIntAttribute (element, "note", 0);
     const auto text = element.getStringAttribute ("fingering");
     const int filePitch = SafeXmlReader::getIntAttribute (element, "pitch", 0);
-    initialisation (text, juce::jlimit (lowestNote, highestNote, fileNote), juce::jlimit (-maxPitch, maxPitch, filePitch));
+    initialisation (text, juce::jlimit (lowestNote, highestNote, fileNote),
+                    juce::jlimit (-maxPitch, maxPitch, filePitch));
 }
 
 void MorvinControl::Mapping::initialisation (const juce::String& text, int noteToPlay, int pitchOffset)

@@ -69,7 +69,7 @@ public:
     int closedMask = 0;
     int careMask = 0;
     int dontCareCount = 0;
-    int note = 0;  // semitones from the fundamental
+    int note = 0; // semitones from the fundamental
     int pitch = 0; // added to the centred pitch wheel
     int id = 0;
 
@@ -202,8 +202,7 @@ private:
     std::array<Table, 2> tables;
     std::atomic<int> publishedTable { 0 };
 
-    template <typename Read>
-    auto readPublished (Read read) const noexcept
+    template <typename Read> auto readPublished (Read read) const noexcept
     {
         for (;;)
         {

@@ -108,8 +108,8 @@ bool MorvinSender::sendNext()
 
     const juce::MidiMessage first (cell.bytes.data(), cell.sizes[0]);
     const bool paired = cell.sizes[1] > 0;
-    const juce::MidiMessage second = paired ? juce::MidiMessage (cell.bytes.data() + maxMessageBytes, cell.sizes[1])
-                                            : juce::MidiMessage();
+    const juce::MidiMessage second =
+        paired ? juce::MidiMessage (cell.bytes.data() + maxMessageBytes, cell.sizes[1]) : juce::MidiMessage();
     cell.sequence.store (dequeuePosition + capacity, std::memory_order_release);
     ++dequeuePosition;
 
@@ -127,8 +127,7 @@ void MorvinSender::sendPending()
 
     const juce::ScopedValueSetter<bool> guard (sending, true);
     while (sendNext())
-    {
-    }
+    {}
 }
 
 bool MorvinSender::flush (int timeoutMs)

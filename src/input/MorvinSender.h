@@ -108,8 +108,8 @@ private:
     // it back rather than letting them overtake.
     std::array<Cell, capacity> cells;
     std::atomic<std::uint64_t> enqueuePosition { 0 }; // any thread
-    std::uint64_t dequeuePosition = 0;                 // message thread
-    bool sending = false;                              // message thread: no re-entry from an output
+    std::uint64_t dequeuePosition = 0; // message thread
+    bool sending = false; // message thread: no re-entry from an output
     MessageThreadPoller::TaskId pollerTask = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvinSender)

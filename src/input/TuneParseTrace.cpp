@@ -43,7 +43,8 @@ void TuneParseTrace::tempoLine (int value, TunePosition)
     // The tempo as the parameter will hold it: whole numbers within its range.
     if (Tracer::isListening())
     {
-        const double kept = juce::jlimit (tempo.getMinimum(), juce::jmax (tempo.getMinimum(), tempo.getMaximum()), (double) value);
+        const double kept =
+            juce::jlimit (tempo.getMinimum(), juce::jmax (tempo.getMinimum(), tempo.getMaximum()), (double) value);
         Tracer::trace ("\n--Interpretation tempo--\n");
         Tracer::trace (juce::String::formatted ("tempo %f", kept) + "\n");
     }

@@ -19,8 +19,7 @@ class KelSource;
     and repaints on their change messages, which arrive on the message thread
     although the engine sets the beat on the audio thread. Message thread.
 */
-class BeatDisplay : public juce::Component,
-                    public juce::ChangeListener
+class BeatDisplay : public juce::Component, public juce::ChangeListener
 {
 public:
     /** The engine is not used; the registry gives the three parameters. */

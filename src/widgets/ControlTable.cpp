@@ -77,8 +77,7 @@ std::unique_ptr<juce::Component> createControl (const ControlRow& row, KelParame
             meter->setName (row.name);
             return meter;
         }
-        case C::imageButton:
-            return std::make_unique<juce::ImageButton> (row.name);
+        case C::imageButton: return std::make_unique<juce::ImageButton> (row.name);
         case C::lamp:
         {
             auto lamp = std::make_unique<KelImageButton> (row.name);

@@ -14,17 +14,17 @@ struct ControlRow
 {
     enum Kind
     {
-        group,       // KelGroupComponent, outline and text in the colour
-        plainGroup,  // juce::GroupComponent, grey outline, azure text
-        textButton,  // KelTextButton, on colour; bound when a parameter is named
-        knob,        // KelSlider, rotary, fill colour, white outline
-        stepKnob,    // KelSlider with increment and decrement buttons
-        label,       // KelLabel; the colour, when given, is forced on its text
+        group, // KelGroupComponent, outline and text in the colour
+        plainGroup, // juce::GroupComponent, grey outline, azure text
+        textButton, // KelTextButton, on colour; bound when a parameter is named
+        knob, // KelSlider, rotary, fill colour, white outline
+        stepKnob, // KelSlider with increment and decrement buttons
+        label, // KelLabel; the colour, when given, is forced on its text
         presetLabel, // KelPresetLabel
-        levelMeter,  // LevelMeter of LEVEL_LEFT and LEVEL_RIGHT
+        levelMeter, // LevelMeter of LEVEL_LEFT and LEVEL_RIGHT
         imageButton, // juce::ImageButton; its page gives the pictures
-        lamp,        // KelImageButton showing a switch as a lamp
-        list         // KelComboBox, not editable, "" when nothing is chosen
+        lamp, // KelImageButton showing a switch as a lamp
+        list // KelComboBox, not editable, "" when nothing is chosen
     };
 
     const char* name;

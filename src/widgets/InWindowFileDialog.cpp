@@ -8,7 +8,7 @@ InWindowFileDialog::Result InWindowFileDialog::run (juce::Component& host, juce:
     JUCE_ASSERT_MESSAGE_THREAD
     juce::WildcardFileFilter filter (filePatterns, "*.*", description);
     const int flags = (saving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
-                    | juce::FileBrowserComponent::canSelectFiles;
+                      | juce::FileBrowserComponent::canSelectFiles;
     KelFileChooserDialogBox::Browser browser (flags, start, &filter);
     KelFileChooserDialogBox dialog (title, instructions, browser, saving, juce::Colours::black, defaultExtension);
 

@@ -24,7 +24,7 @@ struct InWindowFileDialog
     {
         bool accepted = false;
         juce::File selected; // as the browser has it
-        juce::File chosen;   // with the default extension
+        juce::File chosen; // with the default extension
     };
 
     /** Covers host, fading in over fadeInMs with the animator when one is

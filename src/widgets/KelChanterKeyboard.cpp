@@ -14,8 +14,7 @@ constexpr int sideMargin = 10, bodyRoom = 130, columnRise = 105, pairGap = 30, k
 constexpr int boxHeight = 40, belowKey = 43, aboveKey = 7;
 constexpr double keyShare = 0.9; // of a key's slot
 
-template <typename Kind>
-Kind* find (KelParameterManager* manager, const juce::String& name)
+template <typename Kind> Kind* find (KelParameterManager* manager, const juce::String& name)
 {
     if (manager == nullptr || name.isEmpty())
         return nullptr;
@@ -160,7 +159,8 @@ void KelChanterKeyboard::updateNoteButtons()
     auto* keysFrom = keyList();
     auto* played = playedList();
     // The two lists may differ in length for a moment while one is refilled.
-    const int n = keysFrom != nullptr && played != nullptr ? juce::jmin (keysFrom->getNumItems(), played->getNumItems()) : 0;
+    const int n =
+        keysFrom != nullptr && played != nullptr ? juce::jmin (keysFrom->getNumItems(), played->getNumItems()) : 0;
     geometry = Geometry::compute (getWidth(), getHeight(), n);
 
     KeyNotes notes;
@@ -169,7 +169,8 @@ void KelChanterKeyboard::updateNoteButtons()
     notes.chanterTonality = chanterTonality;
     for (int f = 0; f < n; ++f)
     {
-        auto* key = keys.add (std::make_unique<NoteChanterComponent> (this, f, played, manager, keysFrom->getItemId (f)));
+        auto* key =
+            keys.add (std::make_unique<NoteChanterComponent> (this, f, played, manager, keysFrom->getItemId (f)));
         addAndMakeVisible (key);
 
         notes.played = played->getItemNote (f);

@@ -24,8 +24,7 @@ class KelSource;
     MIDI chanter switch, a view change or a resize; the chosen key and the
     box's state survive rebuilds. Owned by its page. Message thread.
 */
-class KelChanterKeyboard : public juce::Component,
-                           public juce::ChangeListener
+class KelChanterKeyboard : public juce::Component, public juce::ChangeListener
 {
 public:
     KelChanterKeyboard (KelParameterManager* manager, const juce::String& inListName, const juce::String& outListName,

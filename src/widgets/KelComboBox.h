@@ -10,8 +10,7 @@ class KelParameterManager;
     two, and writing the player's choice back with the owner told. Hidden
     while the list is useless, disabled while it is not editable. Pages hear
     of a choice through the parameter: ComboBox listeners are never called. */
-class KelComboBox : public juce::ComboBox,
-                    public juce::ChangeListener
+class KelComboBox : public juce::ComboBox, public juce::ChangeListener
 {
 public:
     explicit KelComboBox (const juce::String& name);

@@ -18,12 +18,8 @@ juce::String t (const char* key)
 
 KelFileChooserDialogBox::ContentComponent::ContentComponent (const juce::String& title, const juce::String& desc,
                                                              juce::FileBrowserComponent& chooser)
-    : juce::Component (title),
-      browser (chooser),
-      okButton (chooser.getActionVerb(), "_ok"),
-      cancelButton ("_cancel", "_cancel"),
-      newFolderButton ("_new_folder", "_new_folder"),
-      instructions (desc)
+    : juce::Component (title), browser (chooser), okButton (chooser.getActionVerb(), "_ok"),
+      cancelButton ("_cancel", "_cancel"), newFolderButton ("_new_folder", "_new_folder"), instructions (desc)
 {
     for (auto* button : { &okButton, &cancelButton, &newFolderButton })
     {
@@ -79,12 +75,10 @@ void KelFileChooserDialogBox::Browser::getRoots (juce::StringArray& rootNames, j
 }
 
 KelFileChooserDialogBox::KelFileChooserDialogBox (const juce::String& title, const juce::String& instructions,
-                                                  juce::FileBrowserComponent& browser, bool warn,
-                                                  const juce::Colour&, const juce::String& extension)
-    : juce::Component (title),
-      content (std::make_unique<ContentComponent> (title, instructions, browser)),
-      warnAboutOverwriting (warn),
-      defaultExtension (extension.trimCharactersAtStart ("."))
+                                                  juce::FileBrowserComponent& browser, bool warn, const juce::Colour&,
+                                                  const juce::String& extension)
+    : juce::Component (title), content (std::make_unique<ContentComponent> (title, instructions, browser)),
+      warnAboutOverwriting (warn), defaultExtension (extension.trimCharactersAtStart ("."))
 {
     addAndMakeVisible (*content);
     for (auto* button : { &content->okButton, &content->cancelButton, &content->newFolderButton })
@@ -126,7 +120,8 @@ juce::File KelFileChooserDialogBox::getChosenFile() const
 
 juce::File KelFileChooserDialogBox::startLocation (const juce::String& storedPath, const juce::File& fallback)
 {
-    const auto home = fallback.isDirectory() ? fallback : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto home =
+        fallback.isDirectory() ? fallback : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     // juce::File asserts on a relative path.
     if (storedPath.isEmpty() || ! juce::File::isAbsolutePath (storedPath))
         return home;
@@ -208,13 +203,13 @@ void KelFileChooserDialogBox::createNewFolder()
     alert->addButton (t ("_create_folder"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton (t ("_cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
     alert->enterModalState (true,
-                            juce::ModalCallbackFunction::forComponent (createNewFolderCallback, this,
-                                                                       juce::Component::SafePointer<juce::AlertWindow> (alert)),
+                            juce::ModalCallbackFunction::forComponent (
+                                createNewFolderCallback, this, juce::Component::SafePointer<juce::AlertWindow> (alert)),
                             true);
 }
 
 void KelFileChooserDialogBox::createNewFolderCallback (int result, KelFileChooserDialogBox* dialog,
-                                                      juce::Component::SafePointer<juce::AlertWindow> alert)
+                                                       juce::Component::SafePointer<juce::AlertWindow> alert)
 {
     if (result != 0 && alert != nullptr && dialog != nullptr)
     {

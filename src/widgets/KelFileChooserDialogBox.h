@@ -18,9 +18,7 @@
     QuestionConfirmer and the failure to create a folder through
     WarningPresenter. Message thread only.
 */
-class KelFileChooserDialogBox : public juce::Component,
-                                public juce::Button::Listener,
-                                public juce::FileBrowserListener
+class KelFileChooserDialogBox : public juce::Component, public juce::Button::Listener, public juce::FileBrowserListener
 {
 public:
     static constexpr int panelWidth = 600, panelHeight = 430;

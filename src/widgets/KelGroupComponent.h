@@ -6,8 +6,7 @@
 
 /** A frame around controls; its caption follows the language, though the
     look-and-feel never draws it. */
-class KelGroupComponent : public juce::GroupComponent,
-                          public juce::ChangeListener
+class KelGroupComponent : public juce::GroupComponent, public juce::ChangeListener
 {
 public:
     KelGroupComponent (const juce::String& name, const juce::String& textKey);

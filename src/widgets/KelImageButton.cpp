@@ -8,11 +8,12 @@ KelImageButton::KelImageButton (const juce::String& name) : juce::ImageButton (n
 
 void KelImageButton::setImages (bool resizeNow, bool rescale, bool keepProportions, const juce::Image& normal,
                                 float normalImageOpacity, juce::Colour normalImageOverlay, const juce::Image& over,
-                                float overImageOpacity, juce::Colour overImageOverlay, const juce::Image& down, float downImageOpacity,
-                                juce::Colour downImageOverlay)
+                                float overImageOpacity, juce::Colour overImageOverlay, const juce::Image& down,
+                                float downImageOpacity, juce::Colour downImageOverlay)
 {
-    juce::ImageButton::setImages (resizeNow, rescale, keepProportions, normal, normalImageOpacity, normalImageOverlay, over,
-                                  overImageOpacity, overImageOverlay, down, downImageOpacity, downImageOverlay.brighter (1.3f), 0.0f);
+    juce::ImageButton::setImages (resizeNow, rescale, keepProportions, normal, normalImageOpacity, normalImageOverlay,
+                                  over, overImageOpacity, overImageOverlay, down, downImageOpacity,
+                                  downImageOverlay.brighter (1.3f), 0.0f);
 }
 
 void KelImageButton::setLampImages()

@@ -9,8 +9,7 @@ class KelParameterManager;
 /** A picture button showing a switch (a lamp, for one): on while the switch
     is on; a click flips it. Hidden while the switch is useless, disabled
     while it is not editable. */
-class KelImageButton : public juce::ImageButton,
-                       public juce::ChangeListener
+class KelImageButton : public juce::ImageButton, public juce::ChangeListener
 {
 public:
     explicit KelImageButton (const juce::String& name);

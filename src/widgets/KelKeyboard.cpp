@@ -13,9 +13,10 @@ KelNoteEnumParameter* findNoteList (KelParameterManager* manager, const juce::St
 }
 } // namespace
 
-KelKeyboard::KelKeyboard (KelParameterManager* registry, const juce::String& listName, const juce::String& secondListName)
-    : list (findNoteList (registry, listName)), secondList (findNoteList (registry, secondListName)), manager (registry),
-      hasSecondList (secondList != nullptr)
+KelKeyboard::KelKeyboard (KelParameterManager* registry, const juce::String& listName,
+                          const juce::String& secondListName)
+    : list (findNoteList (registry, listName)), secondList (findNoteList (registry, secondListName)),
+      manager (registry), hasSecondList (secondList != nullptr)
 {
     if (list != nullptr)
         list->addChangeListener (this);

@@ -15,8 +15,7 @@ class KelParameterManager;
 
     Owned by its page. Message thread.
 */
-class KelKeyboard : public juce::Component,
-                    public juce::ChangeListener
+class KelKeyboard : public juce::Component, public juce::ChangeListener
 {
 public:
     /** Looks both lists up by exact name; an empty second name means none. */

@@ -9,8 +9,7 @@ namespace
 constexpr juce::uint32 titleColour = 0xff8a817a;
 } // namespace
 
-KelLabel::KelLabel (const juce::String& name, const juce::String& key)
-    : juce::Label (name, {}), textKey (key)
+KelLabel::KelLabel (const juce::String& name, const juce::String& key) : juce::Label (name, {}), textKey (key)
 {
     juce::Label::setText (Translation::translate (textKey), juce::dontSendNotification);
     if (name.contains ("Title"))

@@ -8,8 +8,7 @@ class KelParameterManager;
 
 /** A caption, or the value of a parameter, that follows its parameter and
     the language. Its look comes from the look-and-feel by its name. */
-class KelLabel : public juce::Label,
-                 public juce::ChangeListener
+class KelLabel : public juce::Label, public juce::ChangeListener
 {
 public:
     /** The LCD face's text colour. */

@@ -36,30 +36,24 @@ juce::Typeface::Ptr createFace (const char* data, int size)
 } // namespace
 
 KelLookAndFeel::KelLookAndFeel()
-    : menuNormal (KEL_PICTURE (BOUTON_MENU_NORMAL_96X31)),
-      menuSelected (KEL_PICTURE (BOUTON_MENU_SELECTIONNE_96X31)),
+    : menuNormal (KEL_PICTURE (BOUTON_MENU_NORMAL_96X31)), menuSelected (KEL_PICTURE (BOUTON_MENU_SELECTIONNE_96X31)),
       levelNormal (KEL_PICTURE (BOUTON_niveau_02_NORMAL_109X31)),
-      levelSelected (KEL_PICTURE (BOUTON_niveau_02_SELECTIONNE_109X31)),
-      onBlue (KEL_PICTURE (BOUTON_ON_BLEU_109X31)),
-      onRed (KEL_PICTURE (BOUTON_ON_ROUGE_96X31)),
-      lcdScreen (KEL_PICTURE (PETIT_ECRAN_01_102X28)),
-      knobBlue (KEL_PICTURE (BOUTON_ROTATIF_BLEU_62X62HALO)),
-      knobGreen (KEL_PICTURE (BOUTON_ROTATIF_VERT_55X55HALO)),
-      knobOrange (KEL_PICTURE (BOUTON_ROTATIF_ORANGE_55X55HALO)),
-      knobPedals (KEL_PICTURE (BOUTON_ROTATIF_PEDALES)),
-      pointer (KEL_PICTURE (CURSEUROMBRE)),
-      tabOff (KEL_PICTURE (BOUTON_TONALITE_DESACTIVE)),
-      tabOn (KEL_PICTURE (BOUTON_TONALITE_ACTIVE)),
-      contact (KEL_PICTURE (PICTO_CONTACT)),
-      contactTouch (KEL_PICTURE (PICTO_CONTACT_TOUCH)),
-      facebook (KEL_PICTURE (PICTO_FACEBOOK)),
-      facebookTouch (KEL_PICTURE (PICTO_FACEBOOK_TOUCH)),
-      manual (KEL_PICTURE (PICTO_MANUEL)),
+      levelSelected (KEL_PICTURE (BOUTON_niveau_02_SELECTIONNE_109X31)), onBlue (KEL_PICTURE (BOUTON_ON_BLEU_109X31)),
+      onRed (KEL_PICTURE (BOUTON_ON_ROUGE_96X31)), lcdScreen (KEL_PICTURE (PETIT_ECRAN_01_102X28)),
+      knobBlue (KEL_PICTURE (BOUTON_ROTATIF_BLEU_62X62HALO)), knobGreen (KEL_PICTURE (BOUTON_ROTATIF_VERT_55X55HALO)),
+      knobOrange (KEL_PICTURE (BOUTON_ROTATIF_ORANGE_55X55HALO)), knobPedals (KEL_PICTURE (BOUTON_ROTATIF_PEDALES)),
+      pointer (KEL_PICTURE (CURSEUROMBRE)), tabOff (KEL_PICTURE (BOUTON_TONALITE_DESACTIVE)),
+      tabOn (KEL_PICTURE (BOUTON_TONALITE_ACTIVE)), contact (KEL_PICTURE (PICTO_CONTACT)),
+      contactTouch (KEL_PICTURE (PICTO_CONTACT_TOUCH)), facebook (KEL_PICTURE (PICTO_FACEBOOK)),
+      facebookTouch (KEL_PICTURE (PICTO_FACEBOOK_TOUCH)), manual (KEL_PICTURE (PICTO_MANUEL)),
       manualTouch (KEL_PICTURE (PICTO_MANUEL_TOUCH)),
-      typefaceDefault (createFace (KelResources::cuprumlatin400normal_woff, KelResources::cuprumlatin400normal_woffSize)),
+      typefaceDefault (
+          createFace (KelResources::cuprumlatin400normal_woff, KelResources::cuprumlatin400normal_woffSize)),
       typefaceLcd (createFace (KelResources::vt323latin400normal_woff, KelResources::vt323latin400normal_woffSize)),
-      typefaceTitle (createFace (KelResources::voltairelatin400normal_woff, KelResources::voltairelatin400normal_woffSize)),
-      typefaceBold (createFace (KelResources::robotoslablatin700normal_woff, KelResources::robotoslablatin700normal_woffSize)),
+      typefaceTitle (
+          createFace (KelResources::voltairelatin400normal_woff, KelResources::voltairelatin400normal_woffSize)),
+      typefaceBold (
+          createFace (KelResources::robotoslablatin700normal_woff, KelResources::robotoslablatin700normal_woffSize)),
       typefaceDisplay (createFace (KelResources::BebasNeueRegular_otf, KelResources::BebasNeueRegular_otfSize))
 {
     const std::pair<int, juce::uint32> palette[] = {
@@ -84,14 +78,13 @@ juce::Font KelLookAndFeel::getFontByNumber (int number, float height, int /*styl
 {
     jassert (singleton != nullptr);
 
-    auto face = [number]
-    {
+    auto face = [number] {
         switch (number)
         {
-            case 1:  return singleton->typefaceTitle;
-            case 3:  return singleton->typefaceLcd;
-            case 4:  return singleton->typefaceBold;
-            case 5:  return singleton->typefaceDisplay;
+            case 1: return singleton->typefaceTitle;
+            case 3: return singleton->typefaceLcd;
+            case 4: return singleton->typefaceBold;
+            case 5: return singleton->typefaceDisplay;
             default: return singleton->typefaceDefault;
         }
     }();
@@ -110,7 +103,8 @@ juce::Typeface::Ptr KelLookAndFeel::getTypefaceForFont (const juce::Font& font)
 int KelLookAndFeel::getDefaultScrollbarWidth()
 {
     auto* touch = dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"));
-    return touch != nullptr && touch->getValue() ? touchScrollbarWidth : juce::LookAndFeel_V2::getDefaultScrollbarWidth();
+    return touch != nullptr && touch->getValue() ? touchScrollbarWidth
+                                                 : juce::LookAndFeel_V2::getDefaultScrollbarWidth();
 }
 
 void KelLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h, bool ticked,
@@ -121,7 +115,9 @@ void KelLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, 
     const auto colour = (ticked ? juce::Colours::greenyellow : juce::Colours::red)
                             .withMultipliedAlpha (isEnabled ? 1.0f : 0.5f)
                             .withMultipliedSaturation (1.3f)
-                            .contrasting (isButtonDown ? 0.2f : isMouseOverButton ? 0.1f : 0.0f);
+                            .contrasting (isButtonDown        ? 0.2f
+                                          : isMouseOverButton ? 0.1f
+                                                              : 0.0f);
     const float outline = ! isEnabled ? 0.3f : (isMouseOverButton || isButtonDown) ? 1.1f : 0.5f;
     drawGlassSphere (g, x, y + (h - diameter) * 0.5f, diameter, colour, outline);
 }
@@ -131,12 +127,13 @@ juce::AlertWindow* KelLookAndFeel::createAlertWindow (const juce::String& title,
                                                       const juce::String& button3, juce::MessageBoxIconType iconType,
                                                       int numButtons, juce::Component* associatedComponent)
 {
-    auto* window = juce::LookAndFeel_V2::createAlertWindow (Translation::translate (title), Translation::translate (message),
-                                                           button1, button2, button3, iconType, numButtons,
-                                                           associatedComponent);
+    auto* window =
+        juce::LookAndFeel_V2::createAlertWindow (Translation::translate (title), Translation::translate (message),
+                                                 button1, button2, button3, iconType, numButtons, associatedComponent);
     // On the window, so a box opened over another leaves the first its colour.
     window->setColour (juce::AlertWindow::backgroundColourId,
-                       juce::Colour (iconType == juce::MessageBoxIconType::InfoIcon ? KelColours::dialogBody : KelColours::warningBackground));
+                       juce::Colour (iconType == juce::MessageBoxIconType::InfoIcon ? KelColours::dialogBody
+                                                                                    : KelColours::warningBackground));
     return window;
 }
 
@@ -194,8 +191,10 @@ void KelLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, boo
 
     const auto bx = (float) buttonX, by = (float) buttonY, bw = (float) buttonW, bh = (float) buttonH;
     juce::Path arrows;
-    arrows.addTriangle (bx + 0.5f * bw, by + 0.25f * bh, bx + 0.6f * bw, by + 0.45f * bh, bx + 0.4f * bw, by + 0.45f * bh);
-    arrows.addTriangle (bx + 0.5f * bw, by + 0.75f * bh, bx + 0.6f * bw, by + 0.55f * bh, bx + 0.4f * bw, by + 0.55f * bh);
+    arrows.addTriangle (bx + 0.5f * bw, by + 0.25f * bh, bx + 0.6f * bw, by + 0.45f * bh, bx + 0.4f * bw,
+                        by + 0.45f * bh);
+    arrows.addTriangle (bx + 0.5f * bw, by + 0.75f * bh, bx + 0.6f * bw, by + 0.55f * bh, bx + 0.4f * bw,
+                        by + 0.55f * bh);
     g.setColour (juce::Colours::black);
     g.fillPath (arrows);
 }
@@ -231,9 +230,9 @@ void KelLookAndFeel::drawShadowLabel (juce::Graphics& g, const juce::String& tex
         g.drawFittedText (text, area.translated (2, 2), justification, 2, 0.0f);
 }
 
-void KelLookAndFeel::drawVerticalFittedText (juce::Graphics& g, const juce::String& text, const juce::Rectangle<int>& area,
-                                             juce::Justification justification, int maximumLines,
-                                             float minimumHorizontalScale)
+void KelLookAndFeel::drawVerticalFittedText (juce::Graphics& g, const juce::String& text,
+                                             const juce::Rectangle<int>& area, juce::Justification justification,
+                                             int maximumLines, float minimumHorizontalScale)
 {
     const auto r = area.toFloat().transformedBy (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi));
     if (text.isEmpty() || r.getWidth() <= 0 || r.getHeight() <= 0)
@@ -288,13 +287,23 @@ void KelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         using F = StyleKeys::LabelFill;
         switch (style.fill)
         {
-            case F::deg4: g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::redFillTop), 0, 0, juce::Colour (KelColours::redFillBottom), 0, ah, false)); break;
-            case F::deg3: g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::oliveFillTop), 0, 0, juce::Colour (KelColours::oliveFillBottom), 0, ah, false)); break;
-            case F::deg2:
-                g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::tealFillCentre), (float) (area.getWidth() / 2), 0,
-                                                         juce::Colour (KelColours::tealFillEdge), (float) area.getWidth(), ah, true));
+            case F::deg4:
+                g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::redFillTop), 0, 0,
+                                                         juce::Colour (KelColours::redFillBottom), 0, ah, false));
                 break;
-            case F::deg: g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::greyFillTop), 0, 0, juce::Colour (KelColours::greyFillBottom), 0, ah, false)); break;
+            case F::deg3:
+                g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::oliveFillTop), 0, 0,
+                                                         juce::Colour (KelColours::oliveFillBottom), 0, ah, false));
+                break;
+            case F::deg2:
+                g.setGradientFill (
+                    juce::ColourGradient (juce::Colour (KelColours::tealFillCentre), (float) (area.getWidth() / 2), 0,
+                                          juce::Colour (KelColours::tealFillEdge), (float) area.getWidth(), ah, true));
+                break;
+            case F::deg:
+                g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::greyFillTop), 0, 0,
+                                                         juce::Colour (KelColours::greyFillBottom), 0, ah, false));
+                break;
             case F::blue: g.setColour (juce::Colour (KelColours::lcdCyan)); break;
             case F::own: g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha)); break;
         }
@@ -315,7 +324,8 @@ void KelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
     if (style.framed && text.isNotEmpty())
     {
-        g.setColour (label.getName().contains ("_blue") ? juce::Colour (KelColours::lcdCyan) : label.findColour (juce::Label::textColourId));
+        g.setColour (label.getName().contains ("_blue") ? juce::Colour (KelColours::lcdCyan)
+                                                        : label.findColour (juce::Label::textColourId));
         g.drawRoundedRectangle (label.getLocalBounds().toFloat(), 5.0f, 2.0f);
     }
     else
@@ -334,9 +344,9 @@ juce::Font KelLookAndFeel::fitFont (const juce::String& text, const juce::Font& 
     if (whole.isEmpty() || area.isEmpty())
         return font;
 
-    const auto scale = minimumHorizontalScale > 0.0f ? minimumHorizontalScale : juce::Font::getDefaultMinimumHorizontalScaleFactor();
-    const auto fits = [&] (const juce::Font& f)
-    {
+    const auto scale =
+        minimumHorizontalScale > 0.0f ? minimumHorizontalScale : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const auto fits = [&] (const juce::Font& f) {
         if (f.getStringWidthFloat (text.trim()) * scale < (float) area.getWidth())
             return true;
         // Only between words may a text take another line.
@@ -384,7 +394,7 @@ juce::Font KelLookAndFeel::getFittedLabelFont (juce::Label& label)
 }
 
 juce::Rectangle<int> KelLookAndFeel::getTextButtonTextArea (juce::TextButton& button, const juce::Font& font,
-                                                           int* widthBeforeIcon)
+                                                            int* widthBeforeIcon)
 {
     const int w = button.getWidth(), h = button.getHeight();
     int yIndent = h * 4 / 19;
@@ -414,8 +424,9 @@ juce::Font KelLookAndFeel::getFittedTextButtonFont (juce::TextButton& button)
     return fitFont (button.getButtonText(), font, getTextButtonTextArea (button, font), buttonTextLines, 0.0f);
 }
 
-void KelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
-                                           bool isMouseOverButton, bool isButtonDown)
+void KelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                           const juce::Colour& backgroundColour, bool isMouseOverButton,
+                                           bool isButtonDown)
 {
     const auto name = button.getName();
     const int w = button.getWidth(), h = button.getHeight();
@@ -427,7 +438,9 @@ void KelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
         case B::caf:
         {
             const auto bounds = juce::Rectangle<float> (0, 0, (float) w, (float) h);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::pillTop), 0, 0, juce::Colour (KelColours::pillBottom), (float) w, (float) h, false));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::pillTop), 0, 0,
+                                                     juce::Colour (KelColours::pillBottom), (float) w, (float) h,
+                                                     false));
             g.fillRoundedRectangle (bounds, 10.0f);
             g.setColour (juce::Colour (KelColours::pillOutline));
             g.drawRoundedRectangle (bounds, 10.0f, 0.5f);
@@ -450,9 +463,7 @@ void KelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
         case B::standard:
             juce::LookAndFeel_V2::drawButtonBackground (g, button, backgroundColour, isMouseOverButton, isButtonDown);
             break;
-        case B::tab:
-            drawThreeSlices (g, on ? tabOn : tabOff, w, h, 7);
-            break;
+        case B::tab: drawThreeSlices (g, on ? tabOn : tabOff, w, h, 7); break;
         case B::menu:
             if (on)
             {
@@ -469,7 +480,11 @@ void KelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
         {
             using L = StyleKeys::LevelPicture;
             const auto level = StyleKeys::levelPicture (name, on, isButtonDown);
-            drawThreeSlices (g, level == L::pressed ? levelSelected : level == L::redOn ? onRed : level == L::blueOn ? onBlue : levelNormal,
+            drawThreeSlices (g,
+                             level == L::pressed  ? levelSelected
+                             : level == L::redOn  ? onRed
+                             : level == L::blueOn ? onBlue
+                                                  : levelNormal,
                              w, h, 7);
             break;
         }
@@ -505,7 +520,9 @@ void KelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button
     if (name.contains ("caf_"))
         g.setColour (isButtonDown ? juce::Colour (KelColours::pillTextDown) : juce::Colour (KelColours::titleText));
     else
-        g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+        g.setColour (button
+                         .findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                              : juce::TextButton::textColourOffId)
                          .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     if (widthBefore > 0)
@@ -528,7 +545,8 @@ void KelLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int w, int h,
     {
         case G::st1:
         case G::st12:
-            g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::groupShadeTop), 0, 0, juce::Colour (KelColours::groupShadeBottom), 0, fh, false));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::groupShadeTop), 0, 0,
+                                                     juce::Colour (KelColours::groupShadeBottom), 0, fh, false));
             g.fillRect (0, 0, w, h);
             if (style == G::st12)
             {
@@ -556,7 +574,8 @@ void KelLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& 
     juce::LookAndFeel_V2::drawTabButton (button, g, isMouseOver, isMouseDown);
 }
 
-void KelLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown)
+void KelLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver,
+                                        bool isMouseDown)
 {
     const auto area = button.getTextArea().toFloat();
     auto length = area.getWidth(), depth = area.getHeight();
@@ -573,8 +592,12 @@ void KelLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphi
     juce::AffineTransform t;
     switch (button.getTabbedButtonBar().getOrientation())
     {
-        case juce::TabbedButtonBar::TabsAtLeft: t = t.rotated (-juce::MathConstants<float>::halfPi).translated (area.getX(), area.getBottom()); break;
-        case juce::TabbedButtonBar::TabsAtRight: t = t.rotated (juce::MathConstants<float>::halfPi).translated (area.getRight(), area.getY()); break;
+        case juce::TabbedButtonBar::TabsAtLeft:
+            t = t.rotated (-juce::MathConstants<float>::halfPi).translated (area.getX(), area.getBottom());
+            break;
+        case juce::TabbedButtonBar::TabsAtRight:
+            t = t.rotated (juce::MathConstants<float>::halfPi).translated (area.getRight(), area.getY());
+            break;
         case juce::TabbedButtonBar::TabsAtTop:
         case juce::TabbedButtonBar::TabsAtBottom: t = t.translated (area.getX(), area.getY()); break;
     }
@@ -582,7 +605,8 @@ void KelLookAndFeel::drawTabButtonText (juce::TabBarButton& button, juce::Graphi
     juce::Colour colour;
     if (button.isFrontTab())
         colour = juce::Colour (KelColours::frontTabText);
-    else if (button.isColourSpecified (juce::TabbedButtonBar::tabTextColourId) || isColourSpecified (juce::TabbedButtonBar::tabTextColourId))
+    else if (button.isColourSpecified (juce::TabbedButtonBar::tabTextColourId)
+             || isColourSpecified (juce::TabbedButtonBar::tabTextColourId))
         colour = button.findColour (juce::TabbedButtonBar::tabTextColourId);
     else
         colour = button.getTabBackgroundColour().contrasting (1.0f);
@@ -617,9 +641,10 @@ void KelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
         g.drawImage (*face, (int) (cx - radius), (int) (cy - radius), 2 * r, 2 * r, style.sourceOffset.x,
                      style.sourceOffset.y, face->getWidth(), face->getHeight());
     else
-        drawGlassSphere (g, cx - 0.5f * radius, cy - 0.5f * radius, radius,
-                         juce::Colours::darkgrey.withAlpha (slider.isEnabled() && slider.isMouseOverOrDragging() ? 1.0f : 0.7f),
-                         1.0f);
+        drawGlassSphere (
+            g, cx - 0.5f * radius, cy - 0.5f * radius, radius,
+            juce::Colours::darkgrey.withAlpha (slider.isEnabled() && slider.isMouseOverOrDragging() ? 1.0f : 0.7f),
+            1.0f);
 
     const float angle = startAngle + position * (endAngle - startAngle);
     const float thickness = juce::jmax (radius / 30.0f, 1.0f);
@@ -637,8 +662,14 @@ void KelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
         {
             case KnobFace::Tick::unlit: paint (style.unlit); break;
             case KnobFace::Tick::lit: paint (style.lit); break;
-            case KnobFace::Tick::litThenUnlit: paint (style.lit); paint (style.unlit); break;
-            case KnobFace::Tick::unlitThenLit: paint (style.unlit); paint (style.lit); break;
+            case KnobFace::Tick::litThenUnlit:
+                paint (style.lit);
+                paint (style.unlit);
+                break;
+            case KnobFace::Tick::unlitThenLit:
+                paint (style.unlit);
+                paint (style.lit);
+                break;
         }
     }
 
@@ -646,8 +677,7 @@ void KelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     g.setColour (juce::Colours::white);
     const float s = 0.8f * radius / (float) pointer.getWidth();
     const float px = (float) pointer.getWidth() * s * 0.125f, py = ((float) pointer.getHeight() * s - 1.0f) * 0.5f;
-    g.drawImageTransformed (pointer, juce::AffineTransform::scale (s)
-                                         .rotated (angle - 1.570795f, px, py)
-                                         .translated (-px, -py)
-                                         .translated (cx, cy));
+    g.drawImageTransformed (
+        pointer,
+        juce::AffineTransform::scale (s).rotated (angle - 1.570795f, px, py).translated (-px, -py).translated (cx, cy));
 }

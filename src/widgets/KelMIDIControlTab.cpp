@@ -81,7 +81,8 @@ void KelMIDIControlTab::paintListBoxItem (int row, juce::Graphics& g, int width,
     const bool enabled = isEnabled (items[row]);
     const int tickX = height;
     const float t = tickShare * (float) height;
-    getLookAndFeel().drawTickBox (g, *this, (float) tickX - t, ((float) height - t) / 2.0f, t, t, enabled, true, true, false);
+    getLookAndFeel().drawTickBox (g, *this, (float) tickX - t, ((float) height - t) / 2.0f, t, t, enabled, true, true,
+                                  false);
 
     g.setFont (textShare * (float) height);
     g.setColour (findColour (juce::ListBox::textColourId, true).withAlpha (enabled ? 1.0f : disabledAlpha));

@@ -11,8 +11,7 @@
     Inputs and their state come from the device manager only; nothing is
     stored here but the names shown. Owned by its page. Message thread.
 */
-class KelMIDIControlTab : public juce::ListBox,
-                          public juce::ListBoxModel
+class KelMIDIControlTab : public juce::ListBox, public juce::ListBoxModel
 {
 public:
     KelMIDIControlTab();

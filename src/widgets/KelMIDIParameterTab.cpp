@@ -96,7 +96,8 @@ juce::String KelMIDIParameterTab::getCellText (int row, int columnId)
         case numberColumn:
             if (unbound)
                 return {};
-            return d->isMidiCC() ? "CC " + juce::String (d->getMidiCCValue()) : NotationManager::getNoteName (d->getMidiCCValue());
+            return d->isMidiCC() ? "CC " + juce::String (d->getMidiCCValue())
+                                 : NotationManager::getNoteName (d->getMidiCCValue());
         case invertedColumn: return d->isInverted() ? Translation::translate ("_yes") : juce::String();
         case switchTypeColumn:
             if (unbound || d->isContinuous())

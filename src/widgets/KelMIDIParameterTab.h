@@ -21,9 +21,7 @@ class KelParameterManager;
     cells follow a change of language, and note names a change of notation.
     Owned by its page. Message thread.
 */
-class KelMIDIParameterTab : public juce::Component,
-                            public juce::TableListBoxModel,
-                            public juce::ChangeListener
+class KelMIDIParameterTab : public juce::Component, public juce::TableListBoxModel, public juce::ChangeListener
 {
 public:
     explicit KelMIDIParameterTab (KelParameterManager* manager);

@@ -18,7 +18,8 @@ juce::Path makeTick()
 }
 } // namespace
 
-KelParameterTab::KelParameterTab (KelParameterManager* registry, KelParameterTabListener* tabListener, bool deferredMode)
+KelParameterTab::KelParameterTab (KelParameterManager* registry, KelParameterTabListener* tabListener,
+                                  bool deferredMode)
     : manager (registry), listener (tabListener), deferred (deferredMode)
 {
     // Set up before binding, so the version taken at binding stands and the

@@ -31,9 +31,7 @@ protected:
     A refill of the list (a new version) clears the row selection, so in
     immediate mode it also clears the list's selection. Message thread only.
 */
-class KelParameterTab : public juce::Component,
-                        public juce::ListBoxModel,
-                        public juce::ChangeListener
+class KelParameterTab : public juce::Component, public juce::ListBoxModel, public juce::ChangeListener
 {
 public:
     /** Immediate mode over the list of that exact name. */

@@ -4,7 +4,8 @@
 #include "app/KelParameterManager.h"
 #include "app/NotationManager.h"
 
-KelPianoComponent::KelPianoComponent (juce::MidiKeyboardState& keyboardState, juce::MidiKeyboardComponent::Orientation keyboardOrientation, bool)
+KelPianoComponent::KelPianoComponent (juce::MidiKeyboardState& keyboardState,
+                                      juce::MidiKeyboardComponent::Orientation keyboardOrientation, bool)
     : juce::MidiKeyboardComponent (keyboardState, keyboardOrientation)
 {
     setMidiChannel (channel);
@@ -27,7 +28,11 @@ bool KelPianoComponent::isBlackKey (int note) noexcept
 {
     switch (((note % 12) + 12) % 12)
     {
-        case 1: case 3: case 6: case 8: case 10: return true;
+        case 1:
+        case 3:
+        case 6:
+        case 8:
+        case 10: return true;
         default: return false;
     }
 }

@@ -16,8 +16,7 @@ class KelParameterManager;
     An empty list keeps the range it had; before any, the octave C3 to C4.
     Owned by its page. Message thread (the keyboard state is thread-safe).
 */
-class KelPianoComponent : public juce::MidiKeyboardComponent,
-                          public juce::ChangeListener
+class KelPianoComponent : public juce::MidiKeyboardComponent, public juce::ChangeListener
 {
 public:
     /** The third argument is not used. */

@@ -11,9 +11,9 @@ namespace
 constexpr juce::uint32 modifiedColour = 0xdcffae27;
 } // namespace
 
-KelPresetLabel::KelPresetLabel (KelParameterManager* manager, const juce::String& labelName, const juce::String& labelKey)
-    : KelLabel (labelName, labelKey),
-      screenImage (KEL_IMAGE (ECRAN))
+KelPresetLabel::KelPresetLabel (KelParameterManager* manager, const juce::String& labelName,
+                                const juce::String& labelKey)
+    : KelLabel (labelName, labelKey), screenImage (KEL_IMAGE (ECRAN))
 {
     if (manager != nullptr)
         presetModified = manager->findParameterAs<KelBoolParameter> ("PRESET_MODIFIED");
@@ -30,7 +30,8 @@ KelPresetLabel::~KelPresetLabel()
 void KelPresetLabel::updateColour()
 {
     const auto* modified = dynamic_cast<KelBoolParameter*> (presetModified);
-    forceColour (juce::Label::textColourId, juce::Colour (modified != nullptr && modified->getValue() ? modifiedColour : lcdCyan));
+    forceColour (juce::Label::textColourId,
+                 juce::Colour (modified != nullptr && modified->getValue() ? modifiedColour : lcdCyan));
 }
 
 void KelPresetLabel::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -19,8 +19,7 @@ juce::Point<float> onEllipse (float cx, float cy, float rx, float ry, float angl
 }
 } // namespace
 
-KelSlider::KelSlider (const juce::String& name)
-    : juce::Slider (name)
+KelSlider::KelSlider (const juce::String& name) : juce::Slider (name)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
@@ -46,7 +45,7 @@ void KelSlider::setParameterName (const juce::String& name, KelParameterManager*
     if (name.isEmpty())
         return;
 
-    if (!binding.bind (name, manager))
+    if (! binding.bind (name, manager))
         return;
 
     initFromParameter();
@@ -109,17 +108,17 @@ void KelSlider::changeListenerCallback (juce::ChangeBroadcaster* source)
         setValue (p->getMmiValue(), juce::sendNotificationAsync);
     }
 
-    if (!pressed)
+    if (! pressed)
         showParameterValue();
 }
 
 void KelSlider::valueChanged()
 {
-    if (updatingFromParameter || !binding.isBound())
+    if (updatingFromParameter || ! binding.isBound())
         return;
 
     // Wheel or buttons on a setting that cannot change: show it as it is.
-    if (!canEdit())
+    if (! canEdit())
     {
         showParameterValue();
         return;
@@ -131,7 +130,7 @@ void KelSlider::valueChanged()
 void KelSlider::enablementChanged()
 {
     juce::Slider::enablementChanged();
-    if (isEnabled() || !pressSource.has_value())
+    if (isEnabled() || ! pressSource.has_value())
         return;
 
     // The fingers still down act no more; their releases only finish the press.
@@ -145,7 +144,7 @@ void KelSlider::enablementChanged()
 //==============================================================================
 void KelSlider::mouseDown (const juce::MouseEvent& e)
 {
-    if (pressCount++ > 0 || !canEdit())
+    if (pressCount++ > 0 || ! canEdit())
         return;
 
     pressSource = e.source;
@@ -168,10 +167,10 @@ void KelSlider::mouseDown (const juce::MouseEvent& e)
 
 void KelSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!pressSource.has_value() || e.source != *pressSource || !canEdit())
+    if (! pressSource.has_value() || e.source != *pressSource || ! canEdit())
         return;
 
-    if (!isTouchStyle())
+    if (! isTouchStyle())
     {
         juce::Slider::mouseDrag (e);
         numeric()->setMmiValue (getValue(), false);
@@ -179,7 +178,7 @@ void KelSlider::mouseDrag (const juce::MouseEvent& e)
     }
 
     const auto d = e.getOffsetFromDragStart();
-    const int distance = (int)std::sqrt ((double)(d.x * d.x + d.y * d.y));
+    const int distance = (int) std::sqrt ((double) (d.x * d.x + d.y * d.y));
     if (distance >= axisDistance && dragAxis == undecided)
     {
         stopTimer();
@@ -194,12 +193,12 @@ void KelSlider::mouseDrag (const juce::MouseEvent& e)
     const double lo = getMinimum(), hi = getMaximum();
     double v;
     if (dragAxis == horizontal)
-        v = valueAtPress + (e.position.x - (float)dragAnchor.x) / unitsPerRange * (hi - lo);
+        v = valueAtPress + (e.position.x - (float) dragAnchor.x) / unitsPerRange * (hi - lo);
     else
     {
         const double micro = numeric()->getMicroFactor();
         v = valueAtPress
-            + ((float)dragAnchor.y - e.position.y) / unitsPerRange / (micro > 0.0 ? micro : 1.0) * (hi - lo);
+            + ((float) dragAnchor.y - e.position.y) / unitsPerRange / (micro > 0.0 ? micro : 1.0) * (hi - lo);
     }
 
     setParameterValue (juce::jlimit (lo, hi, v));
@@ -219,7 +218,7 @@ void KelSlider::mouseUp (const juce::MouseEvent& e)
 
 void KelSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (!canEdit() || (pressSource.has_value() && e.source != *pressSource))
+    if (! canEdit() || (pressSource.has_value() && e.source != *pressSource))
         return;
 
     stopTimer();
@@ -247,7 +246,7 @@ void KelSlider::endPress()
 {
     // Whatever the parameter's flags did since the press: a knob left
     // enlarged would cover its neighbours and stop following its parameter.
-    if (!enlarged)
+    if (! enlarged)
         return;
 
     stopTimer();
@@ -262,10 +261,11 @@ void KelSlider::makeSectors()
 {
     using juce::MathConstants;
     const int cx = getWidth() / 2, cy = getHeight() / 2;
-    const float x = (float)cx, y = (float)cy;
+    const float x = (float) cx, y = (float) cy;
     constexpr float q = MathConstants<float>::pi / 4.0f;
-    const std::pair<float, float> spans[]
-        = { { q, 3 * q }, { -3 * q, -q }, { -q, q }, { 3 * q, 5 * q } }; // right, left, top, bottom
+    const std::pair<float, float> spans[] = {
+        { q, 3 * q }, { -3 * q, -q }, { -q, q }, { 3 * q, 5 * q }
+    }; // right, left, top, bottom
 
     for (size_t i = 0; i < sectors.size(); ++i)
     {
@@ -284,7 +284,7 @@ void KelSlider::paint (juce::Graphics& g)
 {
     juce::Slider::paint (g);
     auto* p = binding.get();
-    if (!isTouchStyle() || !pressed || p == nullptr)
+    if (! isTouchStyle() || ! pressed || p == nullptr)
         return;
 
     const int w = getWidth(), h = getHeight();
@@ -292,10 +292,9 @@ void KelSlider::paint (juce::Graphics& g)
 
     g.setColour (
         (dragAxis == undecided ? juce::Colour (255, 0, 0) : juce::Colour (0, 255, 0)).withAlpha (overlayAlpha));
-    const auto drawSector = [&] (Sector s)
-    {
-        g.strokePath (sectors[(size_t)s], juce::PathStrokeType (sectorOutline));
-        g.fillPath (sectors[(size_t)s]);
+    const auto drawSector = [&] (Sector s) {
+        g.strokePath (sectors[(size_t) s], juce::PathStrokeType (sectorOutline));
+        g.fillPath (sectors[(size_t) s]);
     };
     if (across)
     {
@@ -326,7 +325,7 @@ void KelSlider::paint (juce::Graphics& g)
     const int tw = font.getStringWidth (text);
     g.setFont (font);
     g.setColour (juce::Colours::black);
-    g.fillRect ((w - tw) / 2, 0, tw, (int)valueTextHeight);
+    g.fillRect ((w - tw) / 2, 0, tw, (int) valueTextHeight);
     g.setColour (juce::Colours::white);
     g.drawText (text, 0, 0, w, 30, juce::Justification::centredTop);
 }

@@ -7,8 +7,7 @@
 /** Tabs whose names are translation keys, re-translated when the language
     changes. Keys pair with tabs by position: only the last tabs may be
     removed. */
-class KelTabGroup : public juce::TabbedComponent,
-                    public juce::ChangeListener
+class KelTabGroup : public juce::TabbedComponent, public juce::ChangeListener
 {
 public:
     explicit KelTabGroup (juce::TabbedButtonBar::Orientation orientation);

@@ -9,8 +9,7 @@ class KelParameterManager;
 /** A button showing a switch: its caption, on while the switch is on; a
     click flips the switch. Hidden while the switch is useless, disabled
     while it is not editable. Its look comes from the look-and-feel by name. */
-class KelTextButton : public juce::TextButton,
-                      public juce::ChangeListener
+class KelTextButton : public juce::TextButton, public juce::ChangeListener
 {
 public:
     KelTextButton (const juce::String& name, const juce::String& textKey);

@@ -7,8 +7,7 @@
 class KelParameterManager;
 
 /** A text field showing a parameter's value; it never writes it back. */
-class KelTextEditor : public juce::TextEditor,
-                      public juce::ChangeListener
+class KelTextEditor : public juce::TextEditor, public juce::ChangeListener
 {
 public:
     explicit KelTextEditor (const juce::String& name);

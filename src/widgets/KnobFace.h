@@ -11,11 +11,11 @@ constexpr int numTicks = 50;
 
 enum class Face
 {
-    blue,   // "_B"
-    green,  // "_G"
+    blue, // "_B"
+    green, // "_G"
     orange, // "_R"
     pedals, // "_N"
-    sphere  // no key: JUCE's glass sphere
+    sphere // no key: JUCE's glass sphere
 };
 
 struct Style

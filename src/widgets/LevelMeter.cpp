@@ -72,7 +72,9 @@ std::array<LevelMeter::Segment, LevelMeter::numSegments> LevelMeter::segmentsFor
     {
         const int j = numSegments - 1 - k; // counted from the bottom
         const auto colour = j >= lit ? juce::Colours::black.withAlpha (unlitAlpha)
-                                     : juce::Colour (j == numSegments - 1 ? segmentRed : j == numSegments - 2 ? segmentYellow : segmentBlue);
+                                     : juce::Colour (j == numSegments - 1   ? segmentRed
+                                                     : j == numSegments - 2 ? segmentYellow
+                                                                            : segmentBlue);
         segments[(size_t) k] = { { x, margin + 0.1f * pitch + (float) k * pitch, barWidth, 0.5f * pitch }, colour };
     }
     return segments;

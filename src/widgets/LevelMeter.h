@@ -14,8 +14,7 @@ class KelParameterManager;
     engine on the audio thread ten times a second) and repaints on their
     change messages, which arrive on the message thread. Message thread.
 */
-class LevelMeter : public juce::Component,
-                   public juce::ChangeListener
+class LevelMeter : public juce::Component, public juce::ChangeListener
 {
 public:
     static constexpr int numSegments = 12;

@@ -11,13 +11,14 @@ constexpr float chanterKeyFontHeight = 16.0f;
 
 NoteChanterComponent::NoteChanterComponent (KelChanterKeyboard* owner, int position, KelNoteEnumParameter* noteList,
                                             KelParameterManager* parameters, int noteItemId)
-    : NoteComponent (noteList, parameters, noteItemId, marksShown (parameters), chanterKeyFontHeight), keyboard (owner), index (position)
-{
-}
+    : NoteComponent (noteList, parameters, noteItemId, marksShown (parameters), chanterKeyFontHeight), keyboard (owner),
+      index (position)
+{}
 
 bool NoteChanterComponent::marksShown (KelParameterManager* manager)
 {
-    auto* on = manager != nullptr ? dynamic_cast<KelBoolParameter*> (manager->findParameter ("MIDI_CHANTER_ON")) : nullptr;
+    auto* on =
+        manager != nullptr ? dynamic_cast<KelBoolParameter*> (manager->findParameter ("MIDI_CHANTER_ON")) : nullptr;
     return on != nullptr && on->getValue();
 }
 

@@ -23,8 +23,7 @@ int valueAsNote (KelParameter* p)
 
 NoteComponent::NoteComponent (KelNoteEnumParameter* noteList, KelParameterManager* registry, int id)
     : NoteComponent (noteList, registry, id, true, noteKeyFontHeight)
-{
-}
+{}
 
 NoteComponent::NoteComponent (KelNoteEnumParameter* noteList, KelParameterManager* registry, int id, bool showMark,
                               float largestHeight)
@@ -35,7 +34,8 @@ NoteComponent::NoteComponent (KelNoteEnumParameter* noteList, KelParameterManage
 
     if (manager != nullptr)
     {
-        isFundamental = list != nullptr && noteOfId (*list, itemId) == valueAsNote (manager->findParameter ("FONDAMENTAL"));
+        isFundamental =
+            list != nullptr && noteOfId (*list, itemId) == valueAsNote (manager->findParameter ("FONDAMENTAL"));
         nextNote = manager->findParameterAs<KelNoteParameter> ("NEXT_NOTE");
     }
 
@@ -101,17 +101,20 @@ juce::Colour NoteComponent::getTextColour() const noexcept
 
 juce::Font NoteComponent::getKeyFont (int height) const
 {
-    return { juce::Font::getDefaultSerifFontName(), juce::jmin (largestFontHeight, fontShare * (float) height), textStyle };
+    return { juce::Font::getDefaultSerifFontName(), juce::jmin (largestFontHeight, fontShare * (float) height),
+             textStyle };
 }
 
 void NoteComponent::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
-    const auto background = findColour (getToggleState() ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+    const auto background =
+        findColour (getToggleState() ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
     getLookAndFeel().drawButtonBackground (g, *this, background, isMouseOver, isButtonDown);
 
     g.setColour (getTextColour());
     g.setFont (getKeyFont (getHeight()));
-    g.drawFittedText (getButtonText(), 0, 4, getWidth() - 2, getHeight() - 8, juce::Justification::centred, maxTextLines);
+    g.drawFittedText (getButtonText(), 0, 4, getWidth() - 2, getHeight() - 8, juce::Justification::centred,
+                      maxTextLines);
 }
 
 void NoteComponent::colourChanged()

@@ -14,8 +14,7 @@ class KelParameterManager;
     The fundamental's name is orange, a marked note's teal and italic; both
     are fixed when the key is made. Owned by its keyboard. Message thread.
 */
-class NoteComponent : public juce::TextButton,
-                      public juce::ChangeListener
+class NoteComponent : public juce::TextButton, public juce::ChangeListener
 {
 public:
     NoteComponent (KelNoteEnumParameter* list, KelParameterManager* manager, int itemId);

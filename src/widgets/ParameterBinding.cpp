@@ -56,7 +56,8 @@ bool ParameterBinding::bind (const juce::String& newName, KelParameterManager* m
     if (newName.isEmpty())
         return false;
 
-    auto* found = manager != nullptr ? manager->findParameter (newName) : KelParameterManager::getCommonParameter (newName);
+    auto* found =
+        manager != nullptr ? manager->findParameter (newName) : KelParameterManager::getCommonParameter (newName);
     if (found == nullptr)
     {
         refuse ("no parameter", newName);

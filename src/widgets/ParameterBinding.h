@@ -97,7 +97,10 @@ public:
     ~LanguageListening();
 
     /** True when a change message comes from the translation service. */
-    bool isSource (const juce::ChangeBroadcaster* source) const noexcept { return source != nullptr && source == service; }
+    bool isSource (const juce::ChangeBroadcaster* source) const noexcept
+    {
+        return source != nullptr && source == service;
+    }
 
 private:
     juce::ChangeListener& listener;

@@ -20,9 +20,7 @@ class KelParameterManager;
     controls reach through show(). The main frame creates it hidden after its
     pages and destroys it with them. Message thread only.
 */
-class ParameterChooserPanel : public juce::Component,
-                              public juce::Button::Listener,
-                              public KelParameterTabListener
+class ParameterChooserPanel : public juce::Component, public juce::Button::Listener, public KelParameterTabListener
 {
 public:
     static ParameterChooserPanel* singleton;

@@ -148,7 +148,8 @@ bool checkHeader (const png_byte* data, size_t size, juce::String& why)
     }
 
     // Each row inflates to a filter byte and its packed pixels.
-    const juce::uint64 rowBytes = ((juce::uint64) width * (juce::uint64) channelsOf (colourType) * (juce::uint64) bitDepth + 7) / 8;
+    const juce::uint64 rowBytes =
+        ((juce::uint64) width * (juce::uint64) channelsOf (colourType) * (juce::uint64) bitDepth + 7) / 8;
     if ((juce::uint64) height * (rowBytes + 1) > maxInflation * size)
     {
         why = "it is too short to hold " + size2D;
@@ -165,8 +166,8 @@ juce::Image decodePng (Source& source, png_structp png, png_infop info, juce::St
     png_set_chunk_cache_max (png, maxKeptChunks);
 
     const auto failure = [&source, &why] {
-        why = source.cutShort ? juce::String ("it is cut short")
-                              : "it is damaged (" + juce::String (source.error) + ")";
+        why =
+            source.cutShort ? juce::String ("it is cut short") : "it is damaged (" + juce::String (source.error) + ")";
         return juce::Image();
     };
 
@@ -242,8 +243,9 @@ juce::Image SafePictureReader::readFile (const juce::File& file)
     juce::MemoryBlock bytes;
     if (! FileBytesReader::read (file, maxBytes, bytes))
     {
-        const auto why = file.getSize() > maxBytes ? "it is larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB"
-                                                   : juce::String ("it cannot be opened");
+        const auto why = file.getSize() > maxBytes
+                             ? "it is larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB"
+                             : juce::String ("it cannot be opened");
         DiagnosticLog::printf ("%s cannot be read: %s\n", name.toRawUTF8(), why.toRawUTF8());
         return {};
     }

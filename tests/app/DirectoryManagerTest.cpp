@@ -63,7 +63,8 @@ TEST_F (DirectoryManagerTest, AnEntryClaimingMoreThanTheLimitIsSkippedAndRefused
         auto entry = openArchive (zip);
         const auto listed = c.kept ? juce::StringArray ("ok.CHT", "big.CHT") : juce::StringArray ("ok.CHT");
         EXPECT_EQ (entry->chanterFiles, listed);
-        EXPECT_EQ (juce::String (lines).contains ("big.CHT") && juce::String (lines).contains (archiveFile.getFullPathName()),
+        EXPECT_EQ (juce::String (lines).contains ("big.CHT")
+                       && juce::String (lines).contains (archiveFile.getFullPathName()),
                    ! c.kept);
 
         auto stream = open (*entry, "big.CHT");
@@ -90,7 +91,8 @@ TEST_F (DirectoryManagerTest, AnEntryThatInflatesPastTheLimitIsRefusedWhateverIt
 {
     // A few hundred kilobytes of archive holding one byte more than the limit, its header claiming 10 bytes.
     juce::ZipFile::Builder builder;
-    kel::test::addZipEntry (builder, "bomb.CHT", new kel::test::ZeroInputStream (DirectoryManager::maxEntryBytes + 1), 1);
+    kel::test::addZipEntry (builder, "bomb.CHT", new kel::test::ZeroInputStream (DirectoryManager::maxEntryBytes + 1),
+                            1);
     auto zip = kel::test::writeZip (builder);
     ASSERT_TRUE (kel::test::claimEntrySize (zip, "bomb.CHT", 10));
     ASSERT_LT (zip.getSize(), 2u << 20);

@@ -32,9 +32,9 @@ TEST (DocumentOpener, RunsXdgOpenWithTheLiteralPathAndNoShell)
     const auto bin = folder.get().getChildFile ("bin");
     bin.createDirectory();
     const auto log = folder.get().getChildFile ("opened");
-    writeScript (bin.getChildFile ("xdg-open"),
-                 "printf '%s|%s\\n' \"$#\" \"$1\" > \"" + log.getFullPathName() + ".part\"\nmv \""
-                     + log.getFullPathName() + ".part\" \"" + log.getFullPathName() + "\"");
+    writeScript (bin.getChildFile ("xdg-open"), "printf '%s|%s\\n' \"$#\" \"$1\" > \"" + log.getFullPathName()
+                                                    + ".part\"\nmv \"" + log.getFullPathName() + ".part\" \""
+                                                    + log.getFullPathName() + "\"");
     kel::test::ScopedEnvironmentVariable path ("PATH", bin.getFullPathName() + ":/usr/bin:/bin");
 
     const auto document = folder.get().getChildFile ("reel $(touch pwned) `touch pwned` \"q\" 'a;b'.MID.ps");

@@ -35,11 +35,11 @@ TEST (FolderScan, LinksAreFollowedOnlyWhereTheyStayInsideTheScannedFolder)
         const char* link;
         juce::File target;
     } links[] = {
-        { "a_inside", library.getChildFile ("own") },     // inside: walked where it stands, once
-        { "to_outside", outside },                         // a folder outside
+        { "a_inside", library.getChildFile ("own") }, // inside: walked where it stands, once
+        { "to_outside", outside }, // a folder outside
         { "to_outside_file.CTM", outside.getChildFile ("b.CTM") },
-        { "to_parent", base },                             // up and out, round to the library again
-        { "to_root", juce::File ("/") },                   // the whole disk
+        { "to_parent", base }, // up and out, round to the library again
+        { "to_root", juce::File ("/") }, // the whole disk
     };
     for (const auto& l : links)
         ASSERT_TRUE (l.target.createSymbolicLink (library.getChildFile (l.link), true)) << l.link;

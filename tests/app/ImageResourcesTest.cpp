@@ -162,7 +162,8 @@ juce::Colour meanOfRow (const juce::Image& image, int y, int x0, int x1)
         b += c.getBlue();
     }
     const double n = x1 - x0;
-    return juce::Colour ((juce::uint8) std::lround (r / n), (juce::uint8) std::lround (g / n), (juce::uint8) std::lround (b / n));
+    return juce::Colour ((juce::uint8) std::lround (r / n), (juce::uint8) std::lround (g / n),
+                         (juce::uint8) std::lround (b / n));
 }
 
 // The mean brightness of what is drawn, each pixel weighted by its alpha.
@@ -212,7 +213,9 @@ TEST (ImageResources, EveryPictureIsCompiledInAtItsSize)
     int compiledPictures = 0;
     for (int i = 0; i < KelResources::namedResourceListSize; ++i)
         compiledPictures += juce::String (KelResources::namedResourceList[i]).startsWith ("resource_StudioPanel_sole")
-                                    || juce::String (KelResources::namedResourceList[i]).endsWith ("_png") ? 1 : 0;
+                                    || juce::String (KelResources::namedResourceList[i]).endsWith ("_png")
+                                ? 1
+                                : 0;
     EXPECT_EQ (compiledPictures, (int) std::size (pictureSizes));
 
     for (const auto& p : pictureSizes)
@@ -232,8 +235,10 @@ TEST (ImageResources, KnobCapsAreCentredAndInsideTheirTicks)
         const char* name;
         double cx, cy; // the picture's centre shifted by the knob's offset
     };
-    for (const auto& k : { Knob { "BOUTON_ROTATIF_BLEU_62X62HALO", 130.5, 130.0 }, Knob { "BOUTON_ROTATIF_VERT_55X55HALO", 128.5, 132.0 },
-                           Knob { "BOUTON_ROTATIF_ORANGE_55X55HALO", 130.5, 131.0 }, Knob { "BOUTON_ROTATIF_PEDALES", 207.0, 208.0 } })
+    for (const auto& k :
+         { Knob { "BOUTON_ROTATIF_BLEU_62X62HALO", 130.5, 130.0 },
+           Knob { "BOUTON_ROTATIF_VERT_55X55HALO", 128.5, 132.0 },
+           Knob { "BOUTON_ROTATIF_ORANGE_55X55HALO", 130.5, 131.0 }, Knob { "BOUTON_ROTATIF_PEDALES", 207.0, 208.0 } })
     {
         SCOPED_TRACE (k.name);
         const auto image = compiledIn (k.name);
@@ -270,10 +275,11 @@ TEST (ImageResources, ThreeSliceMiddlesRepeatOneColumn)
         const char* name;
         int cap;
     };
-    for (const auto& t : { ThreeSlice { "BOUTON_niveau_02_NORMAL_109X31", 7 }, ThreeSlice { "BOUTON_niveau_02_SELECTIONNE_109X31", 7 },
-                           ThreeSlice { "BOUTON_ON_BLEU_109X31", 7 }, ThreeSlice { "BOUTON_ON_ROUGE_96X31", 7 },
-                           ThreeSlice { "BOUTON_TONALITE_DESACTIVE", 7 }, ThreeSlice { "BOUTON_TONALITE_ACTIVE", 7 },
-                           ThreeSlice { "PETIT_ECRAN_01_102X28", 8 } })
+    for (const auto& t :
+         { ThreeSlice { "BOUTON_niveau_02_NORMAL_109X31", 7 }, ThreeSlice { "BOUTON_niveau_02_SELECTIONNE_109X31", 7 },
+           ThreeSlice { "BOUTON_ON_BLEU_109X31", 7 }, ThreeSlice { "BOUTON_ON_ROUGE_96X31", 7 },
+           ThreeSlice { "BOUTON_TONALITE_DESACTIVE", 7 }, ThreeSlice { "BOUTON_TONALITE_ACTIVE", 7 },
+           ThreeSlice { "PETIT_ECRAN_01_102X28", 8 } })
     {
         SCOPED_TRACE (t.name);
         const auto image = compiledIn (t.name);
@@ -291,7 +297,8 @@ TEST (ImageResources, ThreeSliceMiddlesRepeatOneColumn)
 // The pages' backgrounds: nothing behind them may show through.
 TEST (ImageResources, WoodIsOpaque)
 {
-    for (auto name : { "FOND_BOIS_2048X1224PX", "resource_SimpleMainPanel_fondBois2048x1224pxombres", "FOND_HARMONIE_2048X1224PX_V2" })
+    for (auto name : { "FOND_BOIS_2048X1224PX", "resource_SimpleMainPanel_fondBois2048x1224pxombres",
+                       "FOND_HARMONIE_2048X1224PX_V2" })
     {
         SCOPED_TRACE (name);
         const auto wood = compiledIn (name);
@@ -322,7 +329,8 @@ TEST (ImageResources, HomeWoodContinuesTheFrameStripWithoutASeam)
         const auto above = meanOfRow (strip, seam - 1, x, x + stretch);
         const auto plain = meanOfRow (strip, seam, x, x + stretch), below = meanOfRow (home, seam, x, x + stretch);
         EXPECT_LE (std::abs (above.getRed() - below.getRed()), std::abs (above.getRed() - plain.getRed()) + slack);
-        EXPECT_LE (std::abs (above.getGreen() - below.getGreen()), std::abs (above.getGreen() - plain.getGreen()) + slack);
+        EXPECT_LE (std::abs (above.getGreen() - below.getGreen()),
+                   std::abs (above.getGreen() - plain.getGreen()) + slack);
         EXPECT_LE (std::abs (above.getBlue() - below.getBlue()), std::abs (above.getBlue() - plain.getBlue()) + slack);
     }
 }
@@ -331,9 +339,10 @@ TEST (ImageResources, HomeWoodContinuesTheFrameStripWithoutASeam)
 // brightness at least.
 TEST (ImageResources, PressedButtonsAreDarkerThanTheirNormalOnes)
 {
-    for (const auto& [normal, pressed] : { std::pair { "resource_KMMainFrame_boutonSauver", "resource_KMMainFrame_boutonSauver_enfonce" },
-                                           std::pair { "resource_KMMainFrame_boutonReglageInitial", "resource_KMMainFrame_boutonRafraichir_enfonce" },
-                                           std::pair { "resource_StudioPanel_switch_off", "resource_StudioPanel_switch_on" } })
+    for (const auto& [normal, pressed] :
+         { std::pair { "resource_KMMainFrame_boutonSauver", "resource_KMMainFrame_boutonSauver_enfonce" },
+           std::pair { "resource_KMMainFrame_boutonReglageInitial", "resource_KMMainFrame_boutonRafraichir_enfonce" },
+           std::pair { "resource_StudioPanel_switch_off", "resource_StudioPanel_switch_on" } })
     {
         SCOPED_TRACE (pressed);
         const auto up = compiledIn (normal), down = compiledIn (pressed);
@@ -350,7 +359,9 @@ TEST (ImageResources, InstrumentPicturesAreDrawnOnATransparentGround)
     for (auto name : { "ghb", "uilleanpipe", "gaita", "biniou_koz", "cornemuse_centre" })
     {
         SCOPED_TRACE (name);
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("resources/bagpipe_img").getChildFile (juce::String (name) + ".png");
+        const auto file = juce::File::getCurrentWorkingDirectory()
+                              .getChildFile ("resources/bagpipe_img")
+                              .getChildFile (juce::String (name) + ".png");
         ASSERT_TRUE (file.existsAsFile());
         const auto image = juce::ImageFileFormat::loadFrom (file).convertedToFormat (juce::Image::ARGB);
         ASSERT_TRUE (image.isValid());
@@ -368,10 +379,11 @@ TEST (ImageResources, InstrumentPicturesAreDrawnOnATransparentGround)
 
 TEST (ImageResources, TheTuningPagesEngravingsAreLightAndTranslucentOnATransparentGround)
 {
-    for (auto name : { "resource_FineTuningPanel_chanter_stylise", "resource_FineTuningPanel_bourdon_basse_stylise_horizontal",
-                       "resource_FineTuningPanel_bourdon_tenor_stylise_horizontal", "resource_HarmonyPanel_chanter_stylise_penche",
-                       "resource_HarmonyPanel_bourdon_basse_stylise", "resource_HarmonyPanel_bourdon_tenor_stylise",
-                       "resource_HarmonyPanel_bourdon_milieu_stylise" })
+    for (auto name :
+         { "resource_FineTuningPanel_chanter_stylise", "resource_FineTuningPanel_bourdon_basse_stylise_horizontal",
+           "resource_FineTuningPanel_bourdon_tenor_stylise_horizontal", "resource_HarmonyPanel_chanter_stylise_penche",
+           "resource_HarmonyPanel_bourdon_basse_stylise", "resource_HarmonyPanel_bourdon_tenor_stylise",
+           "resource_HarmonyPanel_bourdon_milieu_stylise" })
     {
         SCOPED_TRACE (name);
         const auto image = compiledIn (name);
@@ -416,16 +428,17 @@ TEST (ImageResources, CaptionsStandOutFromTheirPictures)
         double minContrast;
     };
     constexpr juce::uint32 light = 0xffcdc8c3, lcd = 0xff87d0d0;
-    for (const auto& c : { Caption { "ECRAN", light, 7.0 }, Caption { "PETIT_ECRAN_01_102X28", lcd, 7.0 },
-                           Caption { "BOUTON_niveau_02_NORMAL_109X31", light, 7.0 },
-                           Caption { "BOUTON_niveau_02_SELECTIONNE_109X31", light, 7.0 },
-                           Caption { "BOUTON_ON_BLEU_109X31", light, 3.0 }, // the lit teal is the key's own colour
-                           Caption { "BOUTON_ON_ROUGE_96X31", light, 4.5 }, Caption { "BOUTON_TONALITE_DESACTIVE", light, 7.0 },
-                           Caption { "BOUTON_TONALITE_ACTIVE", light, 4.5 }, Caption { "BOUTON_MENU_NORMAL_96X31", 0xff544c42, 4.5 },
-                           Caption { "BOUTON_MENU_SELECTIONNE_96X31", 0xff000000, 7.0 },
-                           Caption { "resource_SimpleMainPanel_ecranNumeriquePrincipal_633x125px", light, 7.0 },
-                           Caption { "resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px", light, 7.0 },
-                           Caption { "FOND_HARMONIE_2048X1224PX_V2", light, 7.0 } })
+    for (const auto& c :
+         { Caption { "ECRAN", light, 7.0 }, Caption { "PETIT_ECRAN_01_102X28", lcd, 7.0 },
+           Caption { "BOUTON_niveau_02_NORMAL_109X31", light, 7.0 },
+           Caption { "BOUTON_niveau_02_SELECTIONNE_109X31", light, 7.0 },
+           Caption { "BOUTON_ON_BLEU_109X31", light, 3.0 }, // the lit teal is the key's own colour
+           Caption { "BOUTON_ON_ROUGE_96X31", light, 4.5 }, Caption { "BOUTON_TONALITE_DESACTIVE", light, 7.0 },
+           Caption { "BOUTON_TONALITE_ACTIVE", light, 4.5 }, Caption { "BOUTON_MENU_NORMAL_96X31", 0xff544c42, 4.5 },
+           Caption { "BOUTON_MENU_SELECTIONNE_96X31", 0xff000000, 7.0 },
+           Caption { "resource_SimpleMainPanel_ecranNumeriquePrincipal_633x125px", light, 7.0 },
+           Caption { "resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px", light, 7.0 },
+           Caption { "FOND_HARMONIE_2048X1224PX_V2", light, 7.0 } })
     {
         SCOPED_TRACE (c.name);
         const auto image = compiledIn (c.name);
@@ -442,13 +455,15 @@ TEST (ImageResources, ShapesAreClearOutsideAndDrawnInTheirColour)
         juce::uint32 colour; // of the strongest pixels; 0 when the shape has several
     };
     const juce::uint32 plain = 0xff8a817a, touch = juce::Colour (87, 148, 149).getARGB();
-    for (const auto& s : { Shape { "PICTO_CONTACT", plain }, Shape { "PICTO_CONTACT_TOUCH", touch }, Shape { "PICTO_FACEBOOK", plain },
-                           Shape { "PICTO_FACEBOOK_TOUCH", touch }, Shape { "PICTO_MANUEL", plain }, Shape { "PICTO_MANUEL_TOUCH", touch },
-                           Shape { "louiotte_eteinte_42_41", 0 }, Shape { "LOUPIOTTE_ALLUMEE", 0 }, Shape { "CURSEUROMBRE", 0 },
-                           Shape { "resource_SimpleMainPanel_flechesGauche", 0 }, Shape { "resource_SimpleMainPanel_flechesDroite", 0 },
-                           Shape { "resource_KMMainFrame_boutonSauver", 0 }, Shape { "resource_KMMainFrame_boutonSauver_enfonce", 0 },
-                           Shape { "resource_KMMainFrame_boutonReglageInitial", 0 },
-                           Shape { "resource_KMMainFrame_boutonRafraichir_enfonce", 0 } })
+    for (const auto& s :
+         { Shape { "PICTO_CONTACT", plain }, Shape { "PICTO_CONTACT_TOUCH", touch }, Shape { "PICTO_FACEBOOK", plain },
+           Shape { "PICTO_FACEBOOK_TOUCH", touch }, Shape { "PICTO_MANUEL", plain },
+           Shape { "PICTO_MANUEL_TOUCH", touch }, Shape { "louiotte_eteinte_42_41", 0 },
+           Shape { "LOUPIOTTE_ALLUMEE", 0 }, Shape { "CURSEUROMBRE", 0 },
+           Shape { "resource_SimpleMainPanel_flechesGauche", 0 }, Shape { "resource_SimpleMainPanel_flechesDroite", 0 },
+           Shape { "resource_KMMainFrame_boutonSauver", 0 }, Shape { "resource_KMMainFrame_boutonSauver_enfonce", 0 },
+           Shape { "resource_KMMainFrame_boutonReglageInitial", 0 },
+           Shape { "resource_KMMainFrame_boutonRafraichir_enfonce", 0 } })
     {
         SCOPED_TRACE (s.name);
         const auto image = compiledIn (s.name);
@@ -484,8 +499,11 @@ TEST (ImageResources, EffectsPicturesStandClearAndTheLampLightsRed)
             expectClearCorners (image);
         }
 
-    const auto dark = compiledIn ("resource_StudioPanel_light_off"), lit = compiledIn ("resource_StudioPanel_loupiotte_rouge");
-    const auto glassOf = [] (const juce::Image& lamp) { return lamp.getPixelAt (lamp.getWidth() / 2 + 14, lamp.getHeight() / 2 + 14); };
+    const auto dark = compiledIn ("resource_StudioPanel_light_off"),
+               lit = compiledIn ("resource_StudioPanel_loupiotte_rouge");
+    const auto glassOf = [] (const juce::Image& lamp) {
+        return lamp.getPixelAt (lamp.getWidth() / 2 + 14, lamp.getHeight() / 2 + 14);
+    };
     EXPECT_GT (glassOf (lit).getPerceivedBrightness(), glassOf (dark).getPerceivedBrightness() + 0.25f);
     EXPECT_GT (glassOf (lit).getRed(), 2 * glassOf (lit).getGreen());
     EXPECT_GT (glassOf (lit).getRed(), 2 * glassOf (lit).getBlue());
@@ -517,8 +535,9 @@ TEST (PictureGenerator, RedrawsTheCommittedPicturesByteForByteEveryRun)
     for (const auto* run : { "a", "b" })
     {
         juce::ChildProcess generator;
-        ASSERT_TRUE (generator.start (juce::StringArray { KEL_PICTURE_GEN_PATH, "--out", folder.get().getChildFile (run).getFullPathName() },
-                                      juce::ChildProcess::wantStdErr));
+        ASSERT_TRUE (generator.start (
+            juce::StringArray { KEL_PICTURE_GEN_PATH, "--out", folder.get().getChildFile (run).getFullPathName() },
+            juce::ChildProcess::wantStdErr));
         const auto errors = generator.readAllProcessOutput();
         ASSERT_TRUE (generator.waitForProcessToFinish (120000));
         ASSERT_EQ (generator.getExitCode(), 0u) << errors;

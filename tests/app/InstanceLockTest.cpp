@@ -47,8 +47,8 @@ TEST (InstanceLock, ALaterStartReachesTheHolderOrLearnsItCannot)
     {
         const char* name;
         int extraPathLength; // added to the folder's path
-        bool listens;        // whether the holder listens
-        bool staleSocket;    // a regular file where the socket goes
+        bool listens; // whether the holder listens
+        bool staleSocket; // a regular file where the socket goes
         bool reached;
     };
     const Case cases[] = {

@@ -10,7 +10,10 @@ using kel::test::CountingListener;
 using kel::test::CountingOwner;
 
 juce::int64 fakeNow = 0;
-juce::int64 fakeClock() { return fakeNow; }
+juce::int64 fakeClock()
+{
+    return fakeNow;
+}
 
 // A key event: press (true) or release (false) after some milliseconds.
 struct KeyEvent
@@ -41,7 +44,10 @@ TEST (KelBoolParameter, FollowsItsLearntKeyByItsSwitchType)
         { "auto: 1001 ms acts momentarily", 3, false, false, { { 0, true, true }, { 1001, false, false } } },
         { "auto: 1500 ms on during hold, off after", 3, false, false, { { 0, true, true }, { 1500, false, false } } },
         { "auto: long hold from on ends off", 3, false, true, { { 0, true, true }, { 2000, false, false } } },
-        { "toggle: presses flip, releases nothing", 2, false, false,
+        { "toggle: presses flip, releases nothing",
+          2,
+          false,
+          false,
           { { 0, true, true }, { 10, false, true }, { 10, true, false }, { 10, false, false } } },
         { "momentary follows the key", 1, false, false, { { 0, true, true }, { 10, false, false } } },
         { "unknown type is momentary", 7, false, false, { { 0, true, true }, { 10, false, false } } },

@@ -19,7 +19,8 @@ class KelDoubleParameterTest : public ::testing::Test
 protected:
     static std::unique_ptr<KelDoubleParameter> volume()
     {
-        return std::make_unique<KelDoubleParameter> ("VOLUME", "_volume", "_general", 0, 1, 0.001, 1, 1, 10, "dB", true, 1, 0);
+        return std::make_unique<KelDoubleParameter> ("VOLUME", "_volume", "_general", 0, 1, 0.001, 1, 1, 10, "dB", true,
+                                                     1, 0);
     }
 
     static std::unique_ptr<KelDoubleParameter> linear (double min, double max, double step, double def, int decimals,
@@ -42,9 +43,8 @@ TEST_F (KelDoubleParameterTest, QuantisesToTheStepAndClampsToTheRange)
         double in, stored;
     };
     const Case cases[] = {
-        { 0.12345, 0.12 }, { 0.125, 0.13 }, { -0.004, 0.0 }, { 0.5, 0.5 },
-        { 7.0, 1.0 },     { -3.0, 0.0 },   { 1e300, 1.0 },  { -1e300, 0.0 },
-        { inf, 1.0 },     { -inf, 0.0 },
+        { 0.12345, 0.12 }, { 0.125, 0.13 }, { -0.004, 0.0 }, { 0.5, 0.5 }, { 7.0, 1.0 },
+        { -3.0, 0.0 },     { 1e300, 1.0 },  { -1e300, 0.0 }, { inf, 1.0 }, { -inf, 0.0 },
     };
 
     for (const auto& c : cases)

@@ -190,9 +190,8 @@ TEST_F (KelEnumParameterTest, ListsRefilledOnTheMessageThreadStayWholeWhileAnoth
     const int listVersion = list.getListVersion(), notesVersion = notes.getListVersion();
     Translation::setCurrentLanguage (kel::test::utf8 ("français"));
     dynamic_cast<KelEnumParameter*> (KelParameterManager::getCommonParameter ("NOTATION"))->setSelectedId (2, false);
-    const bool retranslated = kel::test::pumpUntil ([&] {
-        return list.getListVersion() != listVersion && notes.getListVersion() != notesVersion;
-    });
+    const bool retranslated = kel::test::pumpUntil (
+        [&] { return list.getListVersion() != listVersion && notes.getListVersion() != notesVersion; });
     done = true;
     selector.join();
     ASSERT_TRUE (retranslated);

@@ -22,8 +22,18 @@ TEST (KelNoteParameter, ClampsTruncatesAndNamesItsNote)
         { "display value truncates toward zero", [] (auto& p) { p.setMmiValue (-1.7, false); }, -1, "-" },
         { "display value 60.9", [] (auto& p) { p.setMmiValue (60.9, false); }, 60, "C3" },
         { "MIDI value as it comes", [] (auto& p) { p.setMidiValue (70); }, 70, "Bb3" },
-        { "controller mode", [] (auto& p) { p.setIsNote (false, false); p.setValue (7, false); }, 7, "CC 7" },
-        { "controller mode, none", [] (auto& p) { p.setIsNote (false, false); p.setValue (-1, false); }, -1, "-" },
+        { "controller mode",
+          [] (auto& p) {
+              p.setIsNote (false, false);
+              p.setValue (7, false);
+          },
+          7, "CC 7" },
+        { "controller mode, none",
+          [] (auto& p) {
+              p.setIsNote (false, false);
+              p.setValue (-1, false);
+          },
+          -1, "-" },
     };
 
     for (const auto& c : cases)

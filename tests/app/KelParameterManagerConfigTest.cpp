@@ -71,7 +71,7 @@ TEST (KelParameterManagerConfig, AFirstRunWritesTheConfigurationOnQuit)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "KEL_CONFIG");
     EXPECT_EQ (attributeNames (*root), (juce::StringArray { "source", "notation", "droneOnOff", "audioChannelSplit",
-                                                             "touchScreen", "version", "hint_number" }));
+                                                            "touchScreen", "version", "hint_number" }));
     const juce::StringArray values { "pc_mac", "0", "0", "0", "0", "3", "1" };
     for (int i = 0; i < values.size(); ++i)
         EXPECT_EQ (root->getAttributeValue (i), values[i]);
@@ -80,11 +80,12 @@ TEST (KelParameterManagerConfig, AFirstRunWritesTheConfigurationOnQuit)
     ASSERT_EQ (root->getNumChildElements(), 2);
     const auto& midi = *root->getChildElement (0);
     EXPECT_EQ (midi.getTagName(), "MIDI");
-    EXPECT_EQ (attributeNames (midi), (juce::StringArray { "transpose", "ChanterMidiChannel", "ChanterMidiON", "KeyboardMidiChannel",
-                                                            "KeyboardMidiON", "ControlMidiChannel", "controlerType",
-                                                            "chanterFondamental", "ChanterModeMgtOn", "Staccato", "Velocity",
-                                                            "Holdtime" }));
-    const juce::StringArray midiValues { "0", "1", "1", "0", "0", "0", "2", "69", "1", "0", "0", "0.10000000000000000555" };
+    EXPECT_EQ (attributeNames (midi),
+               (juce::StringArray { "transpose", "ChanterMidiChannel", "ChanterMidiON", "KeyboardMidiChannel",
+                                    "KeyboardMidiON", "ControlMidiChannel", "controlerType", "chanterFondamental",
+                                    "ChanterModeMgtOn", "Staccato", "Velocity", "Holdtime" }));
+    const juce::StringArray midiValues { "0", "1",  "1", "0", "0", "0",
+                                         "2", "69", "1", "0", "0", "0.10000000000000000555" };
     for (int i = 0; i < midiValues.size(); ++i)
         EXPECT_EQ (midi.getAttributeValue (i), midiValues[i]) << midi.getAttributeName (i);
     EXPECT_EQ (midi.getNumChildElements(), 0);
@@ -106,9 +107,7 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
           "<OLD_ROOT source=\"x\" notation=\"2\" droneOnOff=\"1\" audioChannelSplit=\"2\" touchScreen=\"1\" version=\"3\" hint_number=\"5\">"
           "<MIDI staccato=\"1\"/><LANGUAGE language=\"français\"/></OLD_ROOT>",
           { true, true, false, 3, 5, 3, "français" } },
-        { "version 2 and nothing else",
-          "<KEL_CONFIG version=\"2\"/>",
-          { false, false, true, 1, 0, 1, "english" } },
+        { "version 2 and nothing else", "<KEL_CONFIG version=\"2\"/>", { false, false, true, 1, 0, 1, "english" } },
         { "no version, a non-ASCII language",
           "<KEL_CONFIG audioChannelSplit=\"1\" hint_number=\"7\"><LANGUAGE language=\"español\"/></KEL_CONFIG>",
           { false, false, true, 2, 7, 1, "español" } },
@@ -118,9 +117,7 @@ TEST (KelParameterManagerConfig, ReadsWhatItCanAndRewritesItInItsOwnFormOnQuit)
         { "a language no dictionary has",
           "<KEL_CONFIG version=\"3\"><LANGUAGE language=\"deutsch\"/></KEL_CONFIG>",
           { false, false, false, 1, 0, 1, "english" } },
-        { "a file that does not parse",
-          "not a configuration at all",
-          { false, false, true, 1, 1, 1, "english" } },
+        { "a file that does not parse", "not a configuration at all", { false, false, true, 1, 1, 1, "english" } },
         { "a processing instruction that once made the parser loop for ever",
           "<_><?\?>n",
           { false, false, true, 1, 1, 1, "english" } },
@@ -274,16 +271,16 @@ TEST (KelParameterManagerConfig, ReadsTheFirstMidiElementAndWritesItInTheMappers
 
     // Written after the language, with unknown attributes, a binding of a
     // name no parameter has, and a second MIDI element that is not read.
-    const auto file = kel::test::utf8 (
-        "<KEL_CONFIG version=\"3\" hint_number=\"4\">"
-        "<LANGUAGE language=\"english\"/>"
-        "<MIDI Staccato=\"1\" notKnownYet=\"Cornemuse &amp; Co, é\" input=\"Pipe Bag\">"
-        "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"1\"/>"
-        "<MIDI_PARAM name=\"REVERB\" value=\"91\" CC=\"1\"><RANGE low=\"3\"/></MIDI_PARAM>"
-        "<PC NUMBER=\"5\" PRESET=\"Highland\">a note of its own</PC>"
-        "</MIDI>"
-        "<MIDI Staccato=\"0\" Velocity=\"1\"/>"
-        "</KEL_CONFIG>");
+    const auto file =
+        kel::test::utf8 ("<KEL_CONFIG version=\"3\" hint_number=\"4\">"
+                         "<LANGUAGE language=\"english\"/>"
+                         "<MIDI Staccato=\"1\" notKnownYet=\"Cornemuse &amp; Co, é\" input=\"Pipe Bag\">"
+                         "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"1\"/>"
+                         "<MIDI_PARAM name=\"REVERB\" value=\"91\" CC=\"1\"><RANGE low=\"3\"/></MIDI_PARAM>"
+                         "<PC NUMBER=\"5\" PRESET=\"Highland\">a note of its own</PC>"
+                         "</MIDI>"
+                         "<MIDI Staccato=\"0\" Velocity=\"1\"/>"
+                         "</KEL_CONFIG>");
     ASSERT_TRUE (config.replaceWithText (file));
 
     const auto expectWrittenBeforeTheLanguage = [&] (int hint) {
@@ -296,9 +293,10 @@ TEST (KelParameterManagerConfig, ReadsTheFirstMidiElementAndWritesItInTheMappers
         juce::StringArray names;
         for (int i = 0; i < midi->getNumAttributes(); ++i)
             names.add (midi->getAttributeName (i));
-        EXPECT_EQ (names.joinIntoString (" "), "transpose ChanterMidiChannel ChanterMidiON KeyboardMidiChannel KeyboardMidiON "
-                                               "ControlMidiChannel controlerType chanterFondamental ChanterModeMgtOn Staccato "
-                                               "Velocity Holdtime");
+        EXPECT_EQ (names.joinIntoString (" "),
+                   "transpose ChanterMidiChannel ChanterMidiON KeyboardMidiChannel KeyboardMidiON "
+                   "ControlMidiChannel controlerType chanterFondamental ChanterModeMgtOn Staccato "
+                   "Velocity Holdtime");
         EXPECT_EQ (midi->getStringAttribute ("Staccato"), "1");
         EXPECT_EQ (midi->getStringAttribute ("Velocity"), "0");
         ASSERT_EQ (midi->getNumChildElements(), 2);
@@ -314,7 +312,8 @@ TEST (KelParameterManagerConfig, ReadsTheFirstMidiElementAndWritesItInTheMappers
         EXPECT_EQ (KelParameterManager::getMIDIParameter ("VOLUME")->getMidiCCValue(), 7);
         EXPECT_EQ (MidiMapper::getPC ("Highland"), 5);
 
-        dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))->setValue (9, false);
+        dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))
+            ->setValue (9, false);
         MessageThreadPoller::pollNow();
         SCOPED_TRACE ("after a change");
         expectWrittenBeforeTheLanguage (9);

@@ -25,10 +25,14 @@ protected:
 
 int expectedKind (const juce::String& kind)
 {
-    if (kind == "number") return KelParameter::doubleKind;
-    if (kind == "text") return KelParameter::stringKind;
-    if (kind == "note") return KelParameter::noteKind;
-    if (kind == "switch") return KelParameter::boolKind;
+    if (kind == "number")
+        return KelParameter::doubleKind;
+    if (kind == "text")
+        return KelParameter::stringKind;
+    if (kind == "note")
+        return KelParameter::noteKind;
+    if (kind == "switch")
+        return KelParameter::boolKind;
     return KelParameter::listKind;
 }
 } // namespace
@@ -36,7 +40,9 @@ int expectedKind (const juce::String& kind)
 TEST_F (KelParameterManagerTest, RegistersEveryEngineParameterInOrderAsTheTableSays)
 {
     juce::StringArray lines;
-    lines.addLines (juce::File::getCurrentWorkingDirectory().getChildFile ("tests/app/fixtures/engine_parameters.tsv").loadFileAsString());
+    lines.addLines (juce::File::getCurrentWorkingDirectory()
+                        .getChildFile ("tests/app/fixtures/engine_parameters.tsv")
+                        .loadFileAsString());
     lines.removeEmptyStrings();
     const auto header = juce::StringArray::fromTokens (lines[0], "\t", "");
     ASSERT_EQ (lines.size() - 1, 220);
@@ -118,20 +124,50 @@ TEST_F (KelParameterManagerTest, RegistersEveryEngineParameterInOrderAsTheTableS
 
 TEST_F (KelParameterManagerTest, RegistersTheApplicationWideParametersInOrder)
 {
-    const juce::StringArray names {
-        "LANGUAGE", "NOTATION", "AUDIO_DRIVER_LIST", "AUDIO_DEVICE_LIST", "SAMPLE_RATE_LIST", "BUFFER_SIZE_LIST",
-        "MIDI_OUTPUT_LIST", "BACKGROUND_ALLOWED", "AUDIO_CHANNEL_LIST", "AUDIO_OUTPUT_TYPE", "CPU", "NEED_INIT",
-        "HINT_NUMBER", "TOUCH_SCREEN", "DRONE_AUTO_ON_OFF", "MIDI_KEYBOARD_ON", "MIDI_KEYBOARD_CHANNEL",
-        "MIDI_KEYBOARD_DETUNE", "MIDI_HOLDTIME", "MIDI_CHANTER_ON", "MIDI_CHANTER_CHANNEL",
-        "MIDI_CHANTER_TYPE_DEFAULT", "MIDI_CHANTER_MODE_MGT_ON", "MIDI_BB3_EQUIV", "MIDI_CONTROL_CHANNEL",
-        "MIDI_STACCATO", "MIDI_VELOCITY"
-    };
-    const juce::StringArray ownedByRegistry {
-        "AUDIO_OUTPUT_TYPE", "NEED_INIT", "HINT_NUMBER", "TOUCH_SCREEN", "DRONE_AUTO_ON_OFF", "MIDI_KEYBOARD_ON",
-        "MIDI_KEYBOARD_CHANNEL", "MIDI_KEYBOARD_DETUNE", "MIDI_HOLDTIME", "MIDI_CHANTER_ON", "MIDI_CHANTER_CHANNEL",
-        "MIDI_CHANTER_TYPE_DEFAULT", "MIDI_CHANTER_MODE_MGT_ON", "MIDI_BB3_EQUIV", "MIDI_CONTROL_CHANNEL",
-        "MIDI_STACCATO", "MIDI_VELOCITY"
-    };
+    const juce::StringArray names { "LANGUAGE",
+                                    "NOTATION",
+                                    "AUDIO_DRIVER_LIST",
+                                    "AUDIO_DEVICE_LIST",
+                                    "SAMPLE_RATE_LIST",
+                                    "BUFFER_SIZE_LIST",
+                                    "MIDI_OUTPUT_LIST",
+                                    "BACKGROUND_ALLOWED",
+                                    "AUDIO_CHANNEL_LIST",
+                                    "AUDIO_OUTPUT_TYPE",
+                                    "CPU",
+                                    "NEED_INIT",
+                                    "HINT_NUMBER",
+                                    "TOUCH_SCREEN",
+                                    "DRONE_AUTO_ON_OFF",
+                                    "MIDI_KEYBOARD_ON",
+                                    "MIDI_KEYBOARD_CHANNEL",
+                                    "MIDI_KEYBOARD_DETUNE",
+                                    "MIDI_HOLDTIME",
+                                    "MIDI_CHANTER_ON",
+                                    "MIDI_CHANTER_CHANNEL",
+                                    "MIDI_CHANTER_TYPE_DEFAULT",
+                                    "MIDI_CHANTER_MODE_MGT_ON",
+                                    "MIDI_BB3_EQUIV",
+                                    "MIDI_CONTROL_CHANNEL",
+                                    "MIDI_STACCATO",
+                                    "MIDI_VELOCITY" };
+    const juce::StringArray ownedByRegistry { "AUDIO_OUTPUT_TYPE",
+                                              "NEED_INIT",
+                                              "HINT_NUMBER",
+                                              "TOUCH_SCREEN",
+                                              "DRONE_AUTO_ON_OFF",
+                                              "MIDI_KEYBOARD_ON",
+                                              "MIDI_KEYBOARD_CHANNEL",
+                                              "MIDI_KEYBOARD_DETUNE",
+                                              "MIDI_HOLDTIME",
+                                              "MIDI_CHANTER_ON",
+                                              "MIDI_CHANTER_CHANNEL",
+                                              "MIDI_CHANTER_TYPE_DEFAULT",
+                                              "MIDI_CHANTER_MODE_MGT_ON",
+                                              "MIDI_BB3_EQUIV",
+                                              "MIDI_CONTROL_CHANNEL",
+                                              "MIDI_STACCATO",
+                                              "MIDI_VELOCITY" };
 
     ASSERT_EQ (KelParameterManager::getNumCommonParameters(), names.size());
     for (int i = 0; i < names.size(); ++i)
@@ -148,14 +184,18 @@ TEST_F (KelParameterManagerTest, RegistersTheApplicationWideParametersInOrder)
     }
 
     // A first start: stereo, no touch screen, drones free, first-run pages due.
-    auto* output = dynamic_cast<KelStringEnumParameter*> (KelParameterManager::getCommonParameter ("AUDIO_OUTPUT_TYPE"));
+    auto* output =
+        dynamic_cast<KelStringEnumParameter*> (KelParameterManager::getCommonParameter ("AUDIO_OUTPUT_TYPE"));
     EXPECT_EQ (output->getSelectedId(), 1);
     EXPECT_EQ (output->getValueAsString(), "Stereo");
     EXPECT_TRUE (output->keepsDropDown());
-    EXPECT_FALSE (dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"))->getValue());
+    EXPECT_FALSE (
+        dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("TOUCH_SCREEN"))->getValue());
     EXPECT_TRUE (dynamic_cast<KelBoolParameter*> (KelParameterManager::getCommonParameter ("NEED_INIT"))->getValue());
-    EXPECT_EQ (dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))->getValue(), 1.0);
-    EXPECT_EQ (dynamic_cast<KelNoteParameter*> (KelParameterManager::getCommonParameter ("MIDI_BB3_EQUIV"))->getValue(), 69);
+    EXPECT_EQ (dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))->getValue(),
+               1.0);
+    EXPECT_EQ (dynamic_cast<KelNoteParameter*> (KelParameterManager::getCommonParameter ("MIDI_BB3_EQUIV"))->getValue(),
+               69);
     EXPECT_EQ (KelParameterManager::getCommonParameter ("MIDI_HOLDTIME")->getValueAsString(), "0.100 s");
 }
 
@@ -170,9 +210,14 @@ TEST_F (KelParameterManagerTest, FindsParametersByExactNameWithTheEngineFallback
         const char* found;
     };
     const Case cases[] = {
-        { "VOLUME", "VOLUME" },   { "NO_SUCH", "VOLUME" },           { "volume", "VOLUME" },
-        { "LANGUAGE", "LANGUAGE" }, { "DRONE_GAIN_3", "DRONE_GAIN_3" }, { "DRONE_GAIN_4", "VOLUME" },
-        { "DRONE_GAIN_0", "VOLUME" }, { "", "VOLUME" },
+        { "VOLUME", "VOLUME" },
+        { "NO_SUCH", "VOLUME" },
+        { "volume", "VOLUME" },
+        { "LANGUAGE", "LANGUAGE" },
+        { "DRONE_GAIN_3", "DRONE_GAIN_3" },
+        { "DRONE_GAIN_4", "VOLUME" },
+        { "DRONE_GAIN_0", "VOLUME" },
+        { "", "VOLUME" },
     };
     for (const auto& c : cases)
     {

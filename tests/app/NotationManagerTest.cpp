@@ -18,17 +18,18 @@ TEST (NotationManager, NamesNotesInEachNotation)
         const char* scottish;
     };
     const Case cases[] = {
-        { -1, "-", "-", "-" },           { 0, "C-2", "Do-2", "C-2" },      { 11, "B-2", "Si-2", "B-2" },
-        { 12, "C-1", "Do-1", "C-1" },    { 60, "C3", "Do3", "C3" },        { 62, "D3", "Re3", "D3" },
-        { 67, "G3", "Sol3", "G3" },      { 68, "Ab3", "Lab3", "Low G" },   { 69, "A3", "La3", "Low G#" },
-        { 70, "Bb3", "Sib3", "Low A" },  { 76, "E4", "Mi4", "D#" },        { 83, "B4", "Si4", "High A#" },
-        { 84, "C5", "Do5", "C5" },       { 127, "G8", "Sol8", "G8" },      { 128, "-", "-", "-" },
+        { -1, "-", "-", "-" },          { 0, "C-2", "Do-2", "C-2" },    { 11, "B-2", "Si-2", "B-2" },
+        { 12, "C-1", "Do-1", "C-1" },   { 60, "C3", "Do3", "C3" },      { 62, "D3", "Re3", "D3" },
+        { 67, "G3", "Sol3", "G3" },     { 68, "Ab3", "Lab3", "Low G" }, { 69, "A3", "La3", "Low G#" },
+        { 70, "Bb3", "Sib3", "Low A" }, { 76, "E4", "Mi4", "D#" },      { 83, "B4", "Si4", "High A#" },
+        { 84, "C5", "Do5", "C5" },      { 127, "G8", "Sol8", "G8" },    { 128, "-", "-", "-" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.note);
-        EXPECT_EQ (NotationManager::getNoteName (c.note, NotationManager::international), juce::String (c.international));
+        EXPECT_EQ (NotationManager::getNoteName (c.note, NotationManager::international),
+                   juce::String (c.international));
         EXPECT_EQ (NotationManager::getNoteName (c.note, NotationManager::breton), juce::String (c.breton));
         EXPECT_EQ (NotationManager::getNoteName (c.note, NotationManager::scottish), juce::String (c.scottish));
     }

@@ -25,8 +25,9 @@ TEST (ProgramRunner, ArgumentsReachTheProgramLiterallyAndItsOutputAndCodeComeBac
     const auto script = writeScript (folder.get().getChildFile ("echo args"),
                                      "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\nexit 3");
 
-    const juce::StringArray args { script.getFullPathName(), "two words", "$(touch pwned)", "`touch pwned`",
-                                   "a\"quote'", "semi;colon", "*" };
+    const juce::StringArray args {
+        script.getFullPathName(), "two words", "$(touch pwned)", "`touch pwned`", "a\"quote'", "semi;colon", "*"
+    };
     const auto result = ProgramRunner::run (args);
 
     EXPECT_EQ (result.outcome, Outcome::finished);
@@ -80,7 +81,7 @@ TEST (ProgramRunner, FindsProgramsOnTheAbsolutePathOnly)
     EXPECT_EQ (ProgramRunner::findExecutable ("kel-tool"), tool);
     EXPECT_EQ (ProgramRunner::findExecutable (tool.getFullPathName()), tool);
     EXPECT_EQ (ProgramRunner::findExecutable ("kel-plain"), juce::File()); // not executable
-    EXPECT_EQ (ProgramRunner::findExecutable ("kel-here"), juce::File());  // only in the current folder
+    EXPECT_EQ (ProgramRunner::findExecutable ("kel-here"), juce::File()); // only in the current folder
     EXPECT_EQ (ProgramRunner::findExecutable ("./kel-here"), folder.get().getChildFile ("kel-here"));
     EXPECT_EQ (ProgramRunner::findExecutable (""), juce::File());
 
@@ -97,8 +98,8 @@ TEST (ProgramRunner, StartReturnsWithoutWaiting)
     const auto gate = folder.get().getChildFile ("gate");
     const auto done = folder.get().getChildFile ("done");
     // The program waits for the gate, which only opens after start() returned.
-    const auto script = writeScript (folder.get().getChildFile ("waiter"),
-                                     "while [ ! -e \"$1\" ]; do sleep 0.01; done\ntouch \"$2\"");
+    const auto script =
+        writeScript (folder.get().getChildFile ("waiter"), "while [ ! -e \"$1\" ]; do sleep 0.01; done\ntouch \"$2\"");
 
     ASSERT_TRUE (ProgramRunner::start ({ script.getFullPathName(), gate.getFullPathName(), done.getFullPathName() }));
     gate.create();

@@ -19,12 +19,17 @@ class ClaimingStream : public juce::InputStream
 {
 public:
     ClaimingStream (juce::int64 claimed, juce::int64 held, const std::string& text)
-        : claim (claimed), count (held), content (text) {}
+        : claim (claimed), count (held), content (text)
+    {}
 
     juce::int64 getTotalLength() override { return claim; }
     bool isExhausted() override { return position >= count; }
     juce::int64 getPosition() override { return position; }
-    bool setPosition (juce::int64 p) override { position = p; return true; }
+    bool setPosition (juce::int64 p) override
+    {
+        position = p;
+        return true;
+    }
 
     int read (void* destination, int maxBytes) override
     {
@@ -68,7 +73,9 @@ TEST (SafeXmlReader, ReadsWhatTheProgramWritesAndRefusesWhatTheParserCannotTake)
     };
 
     const Case cases[] = {
-        { "as the program writes it", std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KEL_CONFIG a=\"1\"/>\r\n") + '\0', "KEL_CONFIG" },
+        { "as the program writes it",
+          std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KEL_CONFIG a=\"1\"/>\r\n") + '\0',
+          "KEL_CONFIG" },
         { "a byte-order mark", "\xef\xbb\xbf<a/>", "a" },
         { "a processing instruction before text inside an element", "<_><?\?>n", nullptr },
         { "a processing instruction inside an element", "<a><?x y?>t<b/></a>", "a" },
@@ -78,7 +85,10 @@ TEST (SafeXmlReader, ReadsWhatTheProgramWritesAndRefusesWhatTheParserCannotTake)
         { "a surrogate", "<a>\xed\xa0\x80</a>", nullptr },
         { "past U+10FFFF", "<a>\xf4\x90\x80\x80</a>", nullptr },
         { "a cut sequence", "<a>\xe2\x82</a>", nullptr },
-        { "non-ASCII text", "<a l=\"fran\xc3\xa7" "ais\"/>", "a" },
+        { "non-ASCII text",
+          "<a l=\"fran\xc3\xa7"
+          "ais\"/>",
+          "a" },
         { "a zero byte inside", std::string ("<a>") + '\0' + "</a>", nullptr },
         { "a document type", "<!DOCTYPE a [<!ENTITY x \"&x;&x;\">]><a>&x;</a>", nullptr },
         { "not XML", "not a configuration at all", nullptr },
@@ -144,9 +154,9 @@ TEST (SafeXmlReader, NestingPastTheLimitIsRefusedBeforeTheParserRecurses)
         "<a x=\"</a>\" y='/>'>",
         "<a \"></a\">",
         "< a>",
-        "<M c; C\" i=\"P><a>",        // the tag ends at the bad attribute; the quote hides nothing
-        "<a x=\"&bad\"></a>;\">",   // an unknown entity runs to the next semicolon
-        "<a><![cdata[</a>]]>",       // not a CDATA section to the parser
+        "<M c; C\" i=\"P><a>", // the tag ends at the bad attribute; the quote hides nothing
+        "<a x=\"&bad\"></a>;\">", // an unknown entity runs to the next semicolon
+        "<a><![cdata[</a>]]>", // not a CDATA section to the parser
     };
 
     for (const auto* unit : units)
@@ -171,7 +181,8 @@ TEST (SafeXmlReader, NestingPastTheLimitIsRefusedBeforeTheParserRecurses)
     }
 
     // What the program's files look like parses unchanged up to the limit.
-    const auto atLimit = repeated ("<a k=\"v\"><b/>", SafeXmlReader::maxDepth) + repeated ("</a>", SafeXmlReader::maxDepth);
+    const auto atLimit =
+        repeated ("<a k=\"v\"><b/>", SafeXmlReader::maxDepth) + repeated ("</a>", SafeXmlReader::maxDepth);
     const auto root = parse ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + atLimit);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (treeDepth (*root), SafeXmlReader::maxDepth + 1); // the last level's <b/>
@@ -198,7 +209,8 @@ TEST (SafeXmlReader, StreamsAreReadToTheirRealEndAndBoundedBySize)
 
 TEST (SafeXmlReader, IntegersDoNotWrap)
 {
-    const auto root = parse ("<a wrap=\"4294967298\" low=\"-99999999999\" lead=\"12abc\" plain=\"3\" text=\"x\" nan=\"nan\" spaced=\"  -5\"/>");
+    const auto root = parse (
+        "<a wrap=\"4294967298\" low=\"-99999999999\" lead=\"12abc\" plain=\"3\" text=\"x\" nan=\"nan\" spaced=\"  -5\"/>");
     ASSERT_NE (root, nullptr);
 
     const std::pair<const char*, int> cases[] = {

@@ -36,7 +36,9 @@ protected:
 TEST (TranslationDictionaries, HoldExactlyTheProgramsKeysInOrder)
 {
     juce::StringArray keys;
-    keys.addLines (juce::File::getCurrentWorkingDirectory().getChildFile ("tests/app/fixtures/dictionary_keys.txt").loadFileAsString());
+    keys.addLines (juce::File::getCurrentWorkingDirectory()
+                       .getChildFile ("tests/app/fixtures/dictionary_keys.txt")
+                       .loadFileAsString());
     keys.removeEmptyStrings (false);
     // The program's keys, then the texts of JUCE's own that a user meets.
     ASSERT_EQ (keys.size(), 480);
@@ -56,7 +58,8 @@ TEST (TranslationDictionaries, HoldExactlyTheProgramsKeysInOrder)
 
 TEST_F (TranslationTest, StartsInEnglishWithOneLanguageItemPerDictionary)
 {
-    EXPECT_EQ (Translation::getLanguages(), (juce::StringArray { "english", kel::test::utf8 ("français"), kel::test::utf8 ("español") }));
+    EXPECT_EQ (Translation::getLanguages(),
+               (juce::StringArray { "english", kel::test::utf8 ("français"), kel::test::utf8 ("español") }));
     EXPECT_EQ (Translation::getCurrentLanguage(), "english");
     ASSERT_NE (language(), nullptr);
     EXPECT_EQ (language()->getSelectedId(), 1);
@@ -111,7 +114,8 @@ TEST_F (TranslationTest, JuceOwnTextsFollowTheLanguage)
     const std::pair<const char*, juce::StringArray> cases[] = {
         { "english", { "No Device", "file:", "(no choices)", "Home folder", "Not a key" } },
         { "français", { "Aucun appareil", "fichier :", "(aucun choix)", "Dossier personnel", "Not a key" } },
-        { "español", { kel::test::utf8 ("Ningún dispositivo"), "archivo:", "(sin opciones)", "Carpeta personal", "Not a key" } },
+        { "español",
+          { kel::test::utf8 ("Ningún dispositivo"), "archivo:", "(sin opciones)", "Carpeta personal", "Not a key" } },
     };
     for (const auto& [name, expected] : cases)
     {

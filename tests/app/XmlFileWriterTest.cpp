@@ -49,7 +49,9 @@ TEST (XmlFileWriter, WritesHeaderWrappedLinesGeneralDoublesAndOneZeroByte)
     EXPECT_EQ (static_cast<const char*> (bytes.getData())[bytes.getSize() - 1], 0);
 
     // Only the target is left in the folder: no temporary file beside it.
-    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*.xml"), 1);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+                                                   "*.xml"),
+               1);
     EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
 
     // The file reads back, zero byte and all.
@@ -98,8 +100,8 @@ TEST (XmlFileWriter, StartUpRemovesOnlyWhatAnInterruptedWriteLeft)
     EXPECT_TRUE (XmlFileWriter::isLeftover (temp.getFile()));
 
     const char* leftovers[] = { ".kel_preset_temp1a2b3c4d.PST", ".kel_audio_midi_conf_V3_tempffffffff.xml" };
-    const char* kept[] = { "kel_config.xml", ".hidden", "kel_config_temp12.xml", ".notes_temp.txt", ".x_tempzz.xml",
-                           "._temp1.xml", ".a_temp123456789.xml" };
+    const char* kept[] = { "kel_config.xml", ".hidden",     "kel_config_temp12.xml", ".notes_temp.txt",
+                           ".x_tempzz.xml",  "._temp1.xml", ".a_temp123456789.xml" };
     for (auto* name : leftovers)
         root.getChildFile (name).replaceWithText ("x");
     for (auto* name : kept)

@@ -59,14 +59,16 @@ juce::String describe (const void* caller)
     if (dladdr (caller, &info) == 0 || info.dli_fname == nullptr)
         return juce::String::toHexString ((juce::pointer_sized_int) caller);
     return juce::String (info.dli_sname != nullptr ? info.dli_sname : "?") + " in " + info.dli_fname + "+0x"
-         + juce::String::toHexString ((juce::pointer_sized_int) caller - (juce::pointer_sized_int) info.dli_fbase);
+           + juce::String::toHexString ((juce::pointer_sized_int) caller - (juce::pointer_sized_int) info.dli_fbase);
 }
 
-void forget() noexcept { callCount = 0; }
+void forget() noexcept
+{
+    callCount = 0;
+}
 
 // The real function, looked up once; no static guard, which could lock.
-template <typename Fn>
-Fn real (std::atomic<void*>& slot, const char* name) noexcept
+template <typename Fn> Fn real (std::atomic<void*>& slot, const char* name) noexcept
 {
     auto* p = slot.load (std::memory_order_acquire);
     if (p == nullptr)
@@ -78,12 +80,12 @@ Fn real (std::atomic<void*>& slot, const char* name) noexcept
 }
 } // namespace
 
-#define KEL_INTERPOSE(name, take, Lock)                                         \
-    extern "C" int name (Lock* lock)                                            \
-    {                                                                           \
-        static std::atomic<void*> slot { nullptr };                             \
-        note (take, #name, (const void*) lock, __builtin_return_address (0));     \
-        return real<int (*) (Lock*)> (slot, #name) (lock);                     \
+#define KEL_INTERPOSE(name, take, Lock)                                       \
+    extern "C" int name (Lock* lock)                                          \
+    {                                                                         \
+        static std::atomic<void*> slot { nullptr };                           \
+        note (take, #name, (const void*) lock, __builtin_return_address (0)); \
+        return real<int (*) (Lock*)> (slot, #name) (lock);                    \
     }
 
 KEL_INTERPOSE (pthread_mutex_lock, Take::waiting, pthread_mutex_t)
@@ -107,9 +109,18 @@ namespace
 using kel::test::EngineFixture;
 using kel::test::runAsTheAudioThread;
 
-juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
-juce::MidiMessage wheel (int value) { return juce::MidiMessage::pitchWheel (16, value); }
+juce::MidiMessage on (int note)
+{
+    return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0);
+}
+juce::MidiMessage wheel (int value)
+{
+    return juce::MidiMessage::pitchWheel (16, value);
+}
 
 void queue (KelSource& engine, const juce::MidiMessage& m)
 {
@@ -122,19 +133,21 @@ TEST (AudioThreadLocks, TheBlockWithEverythingOnTakesNoLockOfOursButTheTryLocks)
 {
     EngineFixture f;
     const auto tune = f.folder.get().getChildFile ("tune.bww");
-    tune.replaceWithText (juce::String (kel::test::bwwHeader)
-                              + "\r\n\"Locks\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n\r\nTuneTempo,120\r\n\r\n"
-                                "& sharpf sharpc 2_4 LA_4 gg B_4 din C_4 echod E_4 chelalho LA_4 cade B_4 !t\r\n"
-                                "! dbc C_16 cade D_16 LA_4 chelalho B_16 HG_4 !I\r\n",
-                          false, false, nullptr);
+    tune.replaceWithText (
+        juce::String (kel::test::bwwHeader)
+            + "\r\n\"Locks\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n\r\nTuneTempo,120\r\n\r\n"
+              "& sharpf sharpc 2_4 LA_4 gg B_4 din C_4 echod E_4 chelalho LA_4 cade B_4 !t\r\n"
+              "! dbc C_16 cade D_16 LA_4 chelalho B_16 HG_4 !I\r\n",
+        false, false, nullptr);
     f.engine->getTunePlayer()->loadFile (tune);
     ASSERT_TRUE (f.engine->getTunePlayer()->hasLoadSucceeded());
 
-    for (const char* effect : { "DRONE_ON", "EQ_DRO_ON", "EQ_CHT_ON", "REV_DRO_ON", "REV_CHT_ON", "HUMANIZE_ON", "VALVE_ON",
-                                "SPREAD_ON", "DELAY_ON", "FLANGER_ON", "VIBRATO_ON", "METRONOME_ON" })
+    for (const char* effect : { "DRONE_ON", "EQ_DRO_ON", "EQ_CHT_ON", "REV_DRO_ON", "REV_CHT_ON", "HUMANIZE_ON",
+                                "VALVE_ON", "SPREAD_ON", "DELAY_ON", "FLANGER_ON", "VIBRATO_ON", "METRONOME_ON" })
         f.param<KelBoolParameter> (effect).setValue (true, false);
     f.set ({ { "METRONOME_TEMPO", 240 }, { "RECORDER_AUTO_STOP", 0 }, { "PLAYER_ISPLAYING", 1 } });
-    f.param<KelStringParameter> ("RECORDER_LAST_FILE").setValue (f.folder.get().getChildFile ("take.wav").getFullPathName(), false);
+    f.param<KelStringParameter> ("RECORDER_LAST_FILE")
+        .setValue (f.folder.get().getChildFile ("take.wav").getFullPathName(), false);
     f.param<KelBoolParameter> ("RECORDER_ISRECORDING").setValue (true, false);
     f.param<KelBoolParameter> ("PLAYER_ISRECORDING").setValue (true, false);
     ASSERT_TRUE (f.engine->isRecording());
@@ -174,7 +187,9 @@ TEST (AudioThreadLocks, TheBlockWithEverythingOnTakesNoLockOfOursButTheTryLocks)
         for (int k = 0; k < blocks; ++k)
         {
             const int note = notes[(k / 6) % 8];
-            queue (*f.engine, k % 6 == 0 ? on (note) : k % 6 == 5 ? off (note) : wheel (8192 + (k * 977) % 6000 - 3000));
+            queue (*f.engine, k % 6 == 0   ? on (note)
+                              : k % 6 == 5 ? off (note)
+                                           : wheel (8192 + (k * 977) % 6000 - 3000));
 
             forget();
             watchingHere = true;
@@ -195,7 +210,8 @@ TEST (AudioThreadLocks, TheBlockWithEverythingOnTakesNoLockOfOursButTheTryLocks)
             }
 
             // The writer keeps up, as a disk does.
-            for (int i = 0; i < 10000 && f.engine->getRecorderSamplesWaiting() > KelSource::recorderQueueSamples / 2; ++i)
+            for (int i = 0; i < 10000 && f.engine->getRecorderSamplesWaiting() > KelSource::recorderQueueSamples / 2;
+                 ++i)
                 juce::Thread::sleep (1);
         }
     });

@@ -47,7 +47,8 @@ std::array<std::vector<float>, 2> render (bool chanter, std::initializer_list<st
     f.set ({ { "VALVE_ON", 0 }, { "REV_CHT_ON", 0 }, { "REV_DRO_ON", 0 } });
     f.set (settings);
     f.restartRecording();
-    f.block (chanter ? EngineFixture::Events { juce::MidiMessage::noteOn (16, 77, (juce::uint8) 100) } : EngineFixture::Events {});
+    f.block (chanter ? EngineFixture::Events { juce::MidiMessage::noteOn (16, 77, (juce::uint8) 100) }
+                     : EngineFixture::Events {});
     f.blocks (120);
     return f.recording;
 }
@@ -69,9 +70,20 @@ TEST (EffectsChain, EveryFactoryPresetLoadsItsNineElementsAndWritesThemInListOrd
 TEST (EffectsChain, APresetSavedAndLoadedAgainGivesTheSameNineElements)
 {
     EngineFixture f;
-    f.set ({ { "REV_CHT_ON", 1 }, { "REV_CHT_LIST", 5 }, { "REV_DRO_LIST", 4 }, { "EQ_CHT_ON", 1 }, { "EQ_CHT_BASS", 1.5 },
-              { "EQ_DRO_TREB", 0.5 }, { "SPREAD_ON", 1 }, { "DELAY_ON", 1 }, { "DELAY_LIST", 1 }, { "FLANGER_ON", 1 },
-              { "FLANGER_LIST", 2 }, { "VIBRATO_LIST", 3 }, { "HUMANIZE_ON", 1 }, { "HUMANIZE_LIST", 2 } });
+    f.set ({ { "REV_CHT_ON", 1 },
+             { "REV_CHT_LIST", 5 },
+             { "REV_DRO_LIST", 4 },
+             { "EQ_CHT_ON", 1 },
+             { "EQ_CHT_BASS", 1.5 },
+             { "EQ_DRO_TREB", 0.5 },
+             { "SPREAD_ON", 1 },
+             { "DELAY_ON", 1 },
+             { "DELAY_LIST", 1 },
+             { "FLANGER_ON", 1 },
+             { "FLANGER_LIST", 2 },
+             { "VIBRATO_LIST", 3 },
+             { "HUMANIZE_ON", 1 },
+             { "HUMANIZE_LIST", 2 } });
     const auto built = f.engine->buildCurrentPresetContent();
     ASSERT_TRUE (f.engine->loadCurrentPresetContent (*built, false));
     const auto again = f.engine->buildCurrentPresetContent();
@@ -89,7 +101,8 @@ TEST (EffectsChain, AMonoOutputKeepsTheSpreaderOffThroughPresetLoadsAndCopies)
 {
     EngineFixture f (true, [] (const juce::File& root) {
         root.getChildFile ("kel_preset.PST")
-            .replaceWithText (kel::test::presetListText ({ { "Wide", { kel::test::presetText ("Spread", {}, "<SPREADER ACTIVE=\"1\"/>") } } }));
+            .replaceWithText (kel::test::presetListText (
+                { { "Wide", { kel::test::presetText ("Spread", {}, "<SPREADER ACTIVE=\"1\"/>") } } }));
     });
     auto& spreadOn = f.param<KelBoolParameter> ("SPREAD_ON");
     auto* output = dynamic_cast<KelEnumParameter*> (KelParameterManager::getCommonParameter ("AUDIO_OUTPUT_TYPE"));
@@ -118,16 +131,28 @@ TEST (EffectsChain, EachEffectChangesOnlyItsOwnBus)
 {
     // The drones alone: every chanter effect on changes nothing.
     const auto drones = render (false, { { "DRONE_ON", 1 } });
-    const auto dronesWithChanterEffects = render (false, { { "DRONE_ON", 1 }, { "REV_CHT_ON", 1 }, { "REV_CHT_LIST", 5 }, { "EQ_CHT_ON", 1 },
-                                                    { "EQ_CHT_MID", 1.8 }, { "DELAY_ON", 1 }, { "DELAY_LIST", 1 }, { "VIBRATO_ON", 1 },
-                                                    { "VIBRATO_LIST", 1 }, { "HUMANIZE_ON", 1 }, { "HUMANIZE_LIST", 3 } });
+    const auto dronesWithChanterEffects = render (false, { { "DRONE_ON", 1 },
+                                                           { "REV_CHT_ON", 1 },
+                                                           { "REV_CHT_LIST", 5 },
+                                                           { "EQ_CHT_ON", 1 },
+                                                           { "EQ_CHT_MID", 1.8 },
+                                                           { "DELAY_ON", 1 },
+                                                           { "DELAY_LIST", 1 },
+                                                           { "VIBRATO_ON", 1 },
+                                                           { "VIBRATO_LIST", 1 },
+                                                           { "HUMANIZE_ON", 1 },
+                                                           { "HUMANIZE_LIST", 3 } });
     ASSERT_TRUE (isHeard (drones));
     EXPECT_TRUE (drones == dronesWithChanterEffects);
 
     // The chanter alone: every drone effect on changes nothing.
     const auto chanter = render (true, { { "DRONE_ON", 0 } });
-    const auto chanterWithDroneEffects = render (true, { { "DRONE_ON", 0 }, { "REV_DRO_ON", 1 }, { "REV_DRO_LIST", 2 }, { "EQ_DRO_ON", 1 },
-                                                   { "EQ_DRO_BASS", 1.9 }, { "EQ_DRO_TREB", 0.3 } });
+    const auto chanterWithDroneEffects = render (true, { { "DRONE_ON", 0 },
+                                                         { "REV_DRO_ON", 1 },
+                                                         { "REV_DRO_LIST", 2 },
+                                                         { "EQ_DRO_ON", 1 },
+                                                         { "EQ_DRO_BASS", 1.9 },
+                                                         { "EQ_DRO_TREB", 0.3 } });
     ASSERT_TRUE (isHeard (chanter));
     EXPECT_TRUE (chanter == chanterWithDroneEffects);
 }
@@ -148,13 +173,37 @@ TEST (EffectsChain, EveryEffectChangedWhileBlocksRunElsewhere)
     });
 
     const std::initializer_list<std::pair<const char*, double>> rounds[] = {
-        { { "REV_CHT_ON", 1 }, { "REV_DRO_ON", 1 }, { "EQ_CHT_ON", 1 }, { "EQ_DRO_ON", 1 }, { "SPREAD_ON", 1 }, { "DELAY_ON", 1 },
-          { "FLANGER_ON", 1 }, { "VIBRATO_ON", 1 }, { "HUMANIZE_ON", 1 } },
-        { { "REV_CHT_LIST", 5 }, { "REV_DRO_LIST", 2 }, { "DELAY_LIST", 1 }, { "FLANGER_LIST", 3 }, { "VIBRATO_LIST", 2 },
-          { "HUMANIZE_LIST", 3 }, { "EQ_CHT_BASS", 1.7 }, { "EQ_DRO_MID", 0.4 } },
-        { { "REV_CHT_LIST", 4 }, { "DELAY_LIST", 4 }, { "FLANGER_LIST", 4 }, { "VIBRATO_LIST", 4 }, { "HUMANIZE_LIST", 4 } },
-        { { "REV_CHT_ON", 0 }, { "REV_DRO_ON", 0 }, { "EQ_CHT_ON", 0 }, { "EQ_DRO_ON", 0 }, { "SPREAD_ON", 0 }, { "DELAY_ON", 0 },
-          { "FLANGER_ON", 0 }, { "VIBRATO_ON", 0 }, { "HUMANIZE_ON", 0 } },
+        { { "REV_CHT_ON", 1 },
+          { "REV_DRO_ON", 1 },
+          { "EQ_CHT_ON", 1 },
+          { "EQ_DRO_ON", 1 },
+          { "SPREAD_ON", 1 },
+          { "DELAY_ON", 1 },
+          { "FLANGER_ON", 1 },
+          { "VIBRATO_ON", 1 },
+          { "HUMANIZE_ON", 1 } },
+        { { "REV_CHT_LIST", 5 },
+          { "REV_DRO_LIST", 2 },
+          { "DELAY_LIST", 1 },
+          { "FLANGER_LIST", 3 },
+          { "VIBRATO_LIST", 2 },
+          { "HUMANIZE_LIST", 3 },
+          { "EQ_CHT_BASS", 1.7 },
+          { "EQ_DRO_MID", 0.4 } },
+        { { "REV_CHT_LIST", 4 },
+          { "DELAY_LIST", 4 },
+          { "FLANGER_LIST", 4 },
+          { "VIBRATO_LIST", 4 },
+          { "HUMANIZE_LIST", 4 } },
+        { { "REV_CHT_ON", 0 },
+          { "REV_DRO_ON", 0 },
+          { "EQ_CHT_ON", 0 },
+          { "EQ_DRO_ON", 0 },
+          { "SPREAD_ON", 0 },
+          { "DELAY_ON", 0 },
+          { "FLANGER_ON", 0 },
+          { "VIBRATO_ON", 0 },
+          { "HUMANIZE_ON", 0 } },
     };
     // A fixed number of changes, each meeting a block played since the one
     // before, however the two threads are scheduled.
@@ -165,7 +214,8 @@ TEST (EffectsChain, EveryEffectChangedWhileBlocksRunElsewhere)
         if (i % 8 == 7)
             f.engine->duplicateEffects (f.presetCodes().front());
         kel::test::pumpQueued();
-        EXPECT_TRUE (kel::test::pumpUntil ([&] { return blocksPlayed > played; })); // not ASSERT: the thread must be joined
+        EXPECT_TRUE (
+            kel::test::pumpUntil ([&] { return blocksPlayed > played; })); // not ASSERT: the thread must be joined
     }
     running = false;
     audio.join();

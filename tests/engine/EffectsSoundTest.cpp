@@ -19,8 +19,14 @@ using Recording = std::array<std::vector<float>, 2>;
 
 constexpr int blockSize = EngineFixture::blockSize;
 
-juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
+juce::MidiMessage on (int note)
+{
+    return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0);
+}
 
 void set (EngineFixture& f, const Settings& settings)
 {
@@ -31,8 +37,16 @@ void set (EngineFixture& f, const Settings& settings)
 // Every effect and the valve noise off, so each case hears only its own.
 void allOff (EngineFixture& f)
 {
-    set (f, { { "VALVE_ON", 0 }, { "REV_CHT_ON", 0 }, { "REV_DRO_ON", 0 }, { "EQ_CHT_ON", 0 }, { "EQ_DRO_ON", 0 },
-              { "SPREAD_ON", 0 }, { "DELAY_ON", 0 }, { "FLANGER_ON", 0 }, { "VIBRATO_ON", 0 }, { "HUMANIZE_ON", 0 } });
+    set (f, { { "VALVE_ON", 0 },
+              { "REV_CHT_ON", 0 },
+              { "REV_DRO_ON", 0 },
+              { "EQ_CHT_ON", 0 },
+              { "EQ_DRO_ON", 0 },
+              { "SPREAD_ON", 0 },
+              { "DELAY_ON", 0 },
+              { "FLANGER_ON", 0 },
+              { "VIBRATO_ON", 0 },
+              { "HUMANIZE_ON", 0 } });
 }
 
 // The largest step from one frame to the next, in either channel, over frames from .. to - 1.
@@ -63,7 +77,10 @@ double rms (const Recording& x, size_t from, size_t to)
     return std::sqrt (sum / (2.0 * (double) (to - from)));
 }
 
-size_t frames (double seconds) { return (size_t) (seconds * EngineFixture::rate); }
+size_t frames (double seconds)
+{
+    return (size_t) (seconds * EngineFixture::rate);
+}
 
 // Blocks for at least that long.
 void play (EngineFixture& f, double seconds)
@@ -78,25 +95,49 @@ TEST (EffectsSound, EveryLoopAtTheTopOfItsRangeDiesAwayPassAfterPass)
     {
         const char* what;
         Settings settings;
-        double noteSeconds;   // the note's length, before its release
+        double noteSeconds; // the note's length, before its release
         double windowSeconds; // the level is measured window by window
-        int passes;           // the fewest passes round the loop in a window
+        int passes; // the fewest passes round the loop in a window
         int windows;
         double settleSeconds; // for the loops feeding the measured one to die away
     };
     const Case cases[] = {
-        { "delay at full mix", { { "DELAY_ON", 1 }, { "DELAY_FEEDBACK", 1 }, { "DELAY_MIX", 100 }, { "DELAY_TIME", 0.25 } },
-          2.0, 0.25, 1, 20, 0 },
+        { "delay at full mix",
+          { { "DELAY_ON", 1 }, { "DELAY_FEEDBACK", 1 }, { "DELAY_MIX", 100 }, { "DELAY_TIME", 0.25 } },
+          2.0,
+          0.25,
+          1,
+          20,
+          0 },
         // A slow sweep, 2.7 to 3 ms deep while measured.
         { "flanger at full mix and regeneration",
-          { { "FLANGER_ON", 1 }, { "FLANGER_MIX", 100 }, { "FLANGER_REGEN", 100 }, { "FLANGER_DELAY", 3 }, { "FLANGER_FREQ", 0.1 } },
-          3.5, 0.025, 8, 20, 0 },
+          { { "FLANGER_ON", 1 },
+            { "FLANGER_MIX", 100 },
+            { "FLANGER_REGEN", 100 },
+            { "FLANGER_DELAY", 3 },
+            { "FLANGER_FREQ", 0.1 } },
+          3.5,
+          0.025,
+          8,
+          20,
+          0 },
         // The vibrato's resonance makes it loud: the volume keeps its peaks
         // below the output's safety stage, which would flatten the first echoes.
         { "vibrato at full regeneration into the delay at full mix",
-          { { "VOLUME", 0.25 }, { "VIBRATO_ON", 1 }, { "VIBRATO_REGEN", 100 }, { "VIBRATO_DELAY", 3 }, { "VIBRATO_FREQ", 12 }, { "DELAY_ON", 1 },
-            { "DELAY_FEEDBACK", 1 }, { "DELAY_MIX", 100 }, { "DELAY_TIME", 0.25 } },
-          2.0, 0.25, 1, 20, 1.5 },
+          { { "VOLUME", 0.25 },
+            { "VIBRATO_ON", 1 },
+            { "VIBRATO_REGEN", 100 },
+            { "VIBRATO_DELAY", 3 },
+            { "VIBRATO_FREQ", 12 },
+            { "DELAY_ON", 1 },
+            { "DELAY_FEEDBACK", 1 },
+            { "DELAY_MIX", 100 },
+            { "DELAY_TIME", 0.25 } },
+          2.0,
+          0.25,
+          1,
+          20,
+          1.5 },
     };
     for (const auto& c : cases)
     {
@@ -147,17 +188,16 @@ TEST (EffectsSound, EveryKnobAtItsTopKeepsTheOutputBounded)
     };
 
     const auto dry = render ({});
-    const auto loud = render ({ { "REV_CHT_ON", 1 }, { "REV_CHT_QTY", 1 }, { "REV_CHT_SIZE", 1 }, { "REV_CHT_WIDTH", 2.5 },
-                                { "REV_DRO_ON", 1 }, { "REV_DRO_QTY", 1 }, { "REV_DRO_SIZE", 1 }, { "REV_DRO_WIDTH", 2.5 },
-                                { "EQ_CHT_ON", 1 }, { "EQ_CHT_BASS", 2 }, { "EQ_CHT_MID", 2 }, { "EQ_CHT_TREB", 2 },
-                                { "EQ_DRO_ON", 1 }, { "EQ_DRO_BASS", 2 }, { "EQ_DRO_MID", 2 }, { "EQ_DRO_TREB", 2 },
-                                { "SPREAD_ON", 1 }, { "SPREAD_VOLUME", 1.6 },
-                                { "DELAY_ON", 1 }, { "DELAY_FEEDBACK", 1 }, { "DELAY_MIX", 100 }, { "DELAY_TIME", 2 },
-                                { "FLANGER_ON", 1 }, { "FLANGER_MIX", 100 }, { "FLANGER_REGEN", 100 }, { "FLANGER_DELAY", 3 },
-                                { "FLANGER_FREQ", 1 },
-                                { "VIBRATO_ON", 1 }, { "VIBRATO_REGEN", 100 }, { "VIBRATO_DELAY", 3 }, { "VIBRATO_FREQ", 12 },
-                                { "HUMANIZE_ON", 1 }, { "HUMANIZE_TONE", 100 }, { "HUMANIZE_VOLUME", 100 },
-                                { "HUMANIZE_RATE", 100 } });
+    const auto loud = render (
+        { { "REV_CHT_ON", 1 },      { "REV_CHT_QTY", 1 },       { "REV_CHT_SIZE", 1 },   { "REV_CHT_WIDTH", 2.5 },
+          { "REV_DRO_ON", 1 },      { "REV_DRO_QTY", 1 },       { "REV_DRO_SIZE", 1 },   { "REV_DRO_WIDTH", 2.5 },
+          { "EQ_CHT_ON", 1 },       { "EQ_CHT_BASS", 2 },       { "EQ_CHT_MID", 2 },     { "EQ_CHT_TREB", 2 },
+          { "EQ_DRO_ON", 1 },       { "EQ_DRO_BASS", 2 },       { "EQ_DRO_MID", 2 },     { "EQ_DRO_TREB", 2 },
+          { "SPREAD_ON", 1 },       { "SPREAD_VOLUME", 1.6 },   { "DELAY_ON", 1 },       { "DELAY_FEEDBACK", 1 },
+          { "DELAY_MIX", 100 },     { "DELAY_TIME", 2 },        { "FLANGER_ON", 1 },     { "FLANGER_MIX", 100 },
+          { "FLANGER_REGEN", 100 }, { "FLANGER_DELAY", 3 },     { "FLANGER_FREQ", 1 },   { "VIBRATO_ON", 1 },
+          { "VIBRATO_REGEN", 100 }, { "VIBRATO_DELAY", 3 },     { "VIBRATO_FREQ", 12 },  { "HUMANIZE_ON", 1 },
+          { "HUMANIZE_TONE", 100 }, { "HUMANIZE_VOLUME", 100 }, { "HUMANIZE_RATE", 100 } });
     ASSERT_GT (dry.back(), 0.01f);
 
     // Every loop in the chain sits just below unity, so a sustained note
@@ -173,7 +213,7 @@ TEST (EffectsSound, SwitchingAnEffectOnAndOffDuringANoteNeverClicks)
     {
         const char* what;
         Settings settings; // the effect's own, before it is switched
-        const char* name;  // its switch
+        const char* name; // its switch
     };
     const Case cases[] = {
         { "chanter reverb", { { "REV_CHT_QTY", 0.85 } }, "REV_CHT_ON" },
@@ -312,7 +352,9 @@ TEST (EffectsSound, AReverbSwitchedOnInSilencePlaysNoOldTail)
         allOff (f);
         set (f, { { "DRONE_ON", 0 } });
         const bool drone = prefix == "REV_DRO";
-        set (f, { { (prefix + "_ON").toRawUTF8(), 1 }, { (prefix + "_QTY").toRawUTF8(), 1 }, { (prefix + "_SIZE").toRawUTF8(), 1 } });
+        set (f, { { (prefix + "_ON").toRawUTF8(), 1 },
+                  { (prefix + "_QTY").toRawUTF8(), 1 },
+                  { (prefix + "_SIZE").toRawUTF8(), 1 } });
         if (drone)
             set (f, { { "DRONE_ON", 1 } });
         f.block ({ on (77) });
@@ -331,4 +373,3 @@ TEST (EffectsSound, AReverbSwitchedOnInSilencePlaysNoOldTail)
         EXPECT_LT (peak (f.recording, 0, f.recording[0].size()), std::pow (10.0f, -90.0f / 20.0f));
     }
 }
-

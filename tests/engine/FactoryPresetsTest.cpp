@@ -37,7 +37,7 @@ const std::vector<int> tune { 70, 74, 72, 77 };
 using Names = std::vector<const char*>;
 
 const Names presetAttributes { "VERSION", "NAME", "GLOBALPITCH", "GLOBALTRANSPOSITION", "BOURDONPRESENCE",
-                               "IMAGE", "GAIN", "VALVEON", "VALVEVOLUME", "MODE" };
+                               "IMAGE",   "GAIN", "VALVEON",     "VALVEVOLUME",         "MODE" };
 
 // Every child a saved preset holds, in the order the program writes them,
 // with its attributes in their order.
@@ -223,7 +223,8 @@ TEST_F (FactoryPresetsTest, EveryPresetPlaysItsNotesAtItsGlobalPitch)
             ASSERT_LE (from + length, audio.getNumSamples());
             const double f = kel::test::measureFrequency (audio.getReadPointer (0, from), length, rate, expected);
             ASSERT_GT (f, 0.0) << "no pitch near " << expected << " Hz";
-            EXPECT_LT (std::abs (cents (f, expected)), 5.0) << "measured " << f << " Hz, expected " << expected << " Hz";
+            EXPECT_LT (std::abs (cents (f, expected)), 5.0)
+                << "measured " << f << " Hz, expected " << expected << " Hz";
         }
     }
 }
@@ -250,12 +251,20 @@ TEST_F (FactoryPresetsTest, WatchPrintsTheStartAndEveryChange)
     // The factory chanter alone sits near the meter's floor (the library
     // leaves headroom for drones, harmony and effects): the gain lifts it.
     const auto out = data().getChildFile ("watch.wav");
-    const auto run = runKelRender ({ "--data", data().getFullPathName(), "--midi", tuneFile().getFullPathName(),
-                                     "--out", out.getFullPathName(), "--block", juce::String (block), "--preset",
-                                     preset, "--set", "DRONE_ON=off", "--set", "BALANCE=0.25", "--set", "GAIN=2",
-                                     "--watch",
-                                     "CURRENT_NOTE", "--watch", "LEVEL_LEFT", "--watch", "BALANCE", "--watch",
-                                     "DRONE_ON", "--watch", "PRESET_LIST", "--watch", "PRESET_NAME" });
+    const auto run = runKelRender ({ "--data",   data().getFullPathName(),
+                                     "--midi",   tuneFile().getFullPathName(),
+                                     "--out",    out.getFullPathName(),
+                                     "--block",  juce::String (block),
+                                     "--preset", preset,
+                                     "--set",    "DRONE_ON=off",
+                                     "--set",    "BALANCE=0.25",
+                                     "--set",    "GAIN=2",
+                                     "--watch",  "CURRENT_NOTE",
+                                     "--watch",  "LEVEL_LEFT",
+                                     "--watch",  "BALANCE",
+                                     "--watch",  "DRONE_ON",
+                                     "--watch",  "PRESET_LIST",
+                                     "--watch",  "PRESET_NAME" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     auto lines = juce::StringArray::fromLines (run.output.trimEnd());
@@ -264,8 +273,11 @@ TEST_F (FactoryPresetsTest, WatchPrintsTheStartAndEveryChange)
     lines.remove (lines.size() - 1);
 
     // The start lines, in the order asked: what the preset and the settings left.
-    const juce::StringArray starts { "start CURRENT_NOTE -1", "start LEVEL_LEFT 0", "start BALANCE 0.25",
-                                     "start DRONE_ON 0", "start PRESET_LIST " + juce::String (code),
+    const juce::StringArray starts { "start CURRENT_NOTE -1",
+                                     "start LEVEL_LEFT 0",
+                                     "start BALANCE 0.25",
+                                     "start DRONE_ON 0",
+                                     "start PRESET_LIST " + juce::String (code),
                                      "start PRESET_NAME " + preset };
     for (int i = 0; i < starts.size(); ++i)
         EXPECT_EQ (lines[i], starts[i]);

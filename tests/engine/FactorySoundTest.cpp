@@ -158,7 +158,8 @@ TEST (FactoryHeadroom, EveryPresetWithDronesHarmonyAndAnyNamedEffectSettingPeaks
     // Leaps, then the chanter's whole compass upwards, the harmony a fifth
     // above: five seconds, so the reverbs and echoes build up and the drones
     // and the chanter meet at many phases.
-    const std::vector<int> notes { lowA, 77, 82, 75, 94, 70, 72, 73, 74, 75, 77, 79, 80, 82, 84, 86, 87, 89, 91, 92, 94, 68 };
+    const std::vector<int> notes { lowA, 77, 82, 75, 94, 70, 72, 73, 74, 75, 77,
+                                   79,   80, 82, 84, 86, 87, 89, 91, 92, 94, 68 };
     static constexpr double noteSeconds = 0.25, renderSeconds = 5.0;
 
     EngineFixture f;
@@ -182,7 +183,9 @@ TEST (FactoryHeadroom, EveryPresetWithDronesHarmonyAndAnyNamedEffectSettingPeaks
             {
                 f.engine->setCurrentPreset (code);
                 ASSERT_EQ (f.engine->getCurrentPresetCode(), code);
-                f.set ({ { "DRONE_ON", 1 }, { "CHANTER_SECOND_ACTIVE", 1 }, { effect.onSwitch, 1 },
+                f.set ({ { "DRONE_ON", 1 },
+                         { "CHANTER_SECOND_ACTIVE", 1 },
+                         { effect.onSwitch, 1 },
                          { effect.list, setting } });
                 f.restartRecording();
                 playNotes (f, notes, noteSeconds, renderSeconds);
@@ -305,8 +308,10 @@ TEST (FactorySound, TheTwoTenorsBeatSlowly)
         std::complex<double> sum;
         for (size_t i = 0; i < envelope.size(); ++i)
         {
-            const double hann = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) (envelope.size() - 1));
-            sum += hann * (envelope[i] - mean) * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * (double) i * frameSeconds);
+            const double hann =
+                0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) (envelope.size() - 1));
+            sum += hann * (envelope[i] - mean)
+                   * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * (double) i * frameSeconds);
         }
         if (std::abs (sum) > strongest)
         {

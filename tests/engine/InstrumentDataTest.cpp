@@ -150,8 +150,11 @@ TEST_F (InstrumentDataTest, DecodesByExtensionAndChannelCount)
         bool loads;
         bool stereo;
     };
-    const Case cases[] = { { "mono.wav", true, false },  { "stereo.WAV", true, true }, { "tone.aiff", true, false },
-                           { "tone.aif", false, false }, { "mono.flac", false, false } };
+    const Case cases[] = { { "mono.wav", true, false },
+                           { "stereo.WAV", true, true },
+                           { "tone.aiff", true, false },
+                           { "tone.aif", false, false },
+                           { "mono.flac", false, false } };
 
     for (const auto& c : cases)
     {
@@ -266,7 +269,8 @@ TEST_F (InstrumentDataTest, AHeaderClaimingMoreThanTheFileHoldsDecodesOnlyWhatIs
         juce::uint32 claimedAudioBytes;
     };
     // 0xfffffff0 is the 4 GB claim that used to abort with bad_alloc; 512 MB passed 6 GB across a library.
-    const Case cases[] = { { "bomb4g.wav", 0xfffffff0u }, { "bomb512m.wav", 512u * 1024 * 1024 },
+    const Case cases[] = { { "bomb4g.wav", 0xfffffff0u },
+                           { "bomb512m.wav", 512u * 1024 * 1024 },
                            { "bomb.aiff", 0x7ffffff0u } };
 
     for (const auto& c : cases)
@@ -275,14 +279,14 @@ TEST_F (InstrumentDataTest, AHeaderClaimingMoreThanTheFileHoldsDecodesOnlyWhatIs
         const auto file = writePatchedSample (root().getChildFile (c.file), [&] (juce::MemoryBlock& b) {
             if (juce::String (c.file).endsWith (".wav"))
             {
-                patchField (b, 4, c.claimedAudioBytes, 4);                      // RIFF size
+                patchField (b, 4, c.claimedAudioBytes, 4); // RIFF size
                 patchField (b, findChunk (b, "data") + 4, c.claimedAudioBytes, 4); // data size
             }
             else
             {
-                patchField (b, 4, c.claimedAudioBytes, 4, true);                      // FORM size
+                patchField (b, 4, c.claimedAudioBytes, 4, true); // FORM size
                 patchField (b, findChunk (b, "COMM") + 10, c.claimedAudioBytes / 2, 4, true); // frames
-                patchField (b, findChunk (b, "SSND") + 4, c.claimedAudioBytes, 4, true);   // data size
+                patchField (b, findChunk (b, "SSND") + 4, c.claimedAudioBytes, 4, true); // data size
             }
         });
         ASSERT_LT (file.getSize(), 400);
@@ -311,11 +315,8 @@ TEST_F (InstrumentDataTest, ASampleTheReaderCannotUseIsRefusedAsUnreadable)
         juce::uint32 value;
     };
     const Case cases[] = {
-        { "rate 0", 12, 4, 0 },
-        { "no channels", 10, 2, 0 },
-        { "12-bit", 22, 2, 12 },
-        { "7-bit", 22, 2, 7 },
-        { "3000 channels", 10, 2, 3000 }, // a frame wider than JUCE's read buffer: its reader used to spin forever
+        { "rate 0", 12, 4, 0 },    { "no channels", 10, 2, 0 },      { "12-bit", 22, 2, 12 },
+        { "7-bit", 22, 2, 7 },     { "3000 channels", 10, 2, 3000 }, // a frame wider than JUCE's read buffer: its reader used to spin forever
         { "too short", -1, 0, 0 },
     };
 
@@ -387,8 +388,12 @@ TEST_F (InstrumentDataTest, AnUndecodableSampleIsToldApartFromAMissingOne)
         juce::uint32 claim = 0; // a chunk before the audio saying it holds this many bytes
     };
     const Case cases[] = {
-        { "good.wav", 1, 16, nullptr },    { "absent.wav", 0, 0, missing }, { "alaw.wav", 6, 8, unreadable },
-        { "mulaw.wav", 7, 8, unreadable }, { "adpcm.wav", 2, 4, unreadable }, { "ima.wav", 0x11, 4, unreadable },
+        { "good.wav", 1, 16, nullptr },
+        { "absent.wav", 0, 0, missing },
+        { "alaw.wav", 6, 8, unreadable },
+        { "mulaw.wav", 7, 8, unreadable },
+        { "adpcm.wav", 2, 4, unreadable },
+        { "ima.wav", 0x11, 4, unreadable },
         { "double.wav", 3, 64, unreadable },
         { "claims_4_GB.wav", 1, 16, unreadable, 0xfffffff0u }, // read at its claim, it took gigabytes
     };
@@ -408,7 +413,7 @@ TEST_F (InstrumentDataTest, AnUndecodableSampleIsToldApartFromAMissingOne)
 
             const juce::String entryName = inArchive ? "s/" + juce::String (c.file) : juce::String (c.file);
             const juce::String xml = "<KEL_INSTRUMENT NAME=\"T\"><SAMPLE><FILE>" + entryName
-                                   + "</FILE><FREQ>440</FREQ></SAMPLE></KEL_INSTRUMENT>";
+                                     + "</FILE><FREQ>440</FREQ></SAMPLE></KEL_INSTRUMENT>";
             juce::MemoryOutputStream zip;
             if (inArchive)
             {
@@ -420,7 +425,8 @@ TEST_F (InstrumentDataTest, AnUndecodableSampleIsToldApartFromAMissingOne)
                 builder.writeToStream (zip, nullptr);
             }
             root().getChildFile ("i.CHT").replaceWithText (xml);
-            const auto archive = inArchive ? std::make_unique<DirectoryManager> (zip.getData(), zip.getDataSize()) : nullptr;
+            const auto archive =
+                inArchive ? std::make_unique<DirectoryManager> (zip.getData(), zip.getDataSize()) : nullptr;
             InstrumentData inst ("i.CHT", inArchive ? archive.get() : entry());
             auto* s = inst.getSample (0);
             ASSERT_NE (s, nullptr);
@@ -441,11 +447,11 @@ TEST_F (InstrumentDataTest, AnUndecodableSampleIsToldApartFromAMissingOne)
                 shown.emplace_back (w.title, w.message);
             EXPECT_EQ (shown, expected);
             // Its own diagnostic line names the file too.
-            EXPECT_EQ (lines.contains ("cannot be decoded") && lines.contains (named), c.warning == unreadable) << lines;
+            EXPECT_EQ (lines.contains ("cannot be decoded") && lines.contains (named), c.warning == unreadable)
+                << lines;
             s->removeUser();
         }
     }
-
 }
 
 TEST_F (InstrumentDataTest, NumbersTooLargeForTheAudioAreHeldToTheirLimits)
@@ -495,11 +501,12 @@ TEST_F (InstrumentDataTest, NumbersTooLargeForTheAudioAreHeldToTheirLimits)
 
 TEST_F (InstrumentDataTest, FloatingPointLevelsThatCannotPlayAreTamed)
 {
-    const float levels[] = { 0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -1.0e30f, 1.0e30f, -0.25f };
+    const float levels[] = {
+        0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f, 1.0e30f, -0.25f
+    };
     const float expected[] = { 0.5f, 0.0f, 0.0f, -SampleData::maxLevel, SampleData::maxLevel, -0.25f };
-    ASSERT_TRUE (kel::test::writeSoundFile (root().getChildFile ("float.wav"), 600, 1, 44100,
-                                            [&] (int, int i) { return levels[i % 6]; }, 32));
+    ASSERT_TRUE (kel::test::writeSoundFile (
+        root().getChildFile ("float.wav"), 600, 1, 44100, [&] (int, int i) { return levels[i % 6]; }, 32));
 
     auto inst = sample ("<FILE>float.wav</FILE><FREQ>440</FREQ>");
     auto* s = inst->getSample (0);
@@ -520,8 +527,9 @@ TEST_F (InstrumentDataTest, HeldAtTheDeviceRateTheLoopStaysWholeAndItsSeamExact)
         const double w = juce::MathConstants<double>::twoPi * seconds;
         return 0.4 * std::sin (441.0 * w) + 0.2 * std::sin (1323.0 * w + 0.5);
     };
-    kel::test::writeSoundFile (root().getChildFile ("loop.wav"), 6000, 2, fileRate,
-                               [&] (int, int i) { return (float) tone (i / fileRate); }, 24);
+    kel::test::writeSoundFile (
+        root().getChildFile ("loop.wav"), 6000, 2, fileRate, [&] (int, int i) { return (float) tone (i / fileRate); },
+        24);
     auto inst = sample ("<NAME>l</NAME><FILE>loop.wav</FILE><FREQ>441</FREQ><START>" + juce::String (start)
                         + "</START><END>" + juce::String (end) + "</END><CROSS>" + juce::String (cross) + "</CROSS>");
     auto& s = *inst->getSample (0);
@@ -557,7 +565,8 @@ TEST_F (InstrumentDataTest, HeldAtTheDeviceRateTheLoopStaysWholeAndItsSeamExact)
         EXPECT_LT (worst, 1e-3);
         const float seam = audio.getSample (0, s.getLoopStart()) - audio.getSample (0, s.getLoopEnd() - 1);
         EXPECT_LE (std::abs (seam), widestStep);
-        EXPECT_NEAR (seam, tone (s.getLoopEnd() / s.getHeldRate()) - tone ((s.getLoopEnd() - 1) / s.getHeldRate()), 1e-3);
+        EXPECT_NEAR (seam, tone (s.getLoopEnd() / s.getHeldRate()) - tone ((s.getLoopEnd() - 1) / s.getHeldRate()),
+                     1e-3);
         EXPECT_EQ (audio.getSample (0, s.getLoopEnd() + 1), audio.getSample (0, s.getLoopStart()));
     };
 
@@ -593,8 +602,8 @@ TEST_F (InstrumentDataTest, ASampleFarFromTheDevicesRateStaysAtItsOwn)
 {
     // 392 Hz held at 44.1 kHz would grow 112 times, to gigabytes for a long file.
     constexpr double fileRate = 392.0;
-    kel::test::writeSoundFile (root().getChildFile ("slow.wav"), 400, 2, fileRate,
-                               [] (int, int i) { return (float) std::sin (0.1 * i); }, 16);
+    kel::test::writeSoundFile (
+        root().getChildFile ("slow.wav"), 400, 2, fileRate, [] (int, int i) { return (float) std::sin (0.1 * i); }, 16);
     auto inst = sample ("<NAME>s</NAME><FILE>slow.wav</FILE><FREQ>441</FREQ><START>10</START><END>390</END>");
     auto& s = *inst->getSample (0);
     s.addUser();

@@ -121,8 +121,8 @@ TEST (JackMessageFilter, AnOpenWithoutAServerPrintsNothingAndOtherErrorsStillSho
 
     StderrCapture capture;
     jack_status_t status {};
-    auto* client = openClient ("KelProbe", (jack_options_t) (JackNoStartServer | JackServerName), &status,
-                               server.toRawUTF8());
+    auto* client =
+        openClient ("KelProbe", (jack_options_t) (JackNoStartServer | JackServerName), &status, server.toRawUTF8());
     if (client != nullptr)
         closeClient (client);
     const auto printed = capture.take();

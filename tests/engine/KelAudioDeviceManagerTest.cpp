@@ -177,7 +177,10 @@ public:
     }
 
     // -1 when no device plays.
-    int playingBufferSize() const { return system->playing != nullptr ? system->playing->getCurrentBufferSizeSamples() : -1; }
+    int playingBufferSize() const
+    {
+        return system->playing != nullptr ? system->playing->getCurrentBufferSizeSamples() : -1;
+    }
     double playingRate() const { return system->playing != nullptr ? system->playing->getCurrentSampleRate() : -1.0; }
 
     kel::test::TempDataFolder folder;
@@ -209,9 +212,9 @@ TEST (KelAudioDeviceManager, FillsDriverDeviceChannelBufferAndRateLists)
     EXPECT_EQ (itemsOf ("AUDIO_CHANNEL_LIST"), (Items { { 1, "Left & Right" }, { 3, "Aux & " } }));
     EXPECT_EQ (selectedIn ("AUDIO_CHANNEL_LIST"), 1);
     EXPECT_EQ (itemsOf ("BUFFER_SIZE_LIST"), (Items { { 64, "64 samples (1.5 ms)" },
-                                                     { 128, "128 samples (2.9 ms)" },
-                                                     { 256, "256 samples (5.8 ms)" },
-                                                     { 512, "512 samples (11.6 ms)" } }));
+                                                      { 128, "128 samples (2.9 ms)" },
+                                                      { 256, "256 samples (5.8 ms)" },
+                                                      { 512, "512 samples (11.6 ms)" } }));
     EXPECT_EQ (selectedIn ("BUFFER_SIZE_LIST"), 256);
     EXPECT_EQ (itemsOf ("SAMPLE_RATE_LIST"), (Items { { 44100, "44100 Hz" }, { 48000, "48000 Hz" } }));
     EXPECT_EQ (selectedIn ("SAMPLE_RATE_LIST"), 44100);
@@ -252,13 +255,30 @@ TEST (KelAudioDeviceManager, BufferTextsUseTheCurrentRateAndRatesTheirIntegerVal
         int selectedRate;
     };
     const Case cases[] = {
-        { "48 kHz", { 44100.0, 48000.0 }, 48000.0, false, { 32, 256, 480 },
+        { "48 kHz",
+          { 44100.0, 48000.0 },
+          48000.0,
+          false,
+          { 32, 256, 480 },
           { { 32, "32 samples (0.7 ms)" }, { 256, "256 samples (5.3 ms)" }, { 480, "480 samples (10.0 ms)" } },
-          { { 44100, "44100 Hz" }, { 48000, "48000 Hz" } }, 48000 },
-        { "22050 and 96000 Hz", { 22050.0, 96000.0 }, 96000.0, false, { 1024 },
-          { { 1024, "1024 samples (10.7 ms)" } }, { { 22050, "22050 Hz" }, { 96000, "96000 Hz" } }, 96000 },
-        { "a device that reports no rate counts 48000", { 44100.0 }, 44100.0, true, { 256, 2048 },
-          { { 256, "256 samples (5.3 ms)" }, { 2048, "2048 samples (42.7 ms)" } }, { { 44100, "44100 Hz" } }, -1 },
+          { { 44100, "44100 Hz" }, { 48000, "48000 Hz" } },
+          48000 },
+        { "22050 and 96000 Hz",
+          { 22050.0, 96000.0 },
+          96000.0,
+          false,
+          { 1024 },
+          { { 1024, "1024 samples (10.7 ms)" } },
+          { { 22050, "22050 Hz" }, { 96000, "96000 Hz" } },
+          96000 },
+        { "a device that reports no rate counts 48000",
+          { 44100.0 },
+          44100.0,
+          true,
+          { 256, 2048 },
+          { { 256, "256 samples (5.3 ms)" }, { 2048, "2048 samples (42.7 ms)" } },
+          { { 44100, "44100 Hz" } },
+          -1 },
     };
 
     for (const auto& c : cases)
@@ -297,12 +317,21 @@ TEST (KelAudioDeviceManager, OffersEveryChannelPairAndSelectsTheLastActiveOne)
         { "two channels", { "L", "R" }, "", { { 1, "L & R" } }, 1 },
         { "an odd last channel", { "A", "B", "C" }, "", { { 1, "A & B" }, { 3, "C & " } }, 1 },
         { "one channel", { "Mono" }, "", { { 1, "Mono & " } }, 1 },
-        { "six channels, 3 and 4 active", { "1", "2", "3", "4", "5", "6" }, "1100",
-          { { 1, "1 & 2" }, { 3, "3 & 4" }, { 5, "5 & 6" } }, 3 },
-        { "channels 2 and 3 active: the last pair wins", { "1", "2", "3", "4" }, "110",
-          { { 1, "1 & 2" }, { 3, "3 & 4" } }, 3 },
-        { "channel 5 alone", { "1", "2", "3", "4", "5" }, "10000",
-          { { 1, "1 & 2" }, { 3, "3 & 4" }, { 5, "5 & " } }, 5 },
+        { "six channels, 3 and 4 active",
+          { "1", "2", "3", "4", "5", "6" },
+          "1100",
+          { { 1, "1 & 2" }, { 3, "3 & 4" }, { 5, "5 & 6" } },
+          3 },
+        { "channels 2 and 3 active: the last pair wins",
+          { "1", "2", "3", "4" },
+          "110",
+          { { 1, "1 & 2" }, { 3, "3 & 4" } },
+          3 },
+        { "channel 5 alone",
+          { "1", "2", "3", "4", "5" },
+          "10000",
+          { { 1, "1 & 2" }, { 3, "3 & 4" }, { 5, "5 & " } },
+          5 },
     };
 
     for (const auto& c : cases)
@@ -526,12 +555,18 @@ TEST (KelAudioDeviceManager, WritesTheFrameworkStateWithHeaderAndOneZeroByte)
     EXPECT_EQ (root->getStringAttribute ("audioDeviceOutChans"), "1100");
 
     // No temporary file is left beside it.
-    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*kel_audio_midi_conf*").size(), 1);
+    EXPECT_EQ (file.getParentDirectory()
+                   .findChildFiles (juce::File::findFilesAndDirectories, false, "*kel_audio_midi_conf*")
+                   .size(),
+               1);
 
     // Shutdown writes it again, in the same form.
     KelAudioDeviceManager::destroy();
     EXPECT_EQ (kel::test::readTextFile (file), text);
-    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*kel_audio_midi_conf*").size(), 1);
+    EXPECT_EQ (file.getParentDirectory()
+                   .findChildFiles (juce::File::findFilesAndDirectories, false, "*kel_audio_midi_conf*")
+                   .size(),
+               1);
 }
 
 TEST (KelAudioDeviceManager, AFailedChangeShowsTheErrorAndRollsBack)
@@ -546,11 +581,23 @@ TEST (KelAudioDeviceManager, AFailedChangeShowsTheErrorAndRollsBack)
         bool openAttempted;
     };
     const Case cases[] = {
-        { "buffer size", [] (auto& d) { d.openError = "Buffer of 64 refused"; d.openErrorAtBufferSize = 64; },
+        { "buffer size",
+          [] (auto& d) {
+              d.openError = "Buffer of 64 refused";
+              d.openErrorAtBufferSize = 64;
+          },
           "BUFFER_SIZE_LIST", 64, "Buffer of 64 refused", true },
-        { "sample rate", [] (auto& d) { d.openError = "No 96 kHz here"; d.openErrorAtRate = 96000; },
+        { "sample rate",
+          [] (auto& d) {
+              d.openError = "No 96 kHz here";
+              d.openErrorAtRate = 96000;
+          },
           "SAMPLE_RATE_LIST", 96000, "No 96 kHz here", true },
-        { "channel pair", [] (auto& d) { d.openError = "Channel 3 is broken"; d.openErrorWithChannel = 2; },
+        { "channel pair",
+          [] (auto& d) {
+              d.openError = "Channel 3 is broken";
+              d.openErrorWithChannel = 2;
+          },
           "AUDIO_CHANNEL_LIST", 3, "Channel 3 is broken", true },
         { "device that fails to open", [] (auto&) {}, "AUDIO_DEVICE_LIST", 2, "Beta is busy", true },
         { "device that cannot be created", [] (auto&) {}, "AUDIO_DEVICE_LIST", 3, "Gamma is gone", false },
@@ -635,8 +682,14 @@ TEST (KelAudioDeviceManager, KeepsRunningAndKeepsTheSavedDeviceWhenThereIsNoDevi
         { "a type without devices", true, {}, false, false, "", {}, -1 },
         { "a type without devices, saved device", true, {}, true, true, "", {}, -1 },
         { "the saved device is missing", true, { device ("Beta") }, true, true, "Beta", { { 1, "Beta" } }, 1 },
-        { "the saved device fails, the default opens", true, { failingAlpha, device ("Beta") }, true, true, "Beta",
-          { { 1, "Alpha" }, { 2, "Beta" } }, 2 },
+        { "the saved device fails, the default opens",
+          true,
+          { failingAlpha, device ("Beta") },
+          true,
+          true,
+          "Beta",
+          { { 1, "Alpha" }, { 2, "Beta" } },
+          2 },
         { "the only device fails", true, { failingAlpha }, true, true, "", { { 1, "Alpha" } }, -1 },
     };
 
@@ -747,7 +800,8 @@ TEST (KelAudioDeviceManager, ADriverChangeFillsTheListsOfTheNewTypeWithoutShowin
         else
         {
             EXPECT_EQ (itemsOf ("AUDIO_CHANNEL_LIST"), (Items { { 1, "G1 & G2" } }));
-            EXPECT_EQ (itemsOf ("BUFFER_SIZE_LIST"), (Items { { 256, "256 samples (5.8 ms)" }, { 1024, "1024 samples (23.2 ms)" } }));
+            EXPECT_EQ (itemsOf ("BUFFER_SIZE_LIST"),
+                       (Items { { 256, "256 samples (5.8 ms)" }, { 1024, "1024 samples (23.2 ms)" } }));
             EXPECT_EQ (selectedIn ("BUFFER_SIZE_LIST"), 1024);
         }
 

@@ -95,8 +95,7 @@ protected:
                       + xml + "</VOICE>");
     }
 
-    template <typename Kind>
-    Kind& param (const char* name)
+    template <typename Kind> Kind& param (const char* name)
     {
         auto* p = dynamic_cast<Kind*> (registry.findParameter (name));
         EXPECT_NE (p, nullptr) << name;
@@ -204,9 +203,11 @@ TEST_F (KelChanterSourceTest, FactoryChanterPlaysTheNoteOnRowZeroAndItsFifthHarm
         {
             SCOPED_TRACE ("note " + juce::String (m.note));
             const double expected = sampleFrequency (m.note);
-            const double f = kel::test::measureFrequency (m.signal.data() + skip, (int) m.signal.size() - skip, rate, expected);
+            const double f =
+                kel::test::measureFrequency (m.signal.data() + skip, (int) m.signal.size() - skip, rate, expected);
             ASSERT_GT (f, 0.0);
-            EXPECT_LT (std::abs (kel::test::cents (f, expected)), 3.0) << "measured " << f << " Hz, expected " << expected;
+            EXPECT_LT (std::abs (kel::test::cents (f, expected)), 3.0)
+                << "measured " << f << " Hz, expected " << expected;
         }
     }
     EXPECT_TRUE (warnings.warnings.empty());
@@ -223,12 +224,8 @@ TEST_F (KelChanterSourceTest, HarmonyIsTheTableNoteElseItsLowerOctaveElseItsUppe
         int played, harmony;
     };
     const Case cases[] = {
-        { { 62, 67, 74, 86 }, 67, 74 },
-        { { 86, 62, 67 }, 67, 62 },
-        { { 67, 86, 60 }, 67, 86 },
-        { { 70, 67, 72 }, 67, -1 },
-        { { 76, 67 }, 76, 67 },
-        { { 55, 79, 76, 67 }, 76, 67 },
+        { { 62, 67, 74, 86 }, 67, 74 }, { { 86, 62, 67 }, 67, 62 }, { { 67, 86, 60 }, 67, 86 },
+        { { 70, 67, 72 }, 67, -1 },     { { 76, 67 }, 76, 67 },     { { 55, 79, 76, 67 }, 76, 67 },
     };
 
     chanter.prepareToPlay (512, 48000);
@@ -272,10 +269,10 @@ TEST_F (KelChanterSourceTest, AFreshChanterListsTheHarmonyTablesAndUsesTheFifth)
         int id;
         const char* name;
     };
-    const Item items[] = { { 8, "_custom" },          { 10, "Simple quinte/5th" }, { 11, "Simple tierce/3rd" },
-                           { 21, "Tierce/3rd Sup" },  { 22, "Tierce/3rd Inf" },    { 23, "Quarte/4th sup" },
-                           { 24, "Quarte/4th Inf" },  { 25, "Quinte/5th sup" },    { 26, "Quinte/5th Inf" },
-                           { 27, "Sixte/6th Sup" },   { 28, "Sixte/6th Inf" } };
+    const Item items[] = { { 8, "_custom" },         { 10, "Simple quinte/5th" }, { 11, "Simple tierce/3rd" },
+                           { 21, "Tierce/3rd Sup" }, { 22, "Tierce/3rd Inf" },    { 23, "Quarte/4th sup" },
+                           { 24, "Quarte/4th Inf" }, { 25, "Quinte/5th sup" },    { 26, "Quinte/5th Inf" },
+                           { 27, "Sixte/6th Sup" },  { 28, "Sixte/6th Inf" } };
 
     auto& list = harmonyList();
     ASSERT_EQ (list.getNumItems(), 11);
@@ -526,8 +523,8 @@ TEST_F (KelChanterSourceTest, VoiceElementReadsDefaultsAndWritesItsAttributesAnd
         }
 
         ASSERT_EQ (saved->getNumChildElements(), 2);
-        const juce::StringArray noteOrder { "NAME",     "INSTRUMENT", "SAMPLE",        "PITCH",       "TMPPITCH",
-                                            "GAIN",     "PAN",        "TRANSPOSITION", "ACTIVEATSTART" };
+        const juce::StringArray noteOrder { "NAME", "INSTRUMENT", "SAMPLE",        "PITCH",        "TMPPITCH",
+                                            "GAIN", "PAN",        "TRANSPOSITION", "ACTIVEATSTART" };
         for (auto* note : saved->getChildIterator())
         {
             EXPECT_TRUE (note->hasTagName ("NOTE"));
@@ -558,7 +555,8 @@ TEST_F (KelChanterSourceTest, VoiceElementReadsDefaultsAndWritesItsAttributesAnd
         chanter.saveConfig (&again);
         ASSERT_NE (again.getChildByName ("VOICE"), nullptr);
         EXPECT_TRUE (again.getChildByName ("VOICE")->isEquivalentTo (&first, false))
-            << again.getChildByName ("VOICE")->toString() << "\n" << first.toString();
+            << again.getChildByName ("VOICE")->toString() << "\n"
+            << first.toString();
     }
     EXPECT_TRUE (warnings.warnings.empty());
 }
@@ -566,11 +564,11 @@ TEST_F (KelChanterSourceTest, VoiceElementReadsDefaultsAndWritesItsAttributesAnd
 TEST_F (KelChanterSourceTest, InstrumentChangeRefreshesTheSampleListAndMovesNotesToTheNearestSamples)
 {
     addFixtureInstruments();
-    const juce::String xml = juce::String ("<VOICE ISCHANTER=\"1\">") + "<NOTE NAME=\"a\" INSTRUMENT=\"" + fixtureChanter
-                             + "\" SAMPLE=\"N62\" TRANSPOSITION=\"1\"/>" + "<NOTE NAME=\"b\" INSTRUMENT=\"" + fixtureChanter
-                             + "\" SAMPLE=\"N64\"/>" + "<NOTE NAME=\"c\" INSTRUMENT=\"" + fixtureChanter
-                             + "\" SAMPLE=\"N67\" PITCH=\"1.01\"/>" + "<NOTE NAME=\"d\" INSTRUMENT=\"" + fixtureChanter
-                             + "\" SAMPLE=\"N65\"/></VOICE>";
+    const juce::String xml = juce::String ("<VOICE ISCHANTER=\"1\">") + "<NOTE NAME=\"a\" INSTRUMENT=\""
+                             + fixtureChanter + "\" SAMPLE=\"N62\" TRANSPOSITION=\"1\"/>"
+                             + "<NOTE NAME=\"b\" INSTRUMENT=\"" + fixtureChanter + "\" SAMPLE=\"N64\"/>"
+                             + "<NOTE NAME=\"c\" INSTRUMENT=\"" + fixtureChanter + "\" SAMPLE=\"N67\" PITCH=\"1.01\"/>"
+                             + "<NOTE NAME=\"d\" INSTRUMENT=\"" + fixtureChanter + "\" SAMPLE=\"N65\"/></VOICE>";
     chanter.prepareToPlay (512, 48000);
     ASSERT_TRUE (chanter.loadConfig (parse (xml).get()));
 
@@ -657,7 +655,8 @@ TEST_F (KelChanterSourceTest, TuningEditorEditsRaisePresetModifiedOnlyWhereTheyS
     const Case cases[] = {
         { "select another note", 1, [&] { noteList().setSelectedId (2, false); }, false, -1, "" },
         { "sample with no note", 0, [&] { samples.setSelectedId (3, false); }, false, -1,
-          "pas de note s\xc3\xa9lectionn\xc3\xa9" "e\n" },
+          "pas de note s\xc3\xa9lectionn\xc3\xa9"
+          "e\n" },
         { "gain with no note", 0, [&] { gain.setValue (0.5, false); }, true, -1, "" },
         { "tuning with no note", 0, [&] { tuning.setValue (tuning.getValue() + 1.0, false); }, true, -1, "" },
         { "gain of the selected note", 2, [&] { gain.setValue (0.5, false); }, true, 1, "" },
@@ -740,7 +739,8 @@ TEST_F (KelChanterSourceTest, AnotherChanterChosenFromTheListPlaysSamplesOfOther
         const auto rows = renderRows ((int) (0.5 * rate), blockSize);
         const int skip = (int) (0.05 * rate);
         const double expected = 440.0 * std::pow (2.0, (r.note - 69) / 12.0);
-        const double f = kel::test::measureFrequency (rows.first.data() + skip, (int) rows.first.size() - skip, rate, expected);
+        const double f =
+            kel::test::measureFrequency (rows.first.data() + skip, (int) rows.first.size() - skip, rate, expected);
         ASSERT_GT (f, 0.0);
         EXPECT_LT (std::abs (kel::test::cents (f, expected)), 1.0) << "measured " << f << " Hz";
     }

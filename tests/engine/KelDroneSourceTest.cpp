@@ -67,8 +67,9 @@ protected:
     {
         for (const auto& t : tones)
             kel::test::writeSoundFile (root().getChildFile (t.file), toneFrames, 1, 44100, [&t] (int, int i) {
-                return i < loopStart ? 0.0f
-                                     : 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * (i - loopStart) / t.period);
+                return i < loopStart
+                           ? 0.0f
+                           : 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * (i - loopStart) / t.period);
             });
 
         // Two drone instruments; sample j of each plays tone j % 3.
@@ -111,8 +112,7 @@ protected:
         return parse (xml + "</VOICE>");
     }
 
-    template <typename Kind>
-    Kind& param (const juce::String& name)
+    template <typename Kind> Kind& param (const juce::String& name)
     {
         auto* p = dynamic_cast<Kind*> (registry.findParameter (name));
         EXPECT_NE (p, nullptr) << name;
@@ -300,7 +300,8 @@ TEST_F (KelDroneSourceTest, SampleListsNameEveryDroneSampleAndAnItemIdPicksItsSa
         const int n = c.drone - 1;
         std::vector<int> othersBefore;
         for (int m = 0; m < 3; ++m)
-            othersBefore.push_back (drones.getNote (m)->getSampleIndex() + 100 * drones.getNote (m)->getInstrumentIndex());
+            othersBefore.push_back (drones.getNote (m)->getSampleIndex()
+                                    + 100 * drones.getNote (m)->getInstrumentIndex());
 
         presetModified().setValue (false, true);
         param<KelStringEnumParameter> (droneParameter ("SAMPLE", c.drone)).setSelectedId (c.id, false);
@@ -469,8 +470,10 @@ TEST_F (KelDroneSourceTest, InstrumentsThatCannotPlayGetNoItemAndBigOnesKeepTheI
 {
     addFixtureInstruments();
     root().getChildFile ("broken.DRO").replaceWithText ("<KEL_INSTRUMENT NAME=\"Broken\"><SAMPLE>");
-    root().getChildFile ("silent.DRO").replaceWithText (
-        "<KEL_INSTRUMENT NAME=\"Silent\"><SAMPLE><NAME>s</NAME><FILE>low.wav</FILE><FREQ>0</FREQ></SAMPLE></KEL_INSTRUMENT>");
+    root()
+        .getChildFile ("silent.DRO")
+        .replaceWithText (
+            "<KEL_INSTRUMENT NAME=\"Silent\"><SAMPLE><NAME>s</NAME><FILE>low.wav</FILE><FREQ>0</FREQ></SAMPLE></KEL_INSTRUMENT>");
     writeInstrument ("big.DRO", "Big", "g", std::vector<int> (120, 50));
     writeInstrument ("after.DRO", "After", "f", { 45 });
 

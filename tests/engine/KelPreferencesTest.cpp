@@ -20,11 +20,7 @@ struct PreferencesFixture
     KelParameterManager registry { false };
     KelPreferences prefs { registry };
 
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        return *registry.findParameterAs<Kind> (name);
-    }
+    template <typename Kind> Kind& param (const char* name) { return *registry.findParameterAs<Kind> (name); }
 };
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
@@ -37,18 +33,20 @@ TEST (KelPreferences, AppliedValuesComeBackInTheirOrderWithTheDeviceSetupAsRead)
 {
     PreferencesFixture f;
     const juce::String device = "<DEVICESETUP deviceType=\"ALSA\" odd=\" x \"><INPUT name=\"in\"/>text</DEVICESETUP>";
-    const auto root = parse ("<KEL_CONFIG Volume=\"0.25\" Tempered=\"1\" recordAutoOnOff=\"1\" recordLastFile=\"/r/a.wav\""
-                             " presetLastImportExport=\"/p\" midiLastImportExport=\"/m\" background=\"1\">"
-                             + device + "<MUSICREADER/></KEL_CONFIG>");
+    const auto root =
+        parse ("<KEL_CONFIG Volume=\"0.25\" Tempered=\"1\" recordAutoOnOff=\"1\" recordLastFile=\"/r/a.wav\""
+               " presetLastImportExport=\"/p\" midiLastImportExport=\"/m\" background=\"1\">"
+               + device + "<MUSICREADER/></KEL_CONFIG>");
     f.param<KelStringParameter> ("PRESET_NAME").setValue ("b", false);
 
     EXPECT_FALSE (f.prefs.apply (*root).has_value()) << "A3 not overridden: the preset's pitch stands";
 
     const auto built = f.prefs.build();
     EXPECT_EQ (built->getTagName(), "KEL_CONFIG");
-    EXPECT_EQ (kel::test::attributeNames (*built),
-               juce::StringArray ({ "LastPresetName", "Volume", "OverrideA3", "La440", "Tempered", "A3", "recordAutoOnOff",
-                                    "recordLastFile", "presetLastImportExport", "midiLastImportExport", "background" }));
+    EXPECT_EQ (
+        kel::test::attributeNames (*built),
+        juce::StringArray ({ "LastPresetName", "Volume", "OverrideA3", "La440", "Tempered", "A3", "recordAutoOnOff",
+                             "recordLastFile", "presetLastImportExport", "midiLastImportExport", "background" }));
     EXPECT_EQ (built->getStringAttribute ("LastPresetName"), "b");
     EXPECT_DOUBLE_EQ (built->getDoubleAttribute ("Volume"), 0.25);
     EXPECT_TRUE (built->getBoolAttribute ("Tempered"));

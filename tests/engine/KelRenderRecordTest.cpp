@@ -81,7 +81,7 @@ int watchedFrame (const juce::String& output, const juce::String& name, const ju
 // What a recording's header says against the file's bytes.
 struct HeaderAndLength
 {
-    bool riffAgrees = false;  // the RIFF chunk ends where the data chunk does
+    bool riffAgrees = false; // the RIFF chunk ends where the data chunk does
     juce::int64 dataEnd = -1; // where the data chunk says it ends
     juce::int64 fileBytes = 0;
 };
@@ -124,7 +124,8 @@ protected:
     }
 
     /** A MIDI file of these events at these times in seconds. */
-    juce::File writeEvents (const juce::String& name, const std::vector<std::pair<double, juce::MidiMessage>>& events) const
+    juce::File writeEvents (const juce::String& name,
+                            const std::vector<std::pair<double, juce::MidiMessage>>& events) const
     {
         return kel::test::writeMidiEvents (work.getChildFile (name), events);
     }
@@ -132,8 +133,9 @@ protected:
     /** kel_render's arguments for this MIDI file into out.wav, then more. */
     juce::StringArray arguments (const juce::File& midi, double rate, int block, const juce::StringArray& more) const
     {
-        juce::StringArray a { "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
-                              out.getFullPathName(), "--rate", juce::String (rate), "--block", juce::String (block) };
+        juce::StringArray a { "--data",  data.get().getFullPathName(), "--midi", midi.getFullPathName(),
+                              "--out",   out.getFullPathName(),        "--rate", juce::String (rate),
+                              "--block", juce::String (block) };
         a.addArray (more);
         return a;
     }
@@ -171,7 +173,8 @@ TEST_F (KelRenderRecordTest, RecordWavHoldsEveryRenderedBlockAsRendered)
         { "the tune", 48000, 512, writeTune(), {}, true },
         { "the tune at another rate", 22050, 300, writeTune(), {}, true },
         { "a long silence in large blocks", 48000, 8192,
-          writeEvents ("long.mid", { { 30.0, juce::MidiMessage::controllerEvent (keyboardChannel, 20, 0) } }), quiet, false },
+          writeEvents ("long.mid", { { 30.0, juce::MidiMessage::controllerEvent (keyboardChannel, 20, 0) } }), quiet,
+          false },
     };
 
     for (const auto& c : cases)
@@ -206,9 +209,10 @@ TEST_F (KelRenderRecordTest, AutoStopRecordsFromTheFirstNoteUntilTheChanterStops
 {
     constexpr double rate = 48000;
     constexpr int block = 480; // the first note starts a block
-    const auto run = runKelRender (arguments (writeTune(), rate, block,
-                                              { "--set", "DRONE_ON=off", "--set", "RECORDER_AUTO_STOP=1", "--record-wav",
-                                                recorded.getFullPathName(), "--watch", "RECORDER_ISRECORDING" }));
+    const auto run =
+        runKelRender (arguments (writeTune(), rate, block,
+                                 { "--set", "DRONE_ON=off", "--set", "RECORDER_AUTO_STOP=1", "--record-wav",
+                                   recorded.getFullPathName(), "--watch", "RECORDER_ISRECORDING" }));
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("start RECORDER_ISRECORDING 1\n")) << run.output;
 
@@ -251,9 +255,12 @@ TEST_F (KelRenderRecordTest, ARecordingThatCannotStartEndsWithTheWarningAndNoOut
         juce::StringArray more;
         juce::StringArray mentions;
     } cases[] = {
-        { "missing folder", { "--record-wav", missing.getFullPathName() }, { "File not written", missing.getFullPathName() } },
+        { "missing folder",
+          { "--record-wav", missing.getFullPathName() },
+          { "File not written", missing.getFullPathName() } },
         { "a folder", { "--record-wav", folder.getFullPathName() }, { "File not written", folder.getFullPathName() } },
-        { "block larger than the queue allows", { "--record-wav", recorded.getFullPathName(), "--block", "16384" },
+        { "block larger than the queue allows",
+          { "--record-wav", recorded.getFullPathName(), "--block", "16384" },
           { "--block", "16383" } },
     };
 
@@ -277,8 +284,8 @@ TEST_F (KelRenderRecordTest, TakeHoldsThePlayedNotesAtTheirTicks)
     constexpr double tempo = 100; // not the default: the setting reaches the take
     const double secondsPerTick = 60.0 / tempo / 96;
 
-    const auto run = runKelRender (arguments (writeTune(), rate, block,
-                                              { "--set", "METRONOME_TEMPO=" + juce::String (tempo), "--take" }));
+    const auto run = runKelRender (
+        arguments (writeTune(), rate, block, { "--set", "METRONOME_TEMPO=" + juce::String (tempo), "--take" }));
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto take = data.get().getChildFile ("local/tmp/tempo.MID");
     EXPECT_TRUE (run.output.contains ("take: " + take.getFullPathName() + "\n")) << run.output;
@@ -324,7 +331,8 @@ TEST_F (KelRenderRecordTest, ATakeTooShortToKeepPrintsNone)
         juce::File midi;
     } cases[] = {
         // A controller no one listens to makes the render last.
-        { "no note", writeEvents ("silence.mid", { { 1.0, juce::MidiMessage::controllerEvent (keyboardChannel, 20, 0) } }) },
+        { "no note",
+          writeEvents ("silence.mid", { { 1.0, juce::MidiMessage::controllerEvent (keyboardChannel, 20, 0) } }) },
         // A lone note-on: its note-off never comes.
         { "a note held to the end",
           writeEvents ("held.mid", { { 0.25, juce::MidiMessage::noteOn (keyboardChannel, 70, (juce::uint8) 100) } }) },
@@ -346,7 +354,7 @@ TEST_F (KelRenderRecordTest, ARecordingKilledMidwayReadsBackWholeButForItsLastSe
     constexpr double rate = 48000;
     constexpr double killAfterSeconds = 3;
     constexpr juce::int64 bytesPerSecond = (juce::int64) rate * 6; // 24-bit stereo
-    constexpr int pollMs = 10, mostPolls = 12000;                   // a generous ceiling for a loaded machine
+    constexpr int pollMs = 10, mostPolls = 12000; // a generous ceiling for a loaded machine
 
     juce::StringArray command { KEL_RENDER_PATH };
     command.addArray (arguments (writeLongNote (600), rate, 480,
@@ -380,8 +388,8 @@ TEST_F (KelRenderRecordTest, ARecordingOntoAFullDiskFailsAndSaysWhy)
     ASSERT_TRUE (small.createDirectory());
     const juce::String mountThenRun = "mount -t tmpfs -o size=256k kel \"$0\" && exec \"$@\"";
     const auto privately = [&] (const juce::StringArray& rest) {
-        juce::StringArray command { "unshare", "--map-root-user", "--mount", "sh", "-c", mountThenRun,
-                                    small.getFullPathName() };
+        juce::StringArray command { "unshare",    "--map-root-user",      "--mount", "sh", "-c",
+                                    mountThenRun, small.getFullPathName() };
         command.addArray (rest);
         return command;
     };

@@ -74,7 +74,8 @@ TEST_F (KelRenderSteps, AbcFailsWithTheWarningWhenNothingIsTypesetOrTheTuneIsNoM
     EXPECT_FALSE (run.output.contains ("open: "));
 
     const auto bww = work.getChildFile ("air.bww");
-    bww.replaceWithText ("\"Air\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n& sharpf sharpc 4_4 I! LA_4 B_4 !I\r\n");
+    bww.replaceWithText (
+        "\"Air\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n& sharpf sharpc 4_4 I! LA_4 B_4 !I\r\n");
     writeTypesetter();
     run = runKelRender ({ "--data", data.getFullPathName(), "--tune", bww.getFullPathName(), "--abc", "3" });
     EXPECT_NE (run.exitCode, 0);
@@ -100,8 +101,8 @@ TEST_F (KelRenderSteps, ProgramChangeStepsRunInTheirOrder)
     EXPECT_TRUE (linesOf (before).contains ("\npresetpardefaut2016;Highland Bagpipe;\n"));
     EXPECT_TRUE (linesOf (after).contains ("\npresetpardefaut2016;Highland Bagpipe;7\n"));
 
-    run = runKelRender ({ "--data", data.getFullPathName(), "--import-pc", work.getChildFile ("none.csv").getFullPathName(),
-                          "--export-pc", after.getFullPathName() });
+    run = runKelRender ({ "--data", data.getFullPathName(), "--import-pc",
+                          work.getChildFile ("none.csv").getFullPathName(), "--export-pc", after.getFullPathName() });
     EXPECT_NE (run.exitCode, 0);
     EXPECT_TRUE (run.output.contains ("File not read")) << run.output;
 }

@@ -100,9 +100,12 @@ protected:
 void KelRenderTest::renderAndCheck (const juce::File& midi, const juce::StringArray& options, const Tune& sounding)
 {
     const auto out = work.getChildFile ("tune.wav");
-    juce::StringArray arguments { "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
-                                  out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
-                                  "--set", "CHANTER_SECOND_ACTIVE=false" };
+    juce::StringArray arguments { "--data",  data.get().getFullPathName(),
+                                  "--midi",  midi.getFullPathName(),
+                                  "--out",   out.getFullPathName(),
+                                  "--block", juce::String (block),
+                                  "--set",   "DRONE_ON=off",
+                                  "--set",   "CHANTER_SECOND_ACTIVE=false" };
     arguments.addArray (options);
     const auto run = runKelRender (arguments);
     ASSERT_EQ (run.exitCode, 0) << run.output;
@@ -142,7 +145,8 @@ void KelRenderTest::renderAndCheck (const juce::File& midi, const juce::StringAr
         const int from = start + (int) (0.3 * noteSeconds * rate), length = (int) (0.4 * noteSeconds * rate);
         const double f = measureFrequency (left + from, length, rate, expected[i]);
         ASSERT_GT (f, 0.0) << "no pitch near " << expected[i] << " Hz";
-        EXPECT_LT (std::abs (cents (f, expected[i])), 5.0) << "measured " << f << " Hz, sample " << expected[i] << " Hz";
+        EXPECT_LT (std::abs (cents (f, expected[i])), 5.0)
+            << "measured " << f << " Hz, sample " << expected[i] << " Hz";
 
         int onset = -1;
         if (i == 0)
@@ -203,7 +207,8 @@ TEST_F (KelRenderTest, BadInputEndsWithAnErrorAndNoOutput)
     const auto midi = writeTune (work);
     const auto out = work.getChildFile ("bad.wav");
     const auto missing = work.getChildFile ("missing.mid");
-    const auto args = [&] (const juce::String& dataFolder, const juce::String& midiFile, const juce::StringArray& more) {
+    const auto args = [&] (const juce::String& dataFolder, const juce::String& midiFile,
+                           const juce::StringArray& more) {
         juce::StringArray a { "--data", dataFolder, "--midi", midiFile, "--out", out.getFullPathName() };
         a.addArray (more);
         return a;
@@ -217,11 +222,15 @@ TEST_F (KelRenderTest, BadInputEndsWithAnErrorAndNoOutput)
         juce::String mentions;
     } cases[] = {
         { "missing MIDI file", args (here, missing.getFullPathName(), {}), missing.getFullPathName() },
-        { "missing data folder", args (work.getChildFile ("nowhere").getFullPathName(), midi.getFullPathName(), {}), "nowhere" },
-        { "unknown parameter", args (here, midi.getFullPathName(), { "--set", "NO_SUCH_SETTING=1" }), "NO_SUCH_SETTING" },
+        { "missing data folder", args (work.getChildFile ("nowhere").getFullPathName(), midi.getFullPathName(), {}),
+          "nowhere" },
+        { "unknown parameter", args (here, midi.getFullPathName(), { "--set", "NO_SUCH_SETTING=1" }),
+          "NO_SUCH_SETTING" },
         { "bad switch value", args (here, midi.getFullPathName(), { "--set", "DRONE_ON=maybe" }), "maybe" },
-        { "unknown preset", args (here, midi.getFullPathName(), { "--preset", "No such preset" }), "\"No such preset\"" },
-        { "unknown watched parameter", args (here, midi.getFullPathName(), { "--watch", "NO_SUCH_WATCH" }), "NO_SUCH_WATCH" },
+        { "unknown preset", args (here, midi.getFullPathName(), { "--preset", "No such preset" }),
+          "\"No such preset\"" },
+        { "unknown watched parameter", args (here, midi.getFullPathName(), { "--watch", "NO_SUCH_WATCH" }),
+          "NO_SUCH_WATCH" },
     };
 
     for (const auto& c : cases)
@@ -241,16 +250,17 @@ TEST_F (KelRenderTest, AControllerBoundInTheConfigurationActsFromTheControlChann
     // another channel changes nothing.
     writeMidiConfig (data.get(), "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"0\" toggle=\"0\"/>");
     constexpr double noteStart = 0.5, elsewhere = 1.0, muted = 2.0, noteEnd = 3.0;
-    const auto midi = writeMidiEvents (work.getChildFile ("mute.mid"),
-                                   { { noteStart, juce::MidiMessage::noteOn (keyboardChannel, 70, (juce::uint8) 100) },
-                                     { elsewhere, juce::MidiMessage::controllerEvent (controlChannel + 1, 7, 0) },
-                                     { muted, juce::MidiMessage::controllerEvent (controlChannel, 7, 0) },
-                                     { noteEnd, juce::MidiMessage::noteOff (keyboardChannel, 70) } });
+    const auto midi =
+        writeMidiEvents (work.getChildFile ("mute.mid"),
+                         { { noteStart, juce::MidiMessage::noteOn (keyboardChannel, 70, (juce::uint8) 100) },
+                           { elsewhere, juce::MidiMessage::controllerEvent (controlChannel + 1, 7, 0) },
+                           { muted, juce::MidiMessage::controllerEvent (controlChannel, 7, 0) },
+                           { noteEnd, juce::MidiMessage::noteOff (keyboardChannel, 70) } });
 
     const auto out = work.getChildFile ("mute.wav");
     const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
-                                     out.getFullPathName(), "--block", juce::String (block), "--channel", "file", "--set",
-                                     "DRONE_ON=off", "--set", "CHANTER_SECOND_ACTIVE=false" });
+                                     out.getFullPathName(), "--block", juce::String (block), "--channel", "file",
+                                     "--set", "DRONE_ON=off", "--set", "CHANTER_SECOND_ACTIVE=false" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     juce::WavAudioFormat wav;
@@ -277,14 +287,15 @@ TEST_F (KelRenderTest, AProgramChangeInTheConfigurationSwitchesPresetFromTheCont
     // The switch waits for the engine's timers; the render runs on long
     // enough for them, whatever the machine's speed.
     constexpr double elsewhere = 0.5, switched = 2.0, end = 12.0;
-    const auto midi = writeMidiEvents (work.getChildFile ("switch.mid"),
-                                   { { elsewhere, juce::MidiMessage::programChange (controlChannel + 1, number - 1) },
-                                     { switched, juce::MidiMessage::programChange (controlChannel, number - 1) },
-                                     { end, juce::MidiMessage::controllerEvent (controlChannel, 20, 0) } });
+    const auto midi =
+        writeMidiEvents (work.getChildFile ("switch.mid"),
+                         { { elsewhere, juce::MidiMessage::programChange (controlChannel + 1, number - 1) },
+                           { switched, juce::MidiMessage::programChange (controlChannel, number - 1) },
+                           { end, juce::MidiMessage::controllerEvent (controlChannel, 20, 0) } });
 
     const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
-                                     work.getChildFile ("switch.wav").getFullPathName(), "--block", juce::String (block),
-                                     "--channel", "file", "--watch", "PRESET_NAME" });
+                                     work.getChildFile ("switch.wav").getFullPathName(), "--block",
+                                     juce::String (block), "--channel", "file", "--watch", "PRESET_NAME" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     const auto lines = juce::StringArray::fromLines (run.output.trimEnd());
@@ -296,12 +307,21 @@ TEST_F (KelRenderTest, AProgramChangeInTheConfigurationSwitchesPresetFromTheCont
 
 TEST_F (KelRenderTest, WatchShowsWhatThePresetsEffectElementsLoadedAndSetReachesEveryEffect)
 {
-    const auto midi = writeMidiEvents (work.getChildFile ("quiet.mid"), { { 0.2, juce::MidiMessage::controllerEvent (16, 20, 0) } });
-    const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
-                                     work.getChildFile ("quiet.wav").getFullPathName(), "--block", juce::String (block),
-                                     "--set", "DELAY_LIST=1", "--set", "DELAY_ON=1", "--set", "FLANGER_LIST=3",
-                                     "--watch", "REV_CHT_ON", "--watch", "REV_DRO_ON", "--watch", "DELAY_ON",
-                                     "--watch", "DELAY_LIST", "--watch", "DELAY_FEEDBACK", "--watch", "FLANGER_LIST",
+    const auto midi =
+        writeMidiEvents (work.getChildFile ("quiet.mid"), { { 0.2, juce::MidiMessage::controllerEvent (16, 20, 0) } });
+    const auto run = runKelRender ({ "--data",  data.get().getFullPathName(),
+                                     "--midi",  midi.getFullPathName(),
+                                     "--out",   work.getChildFile ("quiet.wav").getFullPathName(),
+                                     "--block", juce::String (block),
+                                     "--set",   "DELAY_LIST=1",
+                                     "--set",   "DELAY_ON=1",
+                                     "--set",   "FLANGER_LIST=3",
+                                     "--watch", "REV_CHT_ON",
+                                     "--watch", "REV_DRO_ON",
+                                     "--watch", "DELAY_ON",
+                                     "--watch", "DELAY_LIST",
+                                     "--watch", "DELAY_FEEDBACK",
+                                     "--watch", "FLANGER_LIST",
                                      "--watch", "HUMANIZE_ON" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
@@ -315,13 +335,18 @@ TEST_F (KelRenderTest, ValveNoiseSetOnTheCommandLineSoundsAfterFiveSecondsOfPlay
 {
     // One long note; the chanter's reverb off, so what the valve adds ends with it.
     constexpr double noteStart = 0.5, noteLength = 7.0, firstValveWait = 5.0, valveVolume = 0.5;
-    const auto midi = kel::test::writeLegatoMidi (work.getChildFile ("long.mid"), { 70 }, keyboardChannel, noteStart, noteLength);
+    const auto midi =
+        kel::test::writeLegatoMidi (work.getChildFile ("long.mid"), { 70 }, keyboardChannel, noteStart, noteLength);
 
     const auto renderWith = [&] (const juce::String& name, const juce::StringArray& settings) {
         const auto out = work.getChildFile (name);
-        juce::StringArray arguments { "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
-                                      out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
-                                      "--set", "CHANTER_SECOND_ACTIVE=false", "--set", "REV_CHT_ON=0" };
+        juce::StringArray arguments { "--data",  data.get().getFullPathName(),
+                                      "--midi",  midi.getFullPathName(),
+                                      "--out",   out.getFullPathName(),
+                                      "--block", juce::String (block),
+                                      "--set",   "DRONE_ON=off",
+                                      "--set",   "CHANTER_SECOND_ACTIVE=false",
+                                      "--set",   "REV_CHT_ON=0" };
         arguments.addArray (settings);
         const auto run = runKelRender (arguments);
         EXPECT_EQ (run.exitCode, 0) << run.output;
@@ -339,8 +364,9 @@ TEST_F (KelRenderTest, ValveNoiseSetOnTheCommandLineSoundsAfterFiveSecondsOfPlay
         return std::make_pair (run, audio);
     };
 
-    const auto [withRun, with] = renderWith ("valve.wav", { "--set", "VALVE_ON=1", "--set", "VALVE_VOLUME=" + juce::String (valveVolume),
-                                                            "--watch", "VALVE_ON", "--watch", "VALVE_VOLUME" });
+    const auto [withRun, with] =
+        renderWith ("valve.wav", { "--set", "VALVE_ON=1", "--set", "VALVE_VOLUME=" + juce::String (valveVolume),
+                                   "--watch", "VALVE_ON", "--watch", "VALVE_VOLUME" });
     const auto [withoutRun, without] = renderWith ("plain.wav", { "--set", "VALVE_ON=0" });
     EXPECT_TRUE (withRun.output.contains ("start VALVE_ON 1")) << withRun.output;
     EXPECT_TRUE (withRun.output.contains ("start VALVE_VOLUME " + juce::String (valveVolume))) << withRun.output;
@@ -372,7 +398,8 @@ TEST_F (KelRenderTest, TheMetronomeClicksAndLightsTheBeatOffline)
 {
     // No notes and no drones: the click alone, at its 60 bpm in 4:4, for 4.5 s.
     constexpr double lastEvent = 3.5;
-    const auto midi = writeMidiEvents (work.getChildFile ("beat.mid"), { { lastEvent, juce::MidiMessage::controllerEvent (16, 20, 0) } });
+    const auto midi = writeMidiEvents (work.getChildFile ("beat.mid"),
+                                       { { lastEvent, juce::MidiMessage::controllerEvent (16, 20, 0) } });
     const auto out = work.getChildFile ("beat.wav");
     const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
                                      out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
@@ -418,7 +445,8 @@ TEST_F (KelRenderTest, TheMetronomeClicksAndLightsTheBeatOffline)
         }
         if (j + 1 < clicks)
         {
-            EXPECT_EQ (audio.getMagnitude (at + clickFrames, (int) frames[(size_t) j + 1] - at - clickFrames), 0.0f) << "silent after";
+            EXPECT_EQ (audio.getMagnitude (at + clickFrames, (int) frames[(size_t) j + 1] - at - clickFrames), 0.0f)
+                << "silent after";
         }
     }
 }

@@ -32,7 +32,8 @@ namespace
 void writeLibrary (const juce::File& root)
 {
     kel::test::writeSmallChanter (root);
-    root.getChildFile ("kel_preset.PST").replaceWithText (kel::test::presetListText ({ { "Mine", { "a", "b" } }, { "Other", { "c" } } }));
+    root.getChildFile ("kel_preset.PST")
+        .replaceWithText (kel::test::presetListText ({ { "Mine", { "a", "b" } }, { "Other", { "c" } } }));
 }
 
 juce::File prefsFileIn (const juce::File& root)
@@ -100,17 +101,27 @@ void expectMetronomeWritten (const juce::XmlElement* e)
     EXPECT_EQ (e->getStringAttribute ("sync"), "2");
     EXPECT_EQ (e->getStringAttribute ("mesure"), "1");
 }
-const juce::StringArray rootOrder { "LastPresetName", "Volume", "OverrideA3", "La440", "Tempered", "A3", "recordAutoOnOff",
-                                    "recordLastFile", "presetLastImportExport", "midiLastImportExport", "background" };
+const juce::StringArray rootOrder { "LastPresetName",
+                                    "Volume",
+                                    "OverrideA3",
+                                    "La440",
+                                    "Tempered",
+                                    "A3",
+                                    "recordAutoOnOff",
+                                    "recordLastFile",
+                                    "presetLastImportExport",
+                                    "midiLastImportExport",
+                                    "background" };
 } // namespace
 
 TEST (KelSourcePrefs, StartUpRestoresTheSettingsOfTheFile)
 {
-    auto f = startWith ("<KEL_CONFIG LastPresetName=\"b\" Volume=\"0.25\" recordAutoOnOff=\"1\" recordLastFile=\"/r/take.wav\""
-                        " presetLastImportExport=\"/p\" midiLastImportExport=\"/m\" background=\"0\">"
-                        + deviceSetup
-                        + "<MUSICREADER articulation=\"64.5\" bwwTransposition=\"3\" MIDITransposition=\"-2\" LastFile=\"/t/tune.bww\"/>"
-                        + metronomeElement + "</KEL_CONFIG>");
+    auto f = startWith (
+        "<KEL_CONFIG LastPresetName=\"b\" Volume=\"0.25\" recordAutoOnOff=\"1\" recordLastFile=\"/r/take.wav\""
+        " presetLastImportExport=\"/p\" midiLastImportExport=\"/m\" background=\"0\">"
+        + deviceSetup
+        + "<MUSICREADER articulation=\"64.5\" bwwTransposition=\"3\" MIDITransposition=\"-2\" LastFile=\"/t/tune.bww\"/>"
+        + metronomeElement + "</KEL_CONFIG>");
     auto& engine = *f->engine;
 
     EXPECT_EQ (engine.getCurrentPresetCode(), engine.getPresetCode ("b"));
@@ -272,20 +283,24 @@ TEST (KelSourcePrefs, TheConfigurationStandsInAndTheHintCountOnlyGrowsFromZero)
             writeFile (prefsFileIn (folder.get()), c.prefs);
         writeFile (folder.get().getChildFile ("kel_config.xml"), c.config);
         kel::test::ScopedServices services;
-        dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))->setValue (c.hintsBefore, true);
+        dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))
+            ->setValue (c.hintsBefore, true);
 
         KelSource engine;
         EXPECT_DOUBLE_EQ (hintNumber(), c.hintsAfter);
-        EXPECT_DOUBLE_EQ (engine.getParameterManager()->findParameterAs<KelDoubleParameter> ("VOLUME")->getValue(), 0.5);
-        EXPECT_FALSE (engine.getParameterManager()->findParameterAs<KelBoolParameter> ("BACKGROUND_ALLOWED")->getValue());
+        EXPECT_DOUBLE_EQ (engine.getParameterManager()->findParameterAs<KelDoubleParameter> ("VOLUME")->getValue(),
+                          0.5);
+        EXPECT_FALSE (
+            engine.getParameterManager()->findParameterAs<KelBoolParameter> ("BACKGROUND_ALLOWED")->getValue());
         EXPECT_EQ (engine.getParameterManager()->findParameterAs<KelStringParameter> ("PRESET_NAME")->getValue(), "a");
     }
 }
 
 TEST (KelSourcePrefs, TheWrittenFileKeepsItsOrderAndWhatItDoesNotRead)
 {
-    const auto input = "<KEL_CONFIG La440=\"1\" OverrideA3=\"1\" A3=\"440\" hint_number=\"3\" LastPreset=\"1001\">" + deviceSetup
-                     + "<MUSICREADER LastFile=\"/t/x.bww\" articulation=\"64.5\"/>" + metronomeElement + "</KEL_CONFIG>";
+    const auto input = "<KEL_CONFIG La440=\"1\" OverrideA3=\"1\" A3=\"440\" hint_number=\"3\" LastPreset=\"1001\">"
+                       + deviceSetup + "<MUSICREADER LastFile=\"/t/x.bww\" articulation=\"64.5\"/>" + metronomeElement
+                       + "</KEL_CONFIG>";
     auto f = startWith (input);
     auto& engine = *f->engine;
     const auto file = KelSource::getPrefsFile();
@@ -324,7 +339,8 @@ TEST (KelSourcePrefs, TheWrittenFileKeepsItsOrderAndWhatItDoesNotRead)
         EXPECT_TRUE (root->getChildByName ("DEVICESETUP")->isEquivalentTo (parse (deviceSetup).get(), false));
         expectMetronomeWritten (root->getChildByName ("METRONOME"));
         const auto* reader = root->getChildByName ("MUSICREADER");
-        EXPECT_EQ (attributeNames (*reader), juce::StringArray ({ "articulation", "bwwTransposition", "MIDITransposition", "LastFile" }));
+        EXPECT_EQ (attributeNames (*reader),
+                   juce::StringArray ({ "articulation", "bwwTransposition", "MIDITransposition", "LastFile" }));
         EXPECT_EQ (reader->getStringAttribute ("articulation"), "64.5");
         EXPECT_EQ (reader->getStringAttribute ("LastFile"), "/t/x.bww");
     }
@@ -435,9 +451,9 @@ TEST (KelSourcePrefs, KelRenderLeavesThePreferencesAsItFoundThem)
         const auto before = prefs.loadFileAsString();
 
         const auto midi = kel::test::writeLegatoMidi (data.get().getChildFile ("t.mid"), { 70 }, 16, 0.1, 0.2);
-        const auto run = kel::test::runKelRender ({ "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(),
-                                                    "--out", data.get().getChildFile ("t.wav").getFullPathName(),
-                                                    "--set", "TEMPERED=on", "--set", "LA440=on" });
+        const auto run = kel::test::runKelRender (
+            { "--data", data.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out",
+              data.get().getChildFile ("t.wav").getFullPathName(), "--set", "TEMPERED=on", "--set", "LA440=on" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
         EXPECT_EQ (prefs.existsAsFile(), present);
         EXPECT_EQ (prefs.loadFileAsString(), before);

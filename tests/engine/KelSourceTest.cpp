@@ -31,9 +31,14 @@ using Events = EngineFixture::Events;
 constexpr int blockSize = EngineFixture::blockSize;
 constexpr double rate = EngineFixture::rate;
 
-juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
-
+juce::MidiMessage on (int note)
+{
+    return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0);
+}
 
 // The largest step from one frame to the next, in either channel, over the
 // recording from a frame on (to its end, or to a frame before it).
@@ -140,7 +145,8 @@ TEST (KelSource, DecidesOneNoteFromEachBlocksMessages)
         { "the last note-on wins", { { { on (70), on (74), on (72) }, 72 } } },
         { "a release", { { { on (70) }, 70 }, { { off (70) }, -1 } } },
         { "a note the chanter lacks is a release", { { { on (70) }, 70 }, { { on (20) }, -1 } } },
-        { "velocity 0 is a release", { { { on (70) }, 70 }, { { juce::MidiMessage::noteOn (16, 70, (juce::uint8) 0) }, -1 } } },
+        { "velocity 0 is a release",
+          { { { on (70) }, 70 }, { { juce::MidiMessage::noteOn (16, 70, (juce::uint8) 0) }, -1 } } },
     };
 
     for (const auto& c : cases)
@@ -312,9 +318,13 @@ TEST (KelSource, ThePitchFactorFollowsBendGlissandoTuningAndTransposition)
     const Case cases[] = {
         { "no bend", {}, 1.0 },
         { "bend up one semitone", { { "PITCHBENDUP", 1.0 } }, std::pow (2.0, 1.0 / 12.0) },
-        { "bend down, emphasised 100 %", { { "PITCHBENDDOWN", 0.5 }, { "PITCHBEND_EMPHASIZER", 100 } }, std::pow (2.0, -1.0 / 12.0) },
+        { "bend down, emphasised 100 %",
+          { { "PITCHBENDDOWN", 0.5 }, { "PITCHBEND_EMPHASIZER", 100 } },
+          std::pow (2.0, -1.0 / 12.0) },
         { "wheel with emphasis 50 %", { { "PITCHBEND", 1.02 }, { "PITCHBEND_EMPHASIZER", 50 } }, 1.03 },
-        { "half a glissando to the octave", { { "MIDI_GLISSANDO", 1 }, { "GLISSANDO_NOTE", 82 }, { "GLISSANDO", 0.5 } }, 1.5 },
+        { "half a glissando to the octave",
+          { { "MIDI_GLISSANDO", 1 }, { "GLISSANDO_NOTE", 82 }, { "GLISSANDO", 0.5 } },
+          1.5 },
     };
 
     for (const auto& c : cases)
@@ -462,8 +472,14 @@ TEST (KelSource, MetersPublishEveryNinthBlockFromThePeaksBeforeIt)
 
 TEST (KelSource, MeterLevelsAreThreeDecibelSteps)
 {
-    const std::pair<double, int> cases[] = { { 1.0, 7 }, { 0.5, 5 }, { 0.01, 0 }, { 2.0, 9 }, { 0.0, 0 }, { 1e-7, 0 },
-                                             { std::pow (10.0, -21.0 / 20.0), 0 }, { std::pow (10.0, -3.0 / 20.0), 6 } };
+    const std::pair<double, int> cases[] = { { 1.0, 7 },
+                                             { 0.5, 5 },
+                                             { 0.01, 0 },
+                                             { 2.0, 9 },
+                                             { 0.0, 0 },
+                                             { 1e-7, 0 },
+                                             { std::pow (10.0, -21.0 / 20.0), 0 },
+                                             { std::pow (10.0, -3.0 / 20.0), 6 } };
     for (const auto& [rmsValue, level] : cases)
     {
         SCOPED_TRACE (rmsValue);
@@ -575,7 +591,9 @@ TEST (KelSource, BlocksDuringAPresetLoadAreSilentAndLoseTheirMidi)
                 return;
             seenLoading = engine->isPresetLoading();
             engine->addMessageToQueue (on (70).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
-            std::thread ([this] { engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize)); }).join();
+            std::thread ([this] {
+                engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
+            }).join();
         }
         KelSource* engine = nullptr;
         bool seenLoading = false;
@@ -657,8 +675,10 @@ TEST (KelSource, SwapsOnTheMessageThreadWhilePlayingStaySafe)
     // A second chanter instrument of two short tones beside the factory library.
     EngineFixture f (true, [] (const juce::File& root) {
         for (const int period : { 100, 80 })
-            kel::test::writeSoundFile (root.getChildFile ("t" + juce::String (period) + ".wav"), 8000, 1, rate,
-                                       [period] (int, int i) { return 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * i / period); });
+            kel::test::writeSoundFile (
+                root.getChildFile ("t" + juce::String (period) + ".wav"), 8000, 1, rate, [period] (int, int i) {
+                    return 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * i / period);
+                });
         root.getChildFile ("t.CHT").replaceWithText (
             "<KEL_INSTRUMENT NAME=\"Test chanter\">"
             "<SAMPLE><NAME>T70</NAME><FILE>t100.wav</FILE><FREQ>441</FREQ><NOTE>70</NOTE><START>100</START><END>7900</END></SAMPLE>"
@@ -718,8 +738,13 @@ TEST (KelSource, SwapsOnTheMessageThreadWhilePlayingStaySafe)
                 notes.setSelectedId (1 + i % juce::jmax (1, notes.getNumItems()), true);
                 pickAny (samples, i);
                 break;
-            case 2: pickAny (f.param<KelStringEnumParameter> (("DRONE_SAMPLE_" + juce::String (1 + i % 3)).toRawUTF8()), i); break;
-            case 3: f.param<KelBoolParameter> (("DRONE_ON_" + juce::String (1 + i % 3)).toRawUTF8()).setValue (i % 2 == 0, false); break;
+            case 2:
+                pickAny (f.param<KelStringEnumParameter> (("DRONE_SAMPLE_" + juce::String (1 + i % 3)).toRawUTF8()), i);
+                break;
+            case 3:
+                f.param<KelBoolParameter> (("DRONE_ON_" + juce::String (1 + i % 3)).toRawUTF8())
+                    .setValue (i % 2 == 0, false);
+                break;
             default:
                 if (i % 50 == 4)
                     engine.setCurrentPreset (i % 100 == 4 ? 1002 : 1001);
@@ -739,12 +764,27 @@ TEST (KelSource, SwapsOnTheMessageThreadWhilePlayingStaySafe)
 TEST (KelSource, EveryKnobAtItsMaximumNeverLeavesFullScale)
 {
     EngineFixture f;
-    const juce::StringArray switches { "DRONE_ON",  "CHANTER_SECOND_ACTIVE", "EQ_DRO_ON",  "EQ_CHT_ON",   "REV_DRO_ON",
-                                       "REV_CHT_ON", "HUMANIZE_ON",           "VALVE_ON",   "SPREAD_ON",   "DELAY_ON",
-                                       "FLANGER_ON", "VIBRATO_ON",            "METRONOME_ON" };
-    const juce::StringArray knobPrefixes { "VOLUME", "GAIN", "EQ_", "REV_", "HUMANIZE_", "VALVE_", "SPREAD_", "DELAY_",
-                                           "FLANGER_", "VIBRATO_", "METRONOME_VOLUME", "CHANTER_GAIN",
-                                           "CHANTER_SECOND_PRESENCE", "DRONE_GAIN_" };
+    const juce::StringArray switches { "DRONE_ON",    "CHANTER_SECOND_ACTIVE",
+                                       "EQ_DRO_ON",   "EQ_CHT_ON",
+                                       "REV_DRO_ON",  "REV_CHT_ON",
+                                       "HUMANIZE_ON", "VALVE_ON",
+                                       "SPREAD_ON",   "DELAY_ON",
+                                       "FLANGER_ON",  "VIBRATO_ON",
+                                       "METRONOME_ON" };
+    const juce::StringArray knobPrefixes { "VOLUME",
+                                           "GAIN",
+                                           "EQ_",
+                                           "REV_",
+                                           "HUMANIZE_",
+                                           "VALVE_",
+                                           "SPREAD_",
+                                           "DELAY_",
+                                           "FLANGER_",
+                                           "VIBRATO_",
+                                           "METRONOME_VOLUME",
+                                           "CHANTER_GAIN",
+                                           "CHANTER_SECOND_PRESENCE",
+                                           "DRONE_GAIN_" };
     for (const auto& name : switches)
         f.param<KelBoolParameter> (name.toRawUTF8()).setValue (true, false);
     auto& registry = *f.engine->getParameterManager();

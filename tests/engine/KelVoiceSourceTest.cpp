@@ -31,8 +31,9 @@ protected:
         kel::test::writeSoundFile (root.getChildFile ("a.wav"), 20000, 1, rate, [] (int, int) { return levelA; });
         kel::test::writeSoundFile (root.getChildFile ("b.wav"), 20000, 1, rate, [] (int, int) { return levelB; });
         // 441 Hz is exactly 100 frames a period, so the loop holds whole periods.
-        kel::test::writeSoundFile (root.getChildFile ("sine.wav"), 132300, 1, rate,
-                                   [] (int, int i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 100.0); });
+        kel::test::writeSoundFile (root.getChildFile ("sine.wav"), 132300, 1, rate, [] (int, int i) {
+            return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 100.0);
+        });
         root.getChildFile ("v.CHT").replaceWithText (
             "<KEL_INSTRUMENT NAME=\"V\" Bb3=\"70\">"
             "<SAMPLE><NAME>A</NAME><FILE>a.wav</FILE><FREQ>441</FREQ><NOTE>70</NOTE><START>1000</START><END>19000</END></SAMPLE>"
@@ -233,7 +234,8 @@ TEST_F (KelVoiceSourceTest, APolyRowSumsItsPlayingNotes)
 
 TEST_F (KelVoiceSourceTest, PitchComesFromResamplingAndTemperingFromTheFundamental)
 {
-    auto voice = makeVoice ("<VOICE MONO=\"1\"><NOTE INSTRUMENT=\"V\" SAMPLE=\"S\" PITCH=\"2\" ACTIVEATSTART=\"1\"/></VOICE>");
+    auto voice =
+        makeVoice ("<VOICE MONO=\"1\"><NOTE INSTRUMENT=\"V\" SAMPLE=\"S\" PITCH=\"2\" ACTIVEATSTART=\"1\"/></VOICE>");
     voice->prepareToPlay (512, rate);
     voice->startPlaying (false);
     EXPECT_DOUBLE_EQ (voice->getResampler (0)->getResamplingRatio(), 2.0);
@@ -249,9 +251,10 @@ TEST_F (KelVoiceSourceTest, PitchComesFromResamplingAndTemperingFromTheFundament
     EXPECT_DOUBLE_EQ (voice->getResampler (0)->getResamplingRatio(), 3.0);
 
     // Tempering: every note from the fundamental's untempered frequency.
-    auto chanter = makeVoice ("<VOICE ISCHANTER=\"1\" FONDAMENTALE=\"1\"><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/>"
-                              "<NOTE INSTRUMENT=\"V\" SAMPLE=\"B\" PITCH=\"1.01\"/><NOTE INSTRUMENT=\"V\" SAMPLE=\"S\"/></VOICE>",
-                              true);
+    auto chanter =
+        makeVoice ("<VOICE ISCHANTER=\"1\" FONDAMENTALE=\"1\"><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/>"
+                   "<NOTE INSTRUMENT=\"V\" SAMPLE=\"B\" PITCH=\"1.01\"/><NOTE INSTRUMENT=\"V\" SAMPLE=\"S\"/></VOICE>",
+                   true);
     chanter->prepareToPlay (512, 48000);
     chanter->setIsTempered (true);
     chanter->startPlaying (true);
@@ -263,7 +266,9 @@ TEST_F (KelVoiceSourceTest, PitchComesFromResamplingAndTemperingFromTheFundament
     // The sample is held at about the device's rate, and read from the rate it is held at.
     EXPECT_NEAR (chanter->getNote (2)->getHeldSampleRate(), 48000.0, 48000.0 * 1e-4);
     EXPECT_NEAR (chanter->getResampler (2)->getResamplingRatio(),
-                 chanter->getNote (2)->getHeldSampleRate() / 48000.0 * chanter->getNote (2)->getSampleTemperedGlobalPitch(), 1e-9);
+                 chanter->getNote (2)->getHeldSampleRate() / 48000.0
+                     * chanter->getNote (2)->getSampleTemperedGlobalPitch(),
+                 1e-9);
 
     // A note transposition switches tempering off.
     chanter->setNoteTranposisition (0, 1);
@@ -273,7 +278,8 @@ TEST_F (KelVoiceSourceTest, PitchComesFromResamplingAndTemperingFromTheFundament
 
 TEST_F (KelVoiceSourceTest, TheVoiceElementReadsAndWritesWithItsDefaults)
 {
-    auto voice = makeVoice ("<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/><OTHER INSTRUMENT=\"V\" SAMPLE=\"B\"/></VOICE>");
+    auto voice =
+        makeVoice ("<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/><OTHER INSTRUMENT=\"V\" SAMPLE=\"B\"/></VOICE>");
     EXPECT_FALSE (voice->isChanter());
     EXPECT_TRUE (voice->isMono());
     EXPECT_EQ (voice->getFundamentalIndex(), 0);
@@ -309,12 +315,17 @@ TEST_F (KelVoiceSourceTest, BadVoicesAndNotesStayConsistentAndSilentWhereTheyCan
         int notes;
     };
     const Case cases[] = {
-        { "missing instrument", "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/><NOTE INSTRUMENT=\"X\" SAMPLE=\"A\"/></VOICE>", false, 1 },
-        { "missing sample", "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"Z\"/><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/></VOICE>", false, 0 },
+        { "missing instrument",
+          "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/><NOTE INSTRUMENT=\"X\" SAMPLE=\"A\"/></VOICE>", false, 1 },
+        { "missing sample", "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"Z\"/><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/></VOICE>",
+          false, 0 },
         { "no notes", "<VOICE MONO=\"1\"/>", true, 0 },
-        { "fundamental past the end", "<VOICE ISCHANTER=\"1\" FONDAMENTALE=\"9\"><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/></VOICE>", true, 1 },
-        { "huge transposition", "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\" TRANSPOSITION=\"1000\"/></VOICE>", true, 1 },
-        { "zero pitch", "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"S\" PITCH=\"0\" ACTIVEATSTART=\"1\"/></VOICE>", true, 1 },
+        { "fundamental past the end",
+          "<VOICE ISCHANTER=\"1\" FONDAMENTALE=\"9\"><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\"/></VOICE>", true, 1 },
+        { "huge transposition", "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"A\" TRANSPOSITION=\"1000\"/></VOICE>", true,
+          1 },
+        { "zero pitch", "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"S\" PITCH=\"0\" ACTIVEATSTART=\"1\"/></VOICE>", true,
+          1 },
         { "nan pitch", "<VOICE><NOTE INSTRUMENT=\"V\" SAMPLE=\"S\" PITCH=\"nan\"/></VOICE>", true, 1 },
         { "poly without notes", "<VOICE MONO=\"0\"/>", true, 0 },
     };

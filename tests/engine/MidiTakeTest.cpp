@@ -31,17 +31,35 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int tenMs = 441;
 constexpr int blocksPerSecond = 100;
 
-juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
+juce::MidiMessage on (int note)
+{
+    return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0);
+}
 
-KelBoolParameter& takeSwitch (EngineFixture& f) { return f.param<KelBoolParameter> ("PLAYER_ISRECORDING"); }
+KelBoolParameter& takeSwitch (EngineFixture& f)
+{
+    return f.param<KelBoolParameter> ("PLAYER_ISRECORDING");
+}
 
 // The PLAY/REC page's take button: every change reaches the engine.
-void setTake (EngineFixture& f, bool on) { takeSwitch (f).setValue (on, false); }
+void setTake (EngineFixture& f, bool on)
+{
+    takeSwitch (f).setValue (on, false);
+}
 
-bool metronomeOn (EngineFixture& f) { return f.param<KelBoolParameter> ("METRONOME_ON").getValue(); }
+bool metronomeOn (EngineFixture& f)
+{
+    return f.param<KelBoolParameter> ("METRONOME_ON").getValue();
+}
 
-juce::String playerFile (EngineFixture& f) { return f.param<KelStringParameter> ("PLAYER_LAST_FILE").getValue(); }
+juce::String playerFile (EngineFixture& f)
+{
+    return f.param<KelStringParameter> ("PLAYER_LAST_FILE").getValue();
+}
 
 // Silent 10 ms blocks, the take queue emptied as the poller does.
 void silence (EngineFixture& f, int blocks)
@@ -83,7 +101,8 @@ Bytes takeFile (const Bytes& events)
     track.insert (track.end(), { 0x00, 0xff, 0x2f, 0x00 });
     Bytes file { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96, 'M', 'T', 'r', 'k' };
     const auto n = (std::uint32_t) track.size();
-    file.insert (file.end(), { (std::uint8_t) (n >> 24), (std::uint8_t) (n >> 16), (std::uint8_t) (n >> 8), (std::uint8_t) n });
+    file.insert (file.end(),
+                 { (std::uint8_t) (n >> 24), (std::uint8_t) (n >> 16), (std::uint8_t) (n >> 8), (std::uint8_t) n });
     file.insert (file.end(), track.begin(), track.end());
     return file;
 }
@@ -92,10 +111,24 @@ Bytes takeFile (const Bytes& events)
 // tempo, program 71 on channel 1.
 Bytes takeStart (std::uint32_t microsecondsPerQuarter)
 {
-    return { 0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08,
-             0x00, 0xff, 0x51, 0x03, (std::uint8_t) (microsecondsPerQuarter >> 16), (std::uint8_t) (microsecondsPerQuarter >> 8),
+    return { 0x00,
+             0xff,
+             0x58,
+             0x04,
+             0x04,
+             0x02,
+             0x18,
+             0x08,
+             0x00,
+             0xff,
+             0x51,
+             0x03,
+             (std::uint8_t) (microsecondsPerQuarter >> 16),
+             (std::uint8_t) (microsecondsPerQuarter >> 8),
              (std::uint8_t) microsecondsPerQuarter,
-             0x00, 0xc0, 0x47 };
+             0x00,
+             0xc0,
+             0x47 };
 }
 
 Bytes operator+ (Bytes a, const Bytes& b)
@@ -122,7 +155,10 @@ juce::File loadTune (EngineFixture& f)
     return file;
 }
 
-bool playing (EngineFixture& f) { return f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue(); }
+bool playing (EngineFixture& f)
+{
+    return f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue();
+}
 
 // Plays the loaded tune to its end in 10 ms blocks (within a generous ceiling
 // of blocks): the chanter's notes, in order, once each time they change.
@@ -166,29 +202,30 @@ TEST (MidiTake, TheFileHoldsTheStartThenThePlayedNotesAtTheirTicks)
     {
         const char* what;
         double tempo;
-        int silentBlocks;       // before the note
+        int silentBlocks; // before the note
         bool metronomeOffFirst; // switched off by the user during the take
         Bytes expected;
-    } cases[] = {
-        // The worked case: 500000 us a quarter, the note at tick 192 (two
-        // quarters after 1.0 s) and its release at tick 288.
-        { "120 bpm", 120, blocksPerSecond, false,
-          { 'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x01, 0x00, 0x60,
-            'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x1f,
-            0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, // 4/4: 24 clocks a click, 8 32nds a quarter
-            0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,       // 500000 us
-            0x00, 0xc0, 0x47,                               // program 71, channel 1
-            0x81, 0x40, 0x90, 0x3a, 0x7f,                   // +192: Low A on, an octave down
-            0x60, 0x80, 0x3a, 0x7f,                         // +96: off
-            0x00, 0xff, 0x2f, 0x00 } },
-        // 666666.67 us truncated; 1.0 s is 144 ticks, 0.5 s 72.
-        { "90 bpm", 90, blocksPerSecond, false,
-          takeFile (takeStart (666666) + Bytes { 0x81, 0x10, 0x90, 0x3a, 0x7f, 0x48, 0x80, 0x3a, 0x7f }) },
-        // Longer than the engine's idle wait: the clock goes on through it,
-        // so the note is at 11.0 s, tick 2112.
-        { "a long silence with the metronome off", 120, 11 * blocksPerSecond, true,
-          takeFile (takeStart (500000) + Bytes { 0x90, 0x40, 0x90, 0x3a, 0x7f, 0x60, 0x80, 0x3a, 0x7f }) },
-    };
+    } cases
+        [] = {
+            // The worked case: 500000 us a quarter, the note at tick 192 (two
+            // quarters after 1.0 s) and its release at tick 288.
+            { "120 bpm", 120, blocksPerSecond, false, { 'M',  'T',  'h',  'd',  0x00, 0x00, 0x00, 0x06,
+                                                        0x00, 0x01, 0x00, 0x01, 0x00, 0x60, 'M',  'T',
+                                                        'r',  'k',  0x00, 0x00, 0x00, 0x1f, 0x00, 0xff,
+                                                        0x58, 0x04, 0x04, 0x02, 0x18, 0x08, // 4/4: 24 clocks a click, 8 32nds a quarter
+                                                        0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, // 500000 us
+                                                        0x00, 0xc0, 0x47, // program 71, channel 1
+                                                        0x81, 0x40, 0x90, 0x3a, 0x7f, // +192: Low A on, an octave down
+                                                        0x60, 0x80, 0x3a, 0x7f, // +96: off
+                                                        0x00, 0xff, 0x2f, 0x00 } },
+            // 666666.67 us truncated; 1.0 s is 144 ticks, 0.5 s 72.
+            { "90 bpm", 90, blocksPerSecond, false,
+              takeFile (takeStart (666666) + Bytes { 0x81, 0x10, 0x90, 0x3a, 0x7f, 0x48, 0x80, 0x3a, 0x7f }) },
+            // Longer than the engine's idle wait: the clock goes on through it,
+            // so the note is at 11.0 s, tick 2112.
+            { "a long silence with the metronome off", 120, 11 * blocksPerSecond, true,
+              takeFile (takeStart (500000) + Bytes { 0x90, 0x40, 0x90, 0x3a, 0x7f, 0x60, 0x80, 0x3a, 0x7f }) },
+        };
 
     for (const auto& c : cases)
     {
@@ -318,7 +355,8 @@ TEST (MidiTake, ASecondTakeAsksBeforeOverwritingTheFirst)
             silence (f, blocksPerSecond / 2 - 1);
             f.block ({ off (72) }, tenMs);
             setTake (f, false);
-            EXPECT_EQ (bytesOf (file), takeFile (takeStart (500000) + Bytes { 0x81, 0x40, 0x90, 0x3c, 0x7f, 0x60, 0x80, 0x3c, 0x7f }));
+            EXPECT_EQ (bytesOf (file),
+                       takeFile (takeStart (500000) + Bytes { 0x81, 0x40, 0x90, 0x3c, 0x7f, 0x60, 0x80, 0x3c, 0x7f }));
         }
         else
         {
@@ -400,7 +438,8 @@ TEST (MidiTake, LivesInAFolderOnlyItsOwnerMayEnter)
         std::function<void (const juce::File&)> before;
     } cases[] = {
         { "made by the take", {} },
-        { "left open by someone else", [] (const juce::File& root) {
+        { "left open by someone else",
+          [] (const juce::File& root) {
               const auto tmp = root.getChildFile ("local/tmp");
               tmp.createDirectory();
               ::chmod (tmp.getFullPathName().toRawUTF8(), 0777);
@@ -416,7 +455,8 @@ TEST (MidiTake, LivesInAFolderOnlyItsOwnerMayEnter)
         EXPECT_EQ (take, f.folder.get().getChildFile ("local/tmp/tempo.MID"));
         ASSERT_TRUE (take.existsAsFile());
 
-        struct stat info {};
+        struct stat info
+        {};
         ASSERT_EQ (::stat (take.getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_TRUE (S_ISDIR (info.st_mode));
         EXPECT_EQ (info.st_mode & 07777, 0700u);
@@ -428,9 +468,10 @@ TEST (MidiTake, ATakeOfTheScaleReplaysAtItsPitchesAndItsAbcPlaysThemOnTheBeat)
     EngineFixture f;
     f.set ({ { "DRONE_ON", 0 } });
     const auto scale = f.folder.get().getChildFile ("scale.bww");
-    scale.replaceWithText (juce::String (kel::test::bwwHeader)
-                               + "\r\nTuneTempo,120\r\n\r\n& sharpf sharpc 4_4 LG_4 LA_4 B_4 C_4 ! D_4 E_4 F_4 HG_4 ! HA_4 !I\r\n",
-                           false, false, nullptr);
+    scale.replaceWithText (
+        juce::String (kel::test::bwwHeader)
+            + "\r\nTuneTempo,120\r\n\r\n& sharpf sharpc 4_4 LG_4 LA_4 B_4 C_4 ! D_4 E_4 F_4 HG_4 ! HA_4 !I\r\n",
+        false, false, nullptr);
     f.engine->getTunePlayer()->loadFile (scale);
     ASSERT_TRUE (f.engine->getTunePlayer()->hasLoadSucceeded());
     f.param<KelDoubleParameter> ("METRONOME_TEMPO").setValue (120, true);
@@ -459,8 +500,9 @@ TEST (MidiTake, ATakeOfTheScaleReplaysAtItsPitchesAndItsAbcPlaysThemOnTheBeat)
     const juce::File abc (KelSource::getTemporaryMidiFile().getFullPathName() + ".abc");
     const auto mid = f.folder.get().getChildFile ("scale.mid");
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { abc2midi.getFullPathName(), abc.getFullPathName(), "-o", mid.getFullPathName() },
-                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    ASSERT_TRUE (process.start (
+        juce::StringArray { abc2midi.getFullPathName(), abc.getFullPathName(), "-o", mid.getFullPathName() },
+        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000); // a ceiling only: the output ends when the program does
     SCOPED_TRACE (abc.loadFileAsString() + output);

@@ -57,8 +57,7 @@ std::string bytesOf (const juce::File& file)
 }
 
 // Bytes with their zero bytes.
-template <size_t size>
-std::string raw (const char (&text)[size])
+template <size_t size> std::string raw (const char (&text)[size])
 {
     return std::string (text, size - 1);
 }
@@ -112,7 +111,9 @@ TEST (PCList, ImportBindsTheNumbersOfWellFormedLines)
         { "A;x;7\nB;x;7\n", { { 7, "B" } } },
         { "A;x;7\nA;x;8\n", { { 8, "A" } } },
         { "Nowhere;x;9\n", { { 9, "Nowhere" } } },
-        { "\xef\xbb\xbf" "Caf\xc3\xa9;x;4\n", { { 4, juce::String::fromUTF8 ("Caf\xc3\xa9") } } },
+        { "\xef\xbb\xbf"
+          "Caf\xc3\xa9;x;4\n",
+          { { 4, juce::String::fromUTF8 ("Caf\xc3\xa9") } } },
         { windows1252, { { 3, juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac") } } },
     };
 

@@ -27,7 +27,8 @@ void writeLibrary (const juce::File& root)
 {
     kel::test::writeSmallChanter (root);
     root.getChildFile ("kel_preset.PST").replaceWithText (presetListText ({ { "b", { "z", "y" } }, { "A", { "x" } } }));
-    kel::test::writeFactoryArchive (root, "1.KML", presetListText ({ { "", { "f1", "dup" } }, { "Grouped", { "g" } } }, "Zeta"));
+    kel::test::writeFactoryArchive (root, "1.KML",
+                                    presetListText ({ { "", { "f1", "dup" } }, { "Grouped", { "g" } } }, "Zeta"));
     kel::test::writeFactoryArchive (root, "2.KML", presetListText ({ { "", { "f2", "dup" } } }, "Alpha"));
 }
 
@@ -43,9 +44,9 @@ TEST (PresetLibrary, FoldersAreShownUserFirstByNameThenFactoryByNameButCodedByRe
     LibraryFixture f;
     // Folder order: A, b, Grouped (user folders by name, ignoring case), then
     // Zeta and Alpha in reading order; Alpha is shown before Zeta.
-    const Items presets { { 1000, "A" },    { 1001, "x" }, { 2000, "b" },    { 2002, "y" },  { 2001, "z" },
-                          { 3000, "Grouped" }, { 3001, "g" }, { 5000, "Alpha" }, { 5002, "dup" }, { 5001, "f2" },
-                          { 4000, "Zeta" }, { 4002, "dup" }, { 4001, "f1" } };
+    const Items presets { { 1000, "A" },       { 1001, "x" },   { 2000, "b" },     { 2002, "y" },   { 2001, "z" },
+                          { 3000, "Grouped" }, { 3001, "g" },   { 5000, "Alpha" }, { 5002, "dup" }, { 5001, "f2" },
+                          { 4000, "Zeta" },    { 4002, "dup" }, { 4001, "f1" } };
     EXPECT_EQ (itemsOf (f.list ("PRESET_LIST")), presets);
     EXPECT_EQ (itemsOf (f.list ("PRESET_FOLDER_CHOOSER_LIST")),
                (Items { { 1000, "A" }, { 2000, "b" }, { 3000, "Grouped" }, { 5000, "Alpha" }, { 4000, "Zeta" } }));
@@ -81,7 +82,8 @@ TEST (PresetLibrary, AUserPresetShadowsTheFactoryOneAndOfTwoFactoryPresetsTheLat
         root.getChildFile ("kel_preset.PST")
             .replaceWithText (presetListText ({ { "Shared", { presetText ("P", "GAIN=\"0.5\"") } } }));
         kel::test::writeFactoryArchive (root, "1.KML", presetListText ({ { "", { "P", "Q", "R" } } }, "Shared"));
-        kel::test::writeFactoryArchive (root, "2.KML", presetListText ({ { "", { presetText ("R", "GAIN=\"0.25\"") } } }, "Shared"));
+        kel::test::writeFactoryArchive (root, "2.KML",
+                                        presetListText ({ { "", { presetText ("R", "GAIN=\"0.25\"") } } }, "Shared"));
     });
 
     // One folder, factory: the user's P, the factory Q and the later R.
@@ -115,9 +117,9 @@ TEST (PresetLibrary, SteppingCrossesFoldersAndWrapsBothWays)
         bool forward;
         int queued;
     } cases[] = {
-        { 1001, true, 2002 },  // over folder b's entry
-        { 2001, true, 3001 },  // z, the last of b as shown
-        { 4001, true, 1001 },  // the last preset shown wraps to the first
+        { 1001, true, 2002 }, // over folder b's entry
+        { 2001, true, 3001 }, // z, the last of b as shown
+        { 4001, true, 1001 }, // the last preset shown wraps to the first
         { 1001, false, 4001 }, // and back
         { 2002, false, 1001 }, // y back over b's entry
         { 5002, false, 3001 },
@@ -138,7 +140,8 @@ TEST (PresetLibrary, AFailedLoadKeepsThePresetBeforeAndACodeOfNothingChangesNoth
     EngineFixture f (false, [] (const juce::File& root) {
         kel::test::writeSmallChanter (root);
         root.getChildFile ("kel_preset.PST")
-            .replaceWithText (presetListText ({ { "Good", { "fine" } }, { "Lost", { presetText ("broken", {}, {}, "Gone") } } }));
+            .replaceWithText (
+                presetListText ({ { "Good", { "fine" } }, { "Lost", { presetText ("broken", {}, {}, "Gone") } } }));
     });
     auto& engine = *f.engine;
     ASSERT_EQ (engine.getCurrentPresetCode(), 1001);
@@ -176,12 +179,14 @@ void writeContentLibrary (const juce::File& root)
     for (const char* name : { "Gaita galega", "uil and musette", "BINIOU bras" })
         kel::test::writeSmallChanter (root, name);
     root.getChildFile ("kel_preset.PST")
-        .replaceWithText (presetListText ({ { "Mine",
-                                              { presetText ("full", "GLOBALPITCH=\"1.01\" GLOBALTRANSPOSITION=\"2\" BOURDONPRESENCE=\"0.7\" "
-                                                                    "IMAGE=\"x.png\" GAIN=\"0.8\" VALVEON=\"1\" VALVEVOLUME=\"0.4\" MODE=\"3\"",
-                                                            keptChildren),
-                                                presetText ("bare", "CHANTERGAIN=\"0.4\""),
-                                                presetText ("other", {}, "<DELAY ACTIVE=\"0\" TIME=\"1.5\"/><GAIN/>") } } }));
+        .replaceWithText (presetListText (
+            { { "Mine",
+                { presetText ("full",
+                              "GLOBALPITCH=\"1.01\" GLOBALTRANSPOSITION=\"2\" BOURDONPRESENCE=\"0.7\" "
+                              "IMAGE=\"x.png\" GAIN=\"0.8\" VALVEON=\"1\" VALVEVOLUME=\"0.4\" MODE=\"3\"",
+                              keptChildren),
+                  presetText ("bare", "CHANTERGAIN=\"0.4\""),
+                  presetText ("other", {}, "<DELAY ACTIVE=\"0\" TIME=\"1.5\"/><GAIN/>") } } }));
 }
 
 juce::StringArray tagsOf (const juce::XmlElement& e)
@@ -202,12 +207,13 @@ TEST (PresetContent, BuildLoadBuildGivesTheSameElement)
     engine.setCurrentPreset (1001);
 
     const auto built = engine.buildCurrentPresetContent();
-    EXPECT_EQ (attributeNames (*built), juce::StringArray ({ "VERSION", "NAME", "GLOBALPITCH", "GLOBALTRANSPOSITION",
-                                                              "BOURDONPRESENCE", "IMAGE", "GAIN", "VALVEON", "VALVEVOLUME", "MODE" }));
+    EXPECT_EQ (attributeNames (*built),
+               juce::StringArray ({ "VERSION", "NAME", "GLOBALPITCH", "GLOBALTRANSPOSITION", "BOURDONPRESENCE", "IMAGE",
+                                    "GAIN", "VALVEON", "VALVEVOLUME", "MODE" }));
     // Every effect writes its element, in list order, whatever the preset had.
-    EXPECT_EQ (tagsOf (*built), juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MORVIN", "REVERB_CHANTER", "REVERB_DRONE",
-                                                      "EQ_CHANTER", "EQ_DRONE", "SPREADER", "DELAY", "FLANGER", "VIBRATO",
-                                                      "HUMANIZE", "MIDI" }));
+    EXPECT_EQ (tagsOf (*built), juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MORVIN", "REVERB_CHANTER",
+                                                     "REVERB_DRONE", "EQ_CHANTER", "EQ_DRONE", "SPREADER", "DELAY",
+                                                     "FLANGER", "VIBRATO", "HUMANIZE", "MIDI" }));
     EXPECT_NEAR (built->getDoubleAttribute ("GAIN"), 0.8, 1e-6);
     EXPECT_EQ (built->getIntAttribute ("MODE"), 3);
     const auto source = juce::parseXML ("<ROOT>" + keptChildren + "</ROOT>");
@@ -216,8 +222,9 @@ TEST (PresetContent, BuildLoadBuildGivesTheSameElement)
     EXPECT_DOUBLE_EQ (built->getChildByName ("DELAY")->getDoubleAttribute ("TIME"), 0.3);
     EXPECT_FALSE (built->getChildByName ("FLANGER")->getBoolAttribute ("ACTIVE"));
     // The mapper writes its own element, last; the custom table only while it is the mode.
-    EXPECT_EQ (built->getChildByName ("MIDI")->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
-               "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\"/>");
+    EXPECT_EQ (
+        built->getChildByName ("MIDI")->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+        "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\"/>");
 
     ASSERT_TRUE (engine.loadCurrentPresetContent (*built, false));
     const auto again = engine.buildCurrentPresetContent();
@@ -228,9 +235,10 @@ TEST (PresetContent, BuildLoadBuildGivesTheSameElement)
 
     // A preset without them writes the sensor chanter's, the effects' and the MIDI settings all the same.
     engine.setCurrentPreset (1002);
-    EXPECT_EQ (tagsOf (*engine.buildCurrentPresetContent()),
-               juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MORVIN", "REVERB_CHANTER", "REVERB_DRONE", "EQ_CHANTER", "EQ_DRONE",
-                                    "SPREADER", "DELAY", "FLANGER", "VIBRATO", "HUMANIZE", "MIDI" }));
+    EXPECT_EQ (
+        tagsOf (*engine.buildCurrentPresetContent()),
+        juce::StringArray ({ "VOICE", "SECOND_VOICE", "VOICE", "MORVIN", "REVERB_CHANTER", "REVERB_DRONE", "EQ_CHANTER",
+                             "EQ_DRONE", "SPREADER", "DELAY", "FLANGER", "VIBRATO", "HUMANIZE", "MIDI" }));
 }
 
 TEST (PresetContent, OlderPresetsReadTheirDefaults)
@@ -263,7 +271,8 @@ TEST (PresetContent, ThePictureFollowsTheImageOrTheChanterName)
     {
         const auto text = presetText ("p", juce::String ("IMAGE=\"") + c.image + "\"", {}, c.instrument);
         ASSERT_TRUE (f.engine->loadCurrentPresetContent (*juce::parseXML (text), false)) << c.instrument;
-        EXPECT_EQ (f.param<KelStringParameter> ("PRESET_IMAGE").getValue(), c.picture) << c.image << " " << c.instrument;
+        EXPECT_EQ (f.param<KelStringParameter> ("PRESET_IMAGE").getValue(), c.picture)
+            << c.image << " " << c.instrument;
     }
 }
 
@@ -287,5 +296,6 @@ TEST (PresetContent, CopiesTakeOnlyWhatTheyCopy)
     const auto afterTuning = engine.buildCurrentPresetContent();
     EXPECT_DOUBLE_EQ (afterTuning->getChildByName ("DELAY")->getDoubleAttribute ("TIME"), 1.5);
     EXPECT_EQ (afterTuning->getStringAttribute ("GAIN"), afterEffects->getStringAttribute ("GAIN"));
-    EXPECT_EQ (afterTuning->getStringAttribute ("BOURDONPRESENCE"), afterEffects->getStringAttribute ("BOURDONPRESENCE"));
+    EXPECT_EQ (afterTuning->getStringAttribute ("BOURDONPRESENCE"),
+               afterEffects->getStringAttribute ("BOURDONPRESENCE"));
 }

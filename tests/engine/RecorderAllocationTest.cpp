@@ -63,8 +63,14 @@ void* operator new[] (std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate (size);
+}
 void* operator new (std::size_t size, std::align_val_t alignment)
 {
     if (auto* p = allocateAligned (size, alignment))
@@ -85,16 +91,46 @@ void* operator new[] (std::size_t size, std::align_val_t alignment, const std::n
 {
     return allocateAligned (size, alignment);
 }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
 
 namespace
 {
@@ -102,11 +138,23 @@ using kel::test::EngineFixture;
 using kel::test::runAsTheAudioThread;
 constexpr int blockSize = EngineFixture::blockSize;
 
-juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
-juce::MidiMessage wheel (int value) { return juce::MidiMessage::pitchWheel (16, value); }
+juce::MidiMessage on (int note)
+{
+    return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0);
+}
+juce::MidiMessage wheel (int value)
+{
+    return juce::MidiMessage::pitchWheel (16, value);
+}
 
-KelBoolParameter& recordButton (EngineFixture& f) { return f.param<KelBoolParameter> ("RECORDER_ISRECORDING"); }
+KelBoolParameter& recordButton (EngineFixture& f)
+{
+    return f.param<KelBoolParameter> ("RECORDER_ISRECORDING");
+}
 
 void startRecorders (EngineFixture& f, const juce::File& wav, bool autoStop)
 {
@@ -131,7 +179,8 @@ public:
             juce::Thread::sleep (1);
 
         for (const auto& e : events)
-            engine.addMessageToQueue (juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+            engine.addMessageToQueue (
+                juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
         const juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
         countingHere = true;
         engine.getNextAudioBlock (info);

@@ -32,10 +32,19 @@ using kel::test::EngineFixture;
 constexpr int blockSize = EngineFixture::blockSize;
 constexpr float quantum = 1.0f / 8388608.0f; // one step of a 24-bit sample
 
-juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0); }
+juce::MidiMessage on (int note)
+{
+    return juce::MidiMessage::noteOn (16, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (16, note, (juce::uint8) 0);
+}
 
-KelBoolParameter& button (EngineFixture& f) { return f.param<KelBoolParameter> ("RECORDER_ISRECORDING"); }
+KelBoolParameter& button (EngineFixture& f)
+{
+    return f.param<KelBoolParameter> ("RECORDER_ISRECORDING");
+}
 
 // The record button as the page presses it: every change reaches the engine.
 void press (EngineFixture& f)
@@ -87,7 +96,7 @@ struct WavHeader
     juce::int64 frames = -1;
     bool whole = false; // the RIFF and data chunk sizes end where the file ends
     juce::int64 dataEnd = 0, fileBytes = 0; // where the data chunk says it ends; the file's length
-    bool riffAgrees = false;                // the RIFF chunk ends with the data chunk
+    bool riffAgrees = false; // the RIFF chunk ends with the data chunk
 };
 
 WavHeader readHeader (const juce::File& file)
@@ -238,13 +247,13 @@ TEST (Recorder, StatesAndLabelsFollowTheButtonTheNotesAndTheDrones)
 {
     enum class Action
     {
-        press,          // the record button
-        note,           // a block with a note-on
-        play,           // a few blocks, nothing new
+        press, // the record button
+        note, // a block with a note-on
+        play, // a few blocks, nothing new
         releaseAndHold, // the note released, blocks until the chanter stops after the hold time
         dronesOn,
         dronesOff,
-        mapperStop      // the chanter stopped by the mapper (controller 123, panic)
+        mapperStop // the chanter stopped by the mapper (controller 123, panic)
     };
     struct Step
     {
@@ -262,38 +271,68 @@ TEST (Recorder, StatesAndLabelsFollowTheButtonTheNotesAndTheDrones)
     using A = Action;
     using S = State;
     const Case cases[] = {
-        { "auto-stop off: the button starts and stops", false,
-          { { A::press, S::recording }, { A::play, S::recording }, { A::press, S::idle } }, true },
-        { "auto-stop off: nothing but the button stops it", false,
-          { { A::press, S::recording }, { A::note, S::recording }, { A::releaseAndHold, S::recording },
-            { A::dronesOn, S::recording }, { A::dronesOff, S::recording }, { A::note, S::recording },
-            { A::mapperStop, S::recording }, { A::press, S::idle } },
+        { "auto-stop off: the button starts and stops",
+          false,
+          { { A::press, S::recording }, { A::play, S::recording }, { A::press, S::idle } },
           true },
-        { "armed: the first note starts it and the hold time stops it", true,
+        { "auto-stop off: nothing but the button stops it",
+          false,
+          { { A::press, S::recording },
+            { A::note, S::recording },
+            { A::releaseAndHold, S::recording },
+            { A::dronesOn, S::recording },
+            { A::dronesOff, S::recording },
+            { A::note, S::recording },
+            { A::mapperStop, S::recording },
+            { A::press, S::idle } },
+          true },
+        { "armed: the first note starts it and the hold time stops it",
+          true,
           { { A::press, S::armed }, { A::play, S::armed }, { A::note, S::recording }, { A::releaseAndHold, S::idle } },
           true },
-        { "armed: the drones start it and their stop ends it", true,
-          { { A::press, S::armed }, { A::dronesOn, S::recording }, { A::play, S::recording }, { A::dronesOff, S::idle } },
+        { "armed: the drones start it and their stop ends it",
+          true,
+          { { A::press, S::armed },
+            { A::dronesOn, S::recording },
+            { A::play, S::recording },
+            { A::dronesOff, S::idle } },
           true },
-        { "record pressed while READY: idle, and the next note starts nothing", true,
+        { "record pressed while READY: idle, and the next note starts nothing",
+          true,
           { { A::press, S::armed }, { A::press, S::idle }, { A::note, S::idle }, { A::releaseAndHold, S::idle } },
           false },
-        { "drones on: the chanter's stop does not end it, the drones' stop does", true,
-          { { A::dronesOn, S::idle }, { A::press, S::armed }, { A::note, S::recording },
-            { A::releaseAndHold, S::recording }, { A::dronesOff, S::idle } },
+        { "drones on: the chanter's stop does not end it, the drones' stop does",
+          true,
+          { { A::dronesOn, S::idle },
+            { A::press, S::armed },
+            { A::note, S::recording },
+            { A::releaseAndHold, S::recording },
+            { A::dronesOff, S::idle } },
           true },
-        { "drones stopped while the chanter plays: it ends with the chanter", true,
-          { { A::press, S::armed }, { A::dronesOn, S::recording }, { A::note, S::recording },
-            { A::dronesOff, S::recording }, { A::releaseAndHold, S::idle } },
+        { "drones stopped while the chanter plays: it ends with the chanter",
+          true,
+          { { A::press, S::armed },
+            { A::dronesOn, S::recording },
+            { A::note, S::recording },
+            { A::dronesOff, S::recording },
+            { A::releaseAndHold, S::idle } },
           true },
-        { "the mapper's stop with the drones off ends it", true,
-          { { A::press, S::armed }, { A::note, S::recording }, { A::mapperStop, S::idle } }, true },
-        { "the mapper's stop with the drones on does not", true,
-          { { A::dronesOn, S::idle }, { A::press, S::armed }, { A::note, S::recording },
-            { A::mapperStop, S::recording }, { A::dronesOff, S::idle } },
+        { "the mapper's stop with the drones off ends it",
+          true,
+          { { A::press, S::armed }, { A::note, S::recording }, { A::mapperStop, S::idle } },
           true },
-        { "auto-stop on: the button stops a recording", true,
-          { { A::press, S::armed }, { A::note, S::recording }, { A::press, S::idle } }, true },
+        { "the mapper's stop with the drones on does not",
+          true,
+          { { A::dronesOn, S::idle },
+            { A::press, S::armed },
+            { A::note, S::recording },
+            { A::mapperStop, S::recording },
+            { A::dronesOff, S::idle } },
+          true },
+        { "auto-stop on: the button stops a recording",
+          true,
+          { { A::press, S::armed }, { A::note, S::recording }, { A::press, S::idle } },
+          true },
     };
 
     for (const auto& c : cases)
@@ -351,8 +390,8 @@ TEST (Recorder, TheFileHoldsExactlyTheBlocksFromStartToStopAtThePreparedRate)
     enum class Start
     {
         buttonWhilePlaying, // started and stopped by the button, with chanter and drones sounding
-        firstNote,          // armed; from the first note to the stop after the hold time
-        nothingPlaying      // an engine long silent (it would skip its idle blocks)
+        firstNote, // armed; from the first note to the stop after the hold time
+        nothingPlaying // an engine long silent (it would skip its idle blocks)
     };
     const struct
     {
@@ -486,7 +525,7 @@ TEST (Recorder, AFileKeepsTheRateItWasOpenedAt)
     const struct
     {
         const char* what;
-        double opened;  // the rate prepared when the button is pressed; 0: no device has run yet
+        double opened; // the rate prepared when the button is pressed; 0: no device has run yet
         double devices; // the rate of the device that starts during the recording
         bool goesOn;
         double fileRate;
@@ -541,12 +580,15 @@ TEST (Recorder, ATargetThatCannotBeWrittenWarnsAndStaysIdle)
         bool skipAsRoot;
     } cases[] = {
         { "a missing folder", [] (const juce::File& d) { return d.getChildFile ("missing/take.wav"); }, false },
-        { "a folder", [] (const juce::File& d) {
+        { "a folder",
+          [] (const juce::File& d) {
               const auto folder = d.getChildFile ("takes");
               folder.createDirectory();
               return folder;
-          }, false },
-        { "a read-only file in a read-only folder", [] (const juce::File& d) {
+          },
+          false },
+        { "a read-only file in a read-only folder",
+          [] (const juce::File& d) {
               const auto folder = d.getChildFile ("locked");
               folder.createDirectory();
               const auto file = folder.getChildFile ("take.wav");
@@ -554,7 +596,8 @@ TEST (Recorder, ATargetThatCannotBeWrittenWarnsAndStaysIdle)
               ::chmod (file.getFullPathName().toRawUTF8(), 0444);
               ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
               return file;
-          }, true },
+          },
+          true },
     };
 
     for (const auto& c : cases)
@@ -693,9 +736,7 @@ TEST (Recorder, AnEngineDestroyedWhileRecordingLeavesAWholeFile)
                 f.block ({ on (70) });
                 f.blocks (10);
                 break;
-            case Phase::armed:
-                f.blocks (3);
-                break;
+            case Phase::armed: f.blocks (3); break;
             case Phase::stoppedNotClosed:
                 std::thread ([&] {
                     f.block ({ on (70) });
@@ -756,8 +797,8 @@ TEST (Recorder, WhileItRecordsTheHeaderDescribesWhatIsOnDisk)
 TEST (Recorder, AWriteErrorStopsTheRecordingAndWarnsOnce)
 {
     constexpr rlim_t limitBytes = 256 * 1024; // under a second of audio
-    constexpr int pollEvery = 4;              // blocks, as the message thread's timer would
-    constexpr int mostBlocks = 2000;          // far past the limit
+    constexpr int pollEvery = 4; // blocks, as the message thread's timer would
+    constexpr int mostBlocks = 2000; // far past the limit
     const struct
     {
         const char* what;

@@ -20,10 +20,7 @@ float distinctValue (int, int frame)
 class SampleNoteTest : public ::testing::Test
 {
 protected:
-    SampleNoteTest()
-    {
-        kel::test::writeSoundFile (folder.get().getChildFile ("n.wav"), 2000, 1, 44100, distinctValue);
-    }
+    SampleNoteTest() { kel::test::writeSoundFile (folder.get().getChildFile ("n.wav"), 2000, 1, 44100, distinctValue); }
 
     // A note on a sample with the given loop fields; attributes for the NOTE element.
     std::unique_ptr<SampleNote> makeNote (const juce::String& loopFields, const juce::String& noteAttributes = {},
@@ -32,7 +29,8 @@ protected:
         folder.get().getChildFile ("i.CHT").replaceWithText (
             "<KEL_INSTRUMENT NAME=\"I\"><SAMPLE><NAME>s</NAME><FILE>n.wav</FILE><FREQ>441</FREQ><GAIN>" + sampleGain
             + "</GAIN>" + loopFields + "</SAMPLE></KEL_INSTRUMENT>");
-        instrument = std::make_unique<InstrumentData> ("i.CHT", catalogue.getCorrespondingManager (folder.get().getFullPathName()));
+        instrument = std::make_unique<InstrumentData> (
+            "i.CHT", catalogue.getCorrespondingManager (folder.get().getFullPathName()));
 
         auto element = juce::parseXML ("<NOTE INSTRUMENT=\"I\" SAMPLE=\"s\" " + noteAttributes + "/>");
         auto note = std::make_unique<SampleNote> (element.get(), 0);
@@ -115,10 +113,10 @@ TEST_F (SampleNoteTest, AppliesGainSideAndPan)
         float left, right; // what the sample is multiplied by, its own GAIN 0.5 included
     };
     const Case cases[] = {
-        { 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f },       { 2.0f, -1.0f, 0.5f, 0.0f, 0.5f, 0.5f },
-        { 2.0f, 1.0f, 0.5f, 0.0f, 1.5f, 1.5f },       { 2.0f, 0.0f, 0.0f, -0.5f, 1.0f, 0.85f },
-        { 2.0f, 0.0f, 0.0f, 0.5f, 0.85f, 1.0f },      { 2.0f, 0.0f, 0.0f, -1.0f, 1.0f, 0.7f },
-        { 1.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f },       { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f },  { 2.0f, -1.0f, 0.5f, 0.0f, 0.5f, 0.5f },
+        { 2.0f, 1.0f, 0.5f, 0.0f, 1.5f, 1.5f },  { 2.0f, 0.0f, 0.0f, -0.5f, 1.0f, 0.85f },
+        { 2.0f, 0.0f, 0.0f, 0.5f, 0.85f, 1.0f }, { 2.0f, 0.0f, 0.0f, -1.0f, 1.0f, 0.7f },
+        { 1.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f },  { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -182,9 +180,12 @@ TEST_F (SampleNoteTest, ValuesFromAPresetStayWithinWhatTheAudioCanCarry)
         int steps;
     };
     const Case cases[] = {
-        { "PITCH=\"1.01\" TMPPITCH=\"0.99\" GAIN=\"0.5\" PAN=\"0.25\" TRANSPOSITION=\"-2\"", 1.01f, 0.99f, 0.5f, 0.25f, -2 },
-        { "PITCH=\"1e300\" TMPPITCH=\"-3\" GAIN=\"1e30\" PAN=\"-7\" TRANSPOSITION=\"4294967298\"", 16.0f, 1.0f, 16.0f, -1.0f, 48 },
-        { "PITCH=\"0\" TMPPITCH=\"1e-30\" GAIN=\"-1\" PAN=\"1e300\" TRANSPOSITION=\"-99999999999\"", 1.0f, 1.0f / 16.0f, 0.0f, 1.0f, -48 },
+        { "PITCH=\"1.01\" TMPPITCH=\"0.99\" GAIN=\"0.5\" PAN=\"0.25\" TRANSPOSITION=\"-2\"", 1.01f, 0.99f, 0.5f, 0.25f,
+          -2 },
+        { "PITCH=\"1e300\" TMPPITCH=\"-3\" GAIN=\"1e30\" PAN=\"-7\" TRANSPOSITION=\"4294967298\"", 16.0f, 1.0f, 16.0f,
+          -1.0f, 48 },
+        { "PITCH=\"0\" TMPPITCH=\"1e-30\" GAIN=\"-1\" PAN=\"1e300\" TRANSPOSITION=\"-99999999999\"", 1.0f, 1.0f / 16.0f,
+          0.0f, 1.0f, -48 },
         { "PITCH=\"nan\" GAIN=\"inf\"", 1.0f, 1.0f, 1.0f, 0.0f, 0 },
     };
     for (const auto& c : cases)

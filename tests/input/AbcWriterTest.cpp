@@ -99,8 +99,9 @@ TEST (AbcWriter, WritesTheHeaderThenTheNotesOnOneLine)
 
     const auto text = AbcWriter::write (sequenceOf (graceAndTwo), settings);
 
-    EXPECT_EQ (text, juce::String::fromUTF8 ("X:1\nT:Reel of the north\nC:Aoife Ní Bhriain\nR:unknown rythm\nM:3/4\nL:1/16\n"
-                                             "Q:1/4=96\nK:Eb\n|: {G}A4 B4 :| \n"));
+    EXPECT_EQ (text,
+               juce::String::fromUTF8 ("X:1\nT:Reel of the north\nC:Aoife Ní Bhriain\nR:unknown rythm\nM:3/4\nL:1/16\n"
+                                       "Q:1/4=96\nK:Eb\n|: {G}A4 B4 :| \n"));
     const auto bytes = text.toUTF8();
     EXPECT_NE ((juce::uint8) bytes[0], 0xef); // no byte-order mark
 }
@@ -148,7 +149,7 @@ TEST (AbcWriter, StartsTheFirstBarWhereTheTuneStarts)
 TEST (AbcWriter, SuffixesAreStepsOrExactFractions)
 {
     const std::vector<std::pair<int, const char*>> cases {
-        { 2, "/2" }, { 3, "3/4" }, { 4, "" }, { 6, "3/2" }, { 8, "2" }, { 12, "3" }, { 16, "4" }, { 24, "6" },
+        { 2, "/2" }, { 3, "3/4" }, { 4, "" },    { 6, "3/2" }, { 8, "2" },    { 12, "3" },  { 16, "4" }, { 24, "6" },
         { 32, "8" }, { 48, "12" }, { 64, "16" }, { 44, "11" }, { 14, "7/2" }, { 5, "5/4" }, { 1, "/4" }, { 10, "5/2" },
     };
     for (const auto& [sixtyFourths, suffix] : cases)
@@ -162,8 +163,8 @@ TEST (AbcWriter, ANoteTransposedPastMidiRepeatsTheNameBeforeIt)
     auto settings = settingsFor (3);
     settings.transposition = 10;
     testing::internal::CaptureStdout();
-    const auto written = notesLine (AbcWriter::write (sequenceOf ({ { 120, 0, 96 }, { 62, 96, 192 }, { 120, 192, 288 } }),
-                                                      settings));
+    const auto written =
+        notesLine (AbcWriter::write (sequenceOf ({ { 120, 0, 96 }, { 62, 96, 192 }, { 120, 192, 288 } }), settings));
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "note inconnue : 130\nnote inconnue : 130\n");
     EXPECT_EQ (written, "|: 4 C4C4 :| \n");
 }
@@ -171,11 +172,11 @@ TEST (AbcWriter, ANoteTransposedPastMidiRepeatsTheNameBeforeIt)
 TEST (AbcWriter, NamesEveryMidiNoteAnOctaveBelowInEFlat)
 {
     const std::vector<std::pair<int, const char*>> cases {
-        { 0, "C,,,,,," },  { 11, "=B,,,,,," }, { 12, "C,,,,," }, { 57, "=A,," },  { 59, "=B,," }, { 60, "C," },
-        { 61, "_D," },     { 67, "G," },       { 68, "A," },     { 69, "=A," },   { 70, "B," },    { 71, "=B," },
-        { 72, "C" },       { 73, "_D" },       { 75, "E" },      { 76, "=E" },    { 78, "_G" },    { 81, "=A" },
-        { 83, "=B" },      { 84, "c" },        { 93, "=a" },     { 95, "=b" },    { 96, "c'" },    { 106, "b'" },
-        { 127, "g'''" },   { -1, "" },         { 128, "" },
+        { 0, "C,,,,,," }, { 11, "=B,,,,,," }, { 12, "C,,,,," }, { 57, "=A,," }, { 59, "=B,," }, { 60, "C," },
+        { 61, "_D," },    { 67, "G," },       { 68, "A," },     { 69, "=A," },  { 70, "B," },   { 71, "=B," },
+        { 72, "C" },      { 73, "_D" },       { 75, "E" },      { 76, "=E" },   { 78, "_G" },   { 81, "=A" },
+        { 83, "=B" },     { 84, "c" },        { 93, "=a" },     { 95, "=b" },   { 96, "c'" },   { 106, "b'" },
+        { 127, "g'''" },  { -1, "" },         { 128, "" },
     };
     for (const auto& [note, name] : cases)
         EXPECT_EQ (AbcWriter::noteName (note), name) << note;
@@ -219,7 +220,8 @@ TEST (AbcWriter, SixEightHalvesTheNoteValues)
 {
     // A 6/8 file counts beats of two quarter notes (4/8 more beats a tick):
     // each quarter note is written "2".
-    const auto written = notesLine (AbcWriter::write (sequenceOf (scale), settingsFor (3, 3.0f, 0.5 / ticksPerQuarter)));
+    const auto written =
+        notesLine (AbcWriter::write (sequenceOf (scale), settingsFor (3, 3.0f, 0.5 / ticksPerQuarter)));
     EXPECT_EQ (written, "|: C2D2 =E2F2 :| \n");
 }
 
@@ -232,9 +234,10 @@ TEST (AbcWriter, TypesetsWithoutErrorAndPlaysBackAsTheTune)
     // A pipe tune in A with C and F natural beside C and F sharp, and G and
     // High A grace notes.
     const std::vector<Note> tuneInA {
-        { 79, 0, 6 },      { 69, 6, 96 },     { 71, 96, 144 },   { 73, 144, 192 },  { 72, 192, 288 },  { 74, 288, 384 },
-        { 76, 384, 432 },  { 78, 432, 480 },  { 77, 480, 576 },  { 79, 576, 672 },  { 81, 672, 768 },  { 81, 768, 774 },
-        { 67, 774, 864 },  { 69, 864, 960 },  { 78, 960, 1056 }, { 71, 1056, 1152 }, { 79, 1152, 1158 }, { 69, 1158, 1536 },
+        { 79, 0, 6 },       { 69, 6, 96 },      { 71, 96, 144 },    { 73, 144, 192 }, { 72, 192, 288 },
+        { 74, 288, 384 },   { 76, 384, 432 },   { 78, 432, 480 },   { 77, 480, 576 }, { 79, 576, 672 },
+        { 81, 672, 768 },   { 81, 768, 774 },   { 67, 774, 864 },   { 69, 864, 960 }, { 78, 960, 1056 },
+        { 71, 1056, 1152 }, { 79, 1152, 1158 }, { 69, 1158, 1536 },
     };
     // Every semitone over four octaves, in eighth notes.
     std::vector<Note> fourOctaves;
@@ -252,15 +255,15 @@ TEST (AbcWriter, TypesetsWithoutErrorAndPlaysBackAsTheTune)
         ps.deleteFile();
         mid.deleteFile();
 
-        const auto [typesetExit, typesetOutput] = runToEnd ({ typesetter.getFullPathName(), abc.getFullPathName(), "-O",
-                                                               ps.getFullPathName() });
+        const auto [typesetExit, typesetOutput] =
+            runToEnd ({ typesetter.getFullPathName(), abc.getFullPathName(), "-O", ps.getFullPathName() });
         EXPECT_EQ (typesetExit, 0) << typesetOutput;
         EXPECT_FALSE (typesetOutput.containsIgnoreCase ("error")) << typesetOutput;
         EXPECT_FALSE (typesetOutput.containsIgnoreCase ("bad character")) << typesetOutput;
         EXPECT_TRUE (ps.existsAsFile());
 
-        const auto [playExit, playOutput] = runToEnd ({ player.getFullPathName(), abc.getFullPathName(), "-o",
-                                                        mid.getFullPathName() });
+        const auto [playExit, playOutput] =
+            runToEnd ({ player.getFullPathName(), abc.getFullPathName(), "-o", mid.getFullPathName() });
         EXPECT_EQ (playExit, 0) << playOutput;
         EXPECT_FALSE (playOutput.containsIgnoreCase ("error")) << playOutput;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-using kel::test::BWWParse;
 using kel::test::bwwHeader;
+using kel::test::BWWParse;
 
 namespace
 {
@@ -47,49 +47,66 @@ struct Family
 const std::vector<Family>& families()
 {
     static const std::vector<Family> all {
-        { "processSingleGraceNote", 16,
+        { "processSingleGraceNote",
+          16,
           {
-              { { "ag" }, { LA } }, { { "bg" }, { B } }, { { "cg" }, { C } }, { { "dg" }, { D } },
-              { { "eg" }, { E } }, { { "fg" }, { F } }, { { "gg" }, { HG } }, { { "tg" }, { HA } },
-              { { "strlg" }, { LG } }, { { "strla" }, { LA } }, { { "strb" }, { B } }, { { "strc" }, { C } },
-              { { "strd" }, { D } }, { { "stre" }, { E } }, { { "strf" }, { F } }, { { "strhg" }, { HG } },
+              { { "ag" }, { LA } },
+              { { "bg" }, { B } },
+              { { "cg" }, { C } },
+              { { "dg" }, { D } },
+              { { "eg" }, { E } },
+              { { "fg" }, { F } },
+              { { "gg" }, { HG } },
+              { { "tg" }, { HA } },
+              { { "strlg" }, { LG } },
+              { { "strla" }, { LA } },
+              { { "strb" }, { B } },
+              { { "strc" }, { C } },
+              { { "strd" }, { D } },
+              { { "stre" }, { E } },
+              { { "strf" }, { F } },
+              { { "strhg" }, { HG } },
           } },
-        { "processDoubleGraceNote", 30,
+        { "processDoubleGraceNote",
+          30,
           {
-              { { "dlg" }, { D, LG } }, { { "dla" }, { D, LA } }, { { "db" }, { D, B } }, { { "dc" }, { D, C } },
-              { { "elg" }, { E, LG } }, { { "ela" }, { E, LA } }, { { "eb" }, { E, B } }, { { "ec" }, { E, C } },
-              { { "ed" }, { E, D } },
-              { { "flg" }, { F, LG } }, { { "fla" }, { F, LA } }, { { "fb" }, { F, B } }, { { "fc" }, { F, C } },
-              { { "fd" }, { F, D } }, { { "fe" }, { F, E } },
-              { { "glg" }, { HG, LG } }, { { "gla" }, { HG, LA } }, { { "gb" }, { HG, B } }, { { "gc" }, { HG, C } },
-              { { "gd" }, { HG, D } }, { { "ge" }, { HG, E } }, { { "gf" }, { HG, F } },
-              { { "tlg" }, { HA, LG } }, { { "tla" }, { HA, LA } }, { { "tb" }, { HA, B } }, { { "tc" }, { HA, C } },
-              { { "td" }, { HA, D } }, { { "te" }, { HA, E } }, { { "tf" }, { HA, F } }, { { "thg" }, { HA, HG } },
+              { { "dlg" }, { D, LG } },  { { "dla" }, { D, LA } },  { { "db" }, { D, B } },
+              { { "dc" }, { D, C } },    { { "elg" }, { E, LG } },  { { "ela" }, { E, LA } },
+              { { "eb" }, { E, B } },    { { "ec" }, { E, C } },    { { "ed" }, { E, D } },
+              { { "flg" }, { F, LG } },  { { "fla" }, { F, LA } },  { { "fb" }, { F, B } },
+              { { "fc" }, { F, C } },    { { "fd" }, { F, D } },    { { "fe" }, { F, E } },
+              { { "glg" }, { HG, LG } }, { { "gla" }, { HG, LA } }, { { "gb" }, { HG, B } },
+              { { "gc" }, { HG, C } },   { { "gd" }, { HG, D } },   { { "ge" }, { HG, E } },
+              { { "gf" }, { HG, F } },   { { "tlg" }, { HA, LG } }, { { "tla" }, { HA, LA } },
+              { { "tb" }, { HA, B } },   { { "tc" }, { HA, C } },   { { "td" }, { HA, D } },
+              { { "te" }, { HA, E } },   { { "tf" }, { HA, F } },   { { "thg" }, { HA, HG } },
           } },
-        { "processRegularThumbHalfDoubling", 23,
+        { "processRegularThumbHalfDoubling",
+          23,
           {
               { { "dblg" }, { HG, LG, D } }, { { "tdblg" }, { HA, LG, D } }, { { "hdblg" }, { LG, D } },
               { { "dbla" }, { HG, LA, D } }, { { "tdbla" }, { HA, LA, D } }, { { "hdbla" }, { LA, D } },
-              { { "dbb" }, { HG, B, D } }, { { "tdbb" }, { HA, B, D } }, { { "hdbb" }, { B, D } },
-              { { "dbc" }, { HG, C, D } }, { { "tdbc" }, { HA, C, D } }, { { "hdbc" }, { C, D } },
-              { { "dbd" }, { HG, D, E } }, { { "tdbd" }, { HA, D, E } }, { { "hdbd" }, { D, E } },
-              { { "dbe" }, { HG, E, F } }, { { "tdbe" }, { HA, E, F } }, { { "hdbe" }, { E, F } },
-              { { "dbf" }, { HG, F, HG } }, { { "tdbf" }, { HA, F, HG } }, { { "hdbf" }, { F, HG } },
-              { { "dbhg" }, { HG, F } },
-              { { "dbha" }, { HA, HG } },
+              { { "dbb" }, { HG, B, D } },   { { "tdbb" }, { HA, B, D } },   { { "hdbb" }, { B, D } },
+              { { "dbc" }, { HG, C, D } },   { { "tdbc" }, { HA, C, D } },   { { "hdbc" }, { C, D } },
+              { { "dbd" }, { HG, D, E } },   { { "tdbd" }, { HA, D, E } },   { { "hdbd" }, { D, E } },
+              { { "dbe" }, { HG, E, F } },   { { "tdbe" }, { HA, E, F } },   { { "hdbe" }, { E, F } },
+              { { "dbf" }, { HG, F, HG } },  { { "tdbf" }, { HA, F, HG } },  { { "hdbf" }, { F, HG } },
+              { { "dbhg" }, { HG, F } },     { { "dbha" }, { HA, HG } },
           } },
-        { "processGraceThumbHalfStrike", 23,
+        { "processGraceThumbHalfStrike",
+          23,
           {
               { { "gstla" }, { HG, LA, LG } }, { { "tstla" }, { HA, LA, LG } }, { { "hstla" }, { LA, LG } },
-              { { "gstb" }, { HG, B, LG } }, { { "tstb" }, { HA, B, LG } }, { { "hstb" }, { B, LG } },
-              { { "gstc" }, { HG, C, LG } }, { { "tstc" }, { HA, C, LG } }, { { "hstc" }, { C, LG } },
-              { { "gstd" }, { HG, D, LG } }, { { "tstd" }, { HA, D, LG } }, { { "hstd" }, { D, LG } },
-              { { "lgstd" }, { HG, D, C } }, { { "ltstd" }, { HA, D, C } }, { { "lhstd" }, { D, C } },
-              { { "gste" }, { HG, E, LA } }, { { "tste" }, { HA, E, LA } }, { { "hste" }, { E, LA } },
-              { { "gstf" }, { HG, F, E } }, { { "tstf" }, { HA, F, E } }, { { "hstf" }, { F, E } },
-              { { "tsthg" }, { HA, HG, F } }, { { "hsthg" }, { HG, F } },
+              { { "gstb" }, { HG, B, LG } },   { { "tstb" }, { HA, B, LG } },   { { "hstb" }, { B, LG } },
+              { { "gstc" }, { HG, C, LG } },   { { "tstc" }, { HA, C, LG } },   { { "hstc" }, { C, LG } },
+              { { "gstd" }, { HG, D, LG } },   { { "tstd" }, { HA, D, LG } },   { { "hstd" }, { D, LG } },
+              { { "lgstd" }, { HG, D, C } },   { { "ltstd" }, { HA, D, C } },   { { "lhstd" }, { D, C } },
+              { { "gste" }, { HG, E, LA } },   { { "tste" }, { HA, E, LA } },   { { "hste" }, { E, LA } },
+              { { "gstf" }, { HG, F, E } },    { { "tstf" }, { HA, F, E } },    { { "hstf" }, { F, E } },
+              { { "tsthg" }, { HA, HG, F } },  { { "hsthg" }, { HG, F } },
           } },
-        { "processGraceThumbHalfDoubleStrike", 35,
+        { "processGraceThumbHalfDoubleStrike",
+          35,
           {
               { { "gst2la" }, { HG, LA, LG, LA, LG } },
               { { "tst2la" }, { HA, LA, LG, LA, LG } },
@@ -127,7 +144,8 @@ const std::vector<Family>& families()
               { { "dbstf" }, { F, HG, F } },
               { { "dbsthg" }, { HG, HA, HG } },
           } },
-        { "processGraceThumbHalfTripleStrike", 33,
+        { "processGraceThumbHalfTripleStrike",
+          33,
           {
               { { "gst3la" }, { HG, LA, LG, LA, LG, LA, LG } },
               { { "tst3la" }, { HA, LA, LG, LA, LG, LA, LG } },
@@ -164,7 +182,8 @@ const std::vector<Family>& families()
               { { "st3ha" }, { HG, HA, HG, HA, HG } },
           } },
         // 36 words, and "hthrd", the half D throw as editors spell it.
-        { "processBirl", 37,
+        { "processBirl",
+          37,
           {
               { { "tar" }, { LG, D, LG, E } },
               { { "tarb" }, { LG, B, LG, E } },
@@ -202,7 +221,8 @@ const std::vector<Family>& families()
               { { "hpele" }, { E, F, E, LA } },
               { { "hpelf" }, { F, HG, F, E } },
           } },
-        { "processGrip", 45,
+        { "processGrip",
+          45,
           {
               { { "grp", "pgrp" }, { LG, D, LG } },
               { { "deda" }, { LG, E, LG } },
@@ -236,7 +256,8 @@ const std::vector<Family>& families()
               { { "hgrphg" }, { HG, LG, D, LG } },
               { { "hgrpha" }, { HA, LG, D, LG } },
           } },
-        { "processPibroch", 116,
+        { "processPibroch",
+          116,
           {
               { { "edre", "pedre", "edrela", "pedrela", "endari", "pendari" }, { E, LA, F, LA } },
               { { "edrelg", "pedrelg", "embari", "pembari" }, { E, LG, F, LG } },
@@ -306,11 +327,18 @@ const std::vector<Family>& families()
               { { "pclg" }, { LG, D, LG, E, LG, F, LG }, hgBefore },
               { { "pcblg" }, { LG, B, LG, E, LG, F, LG }, hgBefore },
           } },
-        { "processEchoNote", 9,
+        { "processEchoNote",
+          9,
           {
-              { { "echolg" }, { { LG, 2 } } }, { { "echola" }, { { LA, 2 } } }, { { "echob" }, { { B, 2 } } },
-              { { "echoc" }, { { C, 2 } } }, { { "echod" }, { { D, 2 } } }, { { "echoe" }, { { E, 2 } } },
-              { { "echof" }, { { F, 2 } } }, { { "echohg" }, { { HG, 2 } } }, { { "echoha" }, { { HA, 2 } } },
+              { { "echolg" }, { { LG, 2 } } },
+              { { "echola" }, { { LA, 2 } } },
+              { { "echob" }, { { B, 2 } } },
+              { { "echoc" }, { { C, 2 } } },
+              { { "echod" }, { { D, 2 } } },
+              { { "echoe" }, { { E, 2 } } },
+              { { "echof" }, { { F, 2 } } },
+              { { "echohg" }, { { HG, 2 } } },
+              { { "echoha" }, { { HA, 2 } } },
           } },
     };
     return all;
@@ -327,8 +355,9 @@ juce::String number (float value)
     melody entry shows its beats after a colon, so one out of place stands out. */
 std::string describe (const std::vector<Tune::Entry>& entries)
 {
-    static const std::pair<int, const char*> names[] = { { LG, "LG" }, { LA, "LA" }, { B, "B" },  { C, "C" },  { D, "D" },
-                                                          { E, "E" },   { F, "F" },   { HG, "HG" }, { HA, "HA" } };
+    static const std::pair<int, const char*> names[] = { { LG, "LG" }, { LA, "LA" }, { B, "B" },
+                                                         { C, "C" },   { D, "D" },   { E, "E" },
+                                                         { F, "F" },   { HG, "HG" }, { HA, "HA" } };
     juce::String text;
     for (const auto& e : entries)
     {
@@ -355,7 +384,8 @@ std::vector<Tune::Entry> graces (const std::vector<Grace>& notes)
 
 /** The grace entries before the first melody entry, then those after each
     melody entry; the melody entries themselves go to melody. */
-std::vector<std::vector<Tune::Entry>> splitAtMelody (const std::vector<Tune::Entry>& entries, std::vector<Tune::Entry>& melody)
+std::vector<std::vector<Tune::Entry>> splitAtMelody (const std::vector<Tune::Entry>& entries,
+                                                     std::vector<Tune::Entry>& melody)
 {
     std::vector<std::vector<Tune::Entry>> segments (1);
     for (const auto& e : entries)

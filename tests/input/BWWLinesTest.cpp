@@ -10,8 +10,8 @@
 #include <vector>
 
 using kel::test::BWWFixture;
-using kel::test::BWWParse;
 using kel::test::bwwHeader;
+using kel::test::BWWParse;
 
 namespace
 {
@@ -26,8 +26,9 @@ juce::String number (double value)
     without a name, "gHG" for a grace note of one unit. */
 std::string describe (const std::vector<Tune::Entry>& entries)
 {
-    static const std::pair<int, const char*> names[] = { { 67, "LG" }, { 69, "LA" }, { 71, "B" },  { 72, "C" },  { 74, "D" },
-                                                          { 76, "E" },  { 77, "F" },  { 79, "HG" }, { 81, "HA" }, { -1, "REST" } };
+    static const std::pair<int, const char*> names[] = { { 67, "LG" }, { 69, "LA" },  { 71, "B" }, { 72, "C" },
+                                                         { 74, "D" },  { 76, "E" },   { 77, "F" }, { 79, "HG" },
+                                                         { 81, "HA" }, { -1, "REST" } };
     juce::String text;
     for (const auto& e : entries)
     {
@@ -124,7 +125,8 @@ TEST (BWWLines, TheTempoLineSetsTheTempoAndTheDuration)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.tempoLine) + c.signature);
-        f.loadText (juce::String (bwwHeader) + c.tempoLine + "& sharpf sharpc " + c.signature + " LA_4 gg B_4 C_2 dbe D_1 !I\r\n");
+        f.loadText (juce::String (bwwHeader) + c.tempoLine + "& sharpf sharpc " + c.signature
+                    + " LA_4 gg B_4 C_2 dbe D_1 !I\r\n");
         ASSERT_TRUE (f.player.hasLoadSucceeded());
         EXPECT_DOUBLE_EQ (f.number ("PLAYER_TEMPO"), c.tempo);
         EXPECT_EQ (f.text ("PLAYER_DURATION_MIN"), juce::String (c.duration));
@@ -152,18 +154,21 @@ TEST (BWWLines, QuotedLinesGiveTheTitleTheCommentsAndSometimesMusic)
               + textLine ("   ", 'F') + textLine ("Footer", 'F') + "& LA_4\r\n",
           "Tom & Jerry!", "March|Trad.|Footer", "LA:1" },
         { "the first text that is not blank, whatever its tag",
-          textLine ("", 'T') + textLine ("Reel", 'Y') + "& LA_4\r\n" + textLine ("Traditional", 'M'), "Reel", "Traditional",
+          textLine ("", 'T') + textLine ("Reel", 'Y') + "& LA_4\r\n" + textLine ("Traditional", 'M'), "Reel",
+          "Traditional", "LA:1" },
+        { "a composer before the title line", textLine ("Kelmara", 'M') + textLine ("The Tune", 'T') + "& LA_4\r\n",
+          "Kelmara", "The Tune", "LA:1" },
+        { "a line ending with its quote", textLine ("Tune", 'T') + "\"Just text\"\r\n& LA_4\r\n", "Tune", "Just text",
           "LA:1" },
-        { "a composer before the title line", textLine ("Kelmara", 'M') + textLine ("The Tune", 'T') + "& LA_4\r\n", "Kelmara",
-          "The Tune", "LA:1" },
-        { "a line ending with its quote", textLine ("Tune", 'T') + "\"Just text\"\r\n& LA_4\r\n", "Tune", "Just text", "LA:1" },
         // Music after the last quote: from its "&" (keys reset) or its "!" (keys kept).
         { "music after the last quote",
-          textLine ("Tune", 'T') + "& naturalc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 B_4\r\n"
+          textLine ("Tune", 'T')
+              + "& naturalc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 B_4\r\n"
               + "\"Part three\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) & C_4\r\n",
           "Tune", "", "C:1 C:1 B:1 73:1" },
         { "music after the last quote holding both: from the \"&\"",
-          textLine ("Tune", 'T') + "& naturalc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 & C_4 B_4\r\n",
+          textLine ("Tune", 'T')
+              + "& naturalc C_4\r\n\"Part two\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) ! C_4 & C_4 B_4\r\n",
           "Tune", "", "C:1 73:1 B:1" },
     };
     BWWParse f;
@@ -187,11 +192,12 @@ TEST (BWWLines, MusicLinesDropTheirFirstWord)
     } cases[] = {
         { "an \"&\" line resets the keys", "& naturalc C_4\r\n& C_4", "C:1 73:1" },
         { "a \"!\" line keeps them", "& sharpc C_4\r\n! C_4", "73:1 73:1" },
-        { "any other line is read after a \"!\"", "& sharpc C_4\r\nC_4 D_4\r\nI!'' LA_8 ''!I", "73:1 73:1 D:1 LA:0.5 LA:0.5" },
+        { "any other line is read after a \"!\"", "& sharpc C_4\r\nC_4 D_4\r\nI!'' LA_8 ''!I",
+          "73:1 73:1 D:1 LA:0.5 LA:0.5" },
         { "a word glued to the \"!\" or \"&\" is dropped", "& sharpc C_4\r\n!C_4 B_4\r\n&C_4 B_8", "73:1 B:1 B:0.5" },
         // "&C_4" still resets the keys though it holds no word.
-        { "a line without a space has no word, unless it is read after a \"!\"", "& naturalc C_4\r\n!C_4\r\n&C_4\r\nC_4",
-          "C:1 73:1" },
+        { "a line without a space has no word, unless it is read after a \"!\"",
+          "& naturalc C_4\r\n!C_4\r\n&C_4\r\nC_4", "C:1 73:1" },
         { "tabs separate words", "&\tsharpc\tC_4\t\tB_8 \t\r\n!\tC_4\r\n\tD_4\tE_4\t", "73:1 B:0.5 73:1 D:1 E:1" },
     };
     BWWParse f;
@@ -207,8 +213,9 @@ TEST (BWWLines, AQuotedTextInAMusicLineIsSkippedWhole)
 {
     BWWFixture f;
     // Read word by word, the part name's "C" would be a time signature, and its "D_4" a note.
-    f.loadText (juce::String (bwwHeader)
-                + "& sharpf sharpc 6_8 LA_4 \"Part C and D_4\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) B_4 !I\r\n");
+    f.loadText (
+        juce::String (bwwHeader)
+        + "& sharpf sharpc 6_8 LA_4 \"Part C and D_4\",(I,L,0,0,Times New Roman,11,400,0,0,18,0,0,0) B_4 !I\r\n");
     EXPECT_EQ (describe (f.entries()), "LA:1 B:1");
     ASSERT_NE (f.player.getTune(), nullptr);
     EXPECT_FLOAT_EQ (f.player.getTune()->meterFactor, 2.0f);
@@ -284,7 +291,9 @@ TEST (BWWLines, FilesWithoutMusicAreCorrupted)
         std::string bytes;
         bool loads;
     } cases[] = {
-        { "text lines only", std::string (bwwHeader) + "TuneTempo,80\r\n\"Tune\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n", false },
+        { "text lines only",
+          std::string (bwwHeader) + "TuneTempo,80\r\n\"Tune\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n",
+          false },
         { "empty", "", false },
         { "binary", binary, false },
         // Padded with blank space, which the reader passes over.
@@ -298,7 +307,8 @@ TEST (BWWLines, FilesWithoutMusicAreCorrupted)
         f.loadText (juce::String (music), "before.bww");
         ASSERT_TRUE (f.player.hasLoadSucceeded());
 
-        const auto file = writeBytes (f.folder.get().getChildFile (juce::String (c.what).replace (" ", "-") + ".bww"), c.bytes);
+        const auto file =
+            writeBytes (f.folder.get().getChildFile (juce::String (c.what).replace (" ", "-") + ".bww"), c.bytes);
         ASSERT_TRUE (file.existsAsFile());
         ASSERT_EQ (file.getSize(), (juce::int64) c.bytes.size());
         f.loadFile (file);
@@ -350,9 +360,10 @@ TEST (BWWLines, TheTraceFollowsTheReadingLineByLine)
     f.loadText (juce::String (bwwHeader) + textLine ("Tune", 'T') + textLine ("March", 'Y') + "TuneTempo,500\r\n"
                 + "& LA_4 \"Part\",(I,L,0,0) zz\r\nC_4\r\n");
     // A title line shows the newest comment, none yet; the tempo as the player keeps it.
-    EXPECT_EQ (f.traced, "\n--Interpretation comment--\n\n"
-                         "\n--Interpretation comment--\nMarch\n"
-                         "\n--Interpretation tempo--\ntempo 360.000000\n"
-                         "\n--Interpretation mesure--\ntoken: & LA_4   zz\ntokenWord : LA_4\ntokenWord : zz\nunknown word : zz\n"
-                         "\n--Interpretation mesure--\ntoken: ! C_4\ntokenWord : C_4\n");
+    EXPECT_EQ (f.traced,
+               "\n--Interpretation comment--\n\n"
+               "\n--Interpretation comment--\nMarch\n"
+               "\n--Interpretation tempo--\ntempo 360.000000\n"
+               "\n--Interpretation mesure--\ntoken: & LA_4   zz\ntokenWord : LA_4\ntokenWord : zz\nunknown word : zz\n"
+               "\n--Interpretation mesure--\ntoken: ! C_4\ntokenWord : C_4\n");
 }

@@ -28,7 +28,8 @@ Events quarters (int channel, const std::vector<int>& notes)
     Events events;
     for (int i = 0; i < (int) notes.size(); ++i)
     {
-        events.push_back ({ i * ticksPerQuarter, juce::MidiMessage::noteOn (channel, notes[(size_t) i], (juce::uint8) 100) });
+        events.push_back (
+            { i * ticksPerQuarter, juce::MidiMessage::noteOn (channel, notes[(size_t) i], (juce::uint8) 100) });
         events.push_back ({ (i + 1) * ticksPerQuarter, juce::MidiMessage::noteOff (channel, notes[(size_t) i]) });
     }
     return events;
@@ -42,7 +43,8 @@ Events drums (int beats)
     for (int i = 0; i < beats * 2; ++i)
     {
         const int note = i % 2 == 0 ? 36 : 42;
-        events.push_back ({ i * ticksPerQuarter / 2, juce::MidiMessage::noteOn (drumChannel, note, (juce::uint8) 100) });
+        events.push_back (
+            { i * ticksPerQuarter / 2, juce::MidiMessage::noteOn (drumChannel, note, (juce::uint8) 100) });
         events.push_back ({ i * ticksPerQuarter / 2 + 10, juce::MidiMessage::noteOff (drumChannel, note) });
     }
     return events;
@@ -54,7 +56,8 @@ Events chords (int beats)
     for (int i = 0; i < beats; ++i)
         for (const int note : { 31, 35, 38 })
         {
-            events.push_back ({ i * ticksPerQuarter, juce::MidiMessage::noteOn (chordChannel, note, (juce::uint8) 80) });
+            events.push_back (
+                { i * ticksPerQuarter, juce::MidiMessage::noteOn (chordChannel, note, (juce::uint8) 80) });
             events.push_back ({ (i + 1) * ticksPerQuarter, juce::MidiMessage::noteOff (chordChannel, note) });
         }
     return events;
@@ -102,18 +105,30 @@ TEST (BWWMidiMelody, TheChanterPlaysTheMelodyAtTheFilesSpeed)
         double bpm;
         std::vector<int> sounding;
     } cases[] = {
-        { "format 1: the drum track holds the most events", 1,
-          { { { 0, tempo120 } }, quarters (melodyChannel, melody), drums (4) }, 120, played },
-        { "an ABC conversion: the chord track holds the most events", 1,
-          { { { 0, tempo120 }, { 0, title } }, quarters (melodyChannel, melody), chords (4) }, 120, played },
-        { "format 0: drums and melody on two channels of one track", 0,
-          { Events { { 0, tempo120 } } + drums (4) + quarters (melodyChannel, melody) }, 120, played },
+        { "format 1: the drum track holds the most events",
+          1,
+          { { { 0, tempo120 } }, quarters (melodyChannel, melody), drums (4) },
+          120,
+          played },
+        { "an ABC conversion: the chord track holds the most events",
+          1,
+          { { { 0, tempo120 }, { 0, title } }, quarters (melodyChannel, melody), chords (4) },
+          120,
+          played },
+        { "format 0: drums and melody on two channels of one track",
+          0,
+          { Events { { 0, tempo120 } } + drums (4) + quarters (melodyChannel, melody) },
+          120,
+          played },
         { "no tempo: 120 quarters a minute", 1, { quarters (melodyChannel, melody) }, 120, played },
         // Both tracks playable as often: the one with the most events, as before.
-        { "the melody that played keeps its track", 1,
-          { Events { { 0, tempo60 } } + quarters (melodyChannel, { 58, 60, 62, 60 }) + Events { { 0, juce::MidiMessage::controllerEvent (1, 7, 100) } },
+        { "the melody that played keeps its track",
+          1,
+          { Events { { 0, tempo60 } } + quarters (melodyChannel, { 58, 60, 62, 60 })
+                + Events { { 0, juce::MidiMessage::controllerEvent (1, 7, 100) } },
             quarters (chordChannel, { 62, 62, 62, 62 }) },
-          60, played },
+          60,
+          played },
     };
 
     for (const auto& c : cases)

@@ -30,19 +30,39 @@ TEST (BWWPlay, GraceNotesTakeTheirTimeFromTheMelodyNoteOnTheChanter)
     } cases[] = {
         // A grace unit is 1/16 beat, a beat 1 s. dbc leaves C_16 one unit,
         // cade leaves D_16 none, chelalho's five units skip B_16 and take one from HG_4.
-        { "2/4: graces of 1, 1.5, 2, 3 and 4 units, a sixteenth shortened, skipped, skipped and carried on", 60, 64,
+        { "2/4: graces of 1, 1.5, 2, 3 and 4 units, a sixteenth shortened, skipped, skipped and carried on",
+          60,
+          64,
           "& sharpf sharpc 2_4 LA_4 gg B_4 din C_4 echod E_4 chelalho LA_4 cade B_4 !t\n"
           "! dbc C_16 cade D_16 LA_4 chelalho B_16 HG_4 !I",
-          { { 70, 0 },      { 80, 1 },      { 72, 1.0625 }, { 68, 2 },      { 74, 2.09375 }, { 75, 3 },
-            { 77, 3.125 },  { 79, 4 },      { 75, 4.1875 }, { 77, 4.25 },   { 70, 4.3125 },  { 77, 5 },
-            { 72, 5.25 },   { 80, 6 },      { 74, 6.0625 }, { 75, 6.125 },  { 74, 6.1875 },  { 77, 6.25 },
-            { 70, 6.5 },    { 79, 7.5 },    { 75, 7.6875 }, { 77, 7.75 },   { 80, 7.8125 },  { -1, 8.75 } } },
+          { { 70, 0 },     { 80, 1 },   { 72, 1.0625 }, { 68, 2 },     { 74, 2.09375 }, { 75, 3 },
+            { 77, 3.125 }, { 79, 4 },   { 75, 4.1875 }, { 77, 4.25 },  { 70, 4.3125 },  { 77, 5 },
+            { 72, 5.25 },  { 80, 6 },   { 74, 6.0625 }, { 75, 6.125 }, { 74, 6.1875 },  { 77, 6.25 },
+            { 70, 6.5 },   { 79, 7.5 }, { 75, 7.6875 }, { 77, 7.75 },  { 80, 7.8125 },  { -1, 8.75 } } },
         // The same bars in 6/8: each grace note as long as above, each melody note's share half as long.
-        { "6/8 at the same TuneTempo", 60, 64, "& sharpf sharpc 6_8 LA_4 gg B_4 din C_4 echod E_4 chelalho LA_4 cade B_4 !I",
-          { { 70, 0 },     { 80, 0.5 },    { 72, 0.5625 }, { 68, 1 },    { 74, 1.09375 }, { 75, 1.5 },  { 77, 1.625 },
-            { 79, 2 },     { 75, 2.1875 }, { 77, 2.25 },   { 70, 2.3125 }, { 77, 2.5 },   { 72, 2.75 }, { -1, 3 } } },
+        { "6/8 at the same TuneTempo",
+          60,
+          64,
+          "& sharpf sharpc 6_8 LA_4 gg B_4 din C_4 echod E_4 chelalho LA_4 cade B_4 !I",
+          { { 70, 0 },
+            { 80, 0.5 },
+            { 72, 0.5625 },
+            { 68, 1 },
+            { 74, 1.09375 },
+            { 75, 1.5 },
+            { 77, 1.625 },
+            { 79, 2 },
+            { 75, 2.1875 },
+            { 77, 2.25 },
+            { 70, 2.3125 },
+            { 77, 2.5 },
+            { 72, 2.75 },
+            { -1, 3 } } },
         // Articulation 32: a unit is 1/8 beat; at 120 a beat lasts 0.5 s.
-        { "articulation 32 at 120", 120, 32, "& sharpf sharpc 2_4 LA_4 gg B_4 cade C_4 !I",
+        { "articulation 32 at 120",
+          120,
+          32,
+          "& sharpf sharpc 2_4 LA_4 gg B_4 cade C_4 !I",
           { { 70, 0 }, { 80, 0.5 }, { 72, 0.5625 }, { 77, 1 }, { 74, 1.25 }, { -1, 1.5 } } },
     };
     constexpr double blockSeconds = EngineFixture::blockSize / EngineFixture::rate;
@@ -54,8 +74,9 @@ TEST (BWWPlay, GraceNotesTakeTheirTimeFromTheMelodyNoteOnTheChanter)
         f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
         const auto file = f.folder.get().getChildFile ("tune.bww");
         file.replaceWithText (juce::String (kel::test::bwwHeader)
-                                  + "\r\n\"Timing\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n\r\nTuneTempo," + juce::String (c.tuneTempo)
-                                  + "\r\n\r\n" + juce::String (c.music).replace ("\n", "\r\n") + "\r\n",
+                                  + "\r\n\"Timing\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n\r\nTuneTempo,"
+                                  + juce::String (c.tuneTempo) + "\r\n\r\n"
+                                  + juce::String (c.music).replace ("\n", "\r\n") + "\r\n",
                               false, false, nullptr);
         f.engine->getTunePlayer()->loadFile (file);
         ASSERT_TRUE (f.engine->getTunePlayer()->hasLoadSucceeded());
@@ -81,7 +102,9 @@ TEST (BWWPlay, GraceNotesTakeTheirTimeFromTheMelodyNoteOnTheChanter)
         {
             const auto& [note, block] = changes[i + 1];
             EXPECT_EQ (note, c.starts[i].note) << "change " << i << "\n" << played;
-            EXPECT_LE (std::abs (block - (c.starts[i].seconds / blockSeconds + 1)), 1.0) << "change " << i << ", note " << note << "\n" << played;
+            EXPECT_LE (std::abs (block - (c.starts[i].seconds / blockSeconds + 1)), 1.0)
+                << "change " << i << ", note " << note << "\n"
+                << played;
         }
         EXPECT_FALSE (f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue()); // ended and rewound
     }
@@ -97,7 +120,8 @@ TEST (BWWPlay, AFactoryTunePlaysTheSameNotesOnTheirFramesAtEveryBlockSize)
     const auto play = [&] (int frames) {
         EngineFixture f;
         f.set ({ { "DRONE_ON", 0 } });
-        f.engine->getTunePlayer()->loadFile (juce::File (KEL_FACTORY_LIBRARY).getSiblingFile ("Tunes").getChildFile ("Highland Laddie.bww"));
+        f.engine->getTunePlayer()->loadFile (
+            juce::File (KEL_FACTORY_LIBRARY).getSiblingFile ("Tunes").getChildFile ("Highland Laddie.bww"));
         EXPECT_TRUE (f.engine->getTunePlayer()->hasLoadSucceeded());
         // Silent: the metronome keeps the tune's tempo.
         f.param<KelDoubleParameter> ("METRONOME_TEMPO").setValue (takeTempo, true);

@@ -23,9 +23,18 @@ namespace
 {
 using Entries = std::vector<Tune::Entry>;
 
-Tune::Entry note (int n, float beats) { return { n, beats, false }; }
-Tune::Entry grace (int n, float units = 1) { return { n, -units, true }; }
-Tune::Entry rest (float beats) { return { -1, beats, false }; }
+Tune::Entry note (int n, float beats)
+{
+    return { n, beats, false };
+}
+Tune::Entry grace (int n, float units = 1)
+{
+    return { n, -units, true };
+}
+Tune::Entry rest (float beats)
+{
+    return { -1, beats, false };
+}
 
 std::unique_ptr<Tune> bwwTune (const Entries& entries, float meterFactor = 1.0f)
 {
@@ -60,9 +69,18 @@ juce::File writeMidi (const juce::File& target, int ticksPerQuarter, const std::
     return target;
 }
 
-juce::MidiMessage on (int n) { return juce::MidiMessage::noteOn (1, n, (juce::uint8) 100); }
-juce::MidiMessage off (int n) { return juce::MidiMessage::noteOff (1, n); }
-juce::MidiMessage wheel (int v) { return juce::MidiMessage::pitchWheel (1, v); }
+juce::MidiMessage on (int n)
+{
+    return juce::MidiMessage::noteOn (1, n, (juce::uint8) 100);
+}
+juce::MidiMessage off (int n)
+{
+    return juce::MidiMessage::noteOff (1, n);
+}
+juce::MidiMessage wheel (int v)
+{
+    return juce::MidiMessage::pitchWheel (1, v);
+}
 juce::MidiMessage timeSignature (int numerator, int exponent)
 {
     const juce::uint8 bytes[] = { 0xff, 0x58, 4, (juce::uint8) numerator, (juce::uint8) exponent, 24, 8 };
@@ -109,7 +127,8 @@ std::vector<std::pair<int, int>> runs (const std::vector<int>& answers)
 TEST (BWWReader, TimeTexts)
 {
     const std::pair<double, const char*> cases[] = {
-        { 0, "0:00.0" }, { 59.96, "0:59.9" }, { 75.36, "1:15.3" }, { 125.37, "2:05.3" }, { 3600, "60:00.0" }, { -3, "0:00.0" },
+        { 0, "0:00.0" },      { 59.96, "0:59.9" }, { 75.36, "1:15.3" },
+        { 125.37, "2:05.3" }, { 3600, "60:00.0" }, { -3, "0:00.0" },
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ (BWWReader::convertSecToMin (seconds), text) << seconds;
@@ -125,12 +144,32 @@ TEST (BWWReader, MidiFilesPlayAtTheirOwnSpeed)
         std::vector<TrackEvent> meta;
         double tempo, beatsPerTick;
     } cases[] = {
-        { "6/8 at 120 quarters", 480, { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, timeSignature (6, 3) } }, 60, 1.0 / 960 },
+        { "6/8 at 120 quarters",
+          480,
+          { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, timeSignature (6, 3) } },
+          60,
+          1.0 / 960 },
         { "no tempo, no signature: the standard's 120", 96, {}, 120, 1.0 / 96 },
-        { "3/4 at 60", 96, { { 0, juce::MidiMessage::tempoMetaEvent (1000000) }, { 0, timeSignature (3, 2) } }, 60, 1.0 / 96 },
-        { "a tempo of 0 µs is passed over", 96, { { 0, juce::MidiMessage::tempoMetaEvent (0) }, { 10, juce::MidiMessage::tempoMetaEvent (500000) } }, 120, 1.0 / 96 },
-        { "a signature of 2^31 is passed over", 96, { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, timeSignature (4, 31) } }, 120, 1.0 / 96 },
-        { "2/2 halves the speed", 96, { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, timeSignature (2, 1) } }, 240, 1.0 / 48 },
+        { "3/4 at 60",
+          96,
+          { { 0, juce::MidiMessage::tempoMetaEvent (1000000) }, { 0, timeSignature (3, 2) } },
+          60,
+          1.0 / 96 },
+        { "a tempo of 0 µs is passed over",
+          96,
+          { { 0, juce::MidiMessage::tempoMetaEvent (0) }, { 10, juce::MidiMessage::tempoMetaEvent (500000) } },
+          120,
+          1.0 / 96 },
+        { "a signature of 2^31 is passed over",
+          96,
+          { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, timeSignature (4, 31) } },
+          120,
+          1.0 / 96 },
+        { "2/2 halves the speed",
+          96,
+          { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, timeSignature (2, 1) } },
+          240,
+          1.0 / 48 },
     };
     for (const auto& c : cases)
     {
@@ -192,8 +231,10 @@ TEST (BWWReader, ABadTuneFailsItsLoadAndSaysSo)
     const auto bww = f.file ("tune.bww");
     bww.replaceWithText ("Bagpipe Reader:1.0\n\"A title and no music\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)");
 
-    for (const auto& [file, title] : { std::pair { truncated, "MIDI file corrupted" }, { noTime, "MIDI file corrupted" },
-                                       { text, "MIDI file corrupted" }, { bww, "BWW file corrupted" } })
+    for (const auto& [file, title] : { std::pair { truncated, "MIDI file corrupted" },
+                                       { noTime, "MIDI file corrupted" },
+                                       { text, "MIDI file corrupted" },
+                                       { bww, "BWW file corrupted" } })
     {
         SCOPED_TRACE (file.getFileName());
         f.player.loadFile (good);
@@ -229,8 +270,15 @@ TEST (BWWReader, MidiSchedulingPlaysNoteOnsAndWheelsAndPassesNoteOffsOver)
     PlayerFixture f;
     // At 60 quarters a minute and 96 ticks a quarter, a block of 0.25 s is 24 ticks.
     f.player.loadFile (writeMidi (f.file ("t.mid"), 96,
-                                  { { { 0, juce::MidiMessage::tempoMetaEvent (1000000) }, { 0, on (60) }, { 96, off (60) }, { 96, on (62) }, { 120, wheel (0) }, { 144, wheel (16383) },
-                                      { 168, wheel (8192) }, { 192, on (64) }, { 288, off (64) } } }));
+                                  { { { 0, juce::MidiMessage::tempoMetaEvent (1000000) },
+                                      { 0, on (60) },
+                                      { 96, off (60) },
+                                      { 96, on (62) },
+                                      { 120, wheel (0) },
+                                      { 144, wheel (16383) },
+                                      { 168, wheel (8192) },
+                                      { 192, on (64) },
+                                      { 288, off (64) } } }));
     auto& bend = f.param<KelDoubleParameter> ("PITCHBEND");
     f.play();
 
@@ -239,11 +287,10 @@ TEST (BWWReader, MidiSchedulingPlaysNoteOnsAndWheelsAndPassesNoteOffsOver)
         int answer;
         double bend; // 0: not looked at
     } blocks[] = {
-        { -1, 0 },  // silence once after the load
-        { 72, 0 },  { -2, 0 }, { -2, 0 }, { -2, 0 }, // 60 + 12 sounds on through its note-off's gap
-        { 74, 0 },  { -2, 0.943874 }, { -2, 1.059463 }, { -2, 1.000004 },
-        { 76, 0 },  { -2, 0 }, { -2, 0 }, { -2, 0 }, { -2, 0 },
-        { -1, 0 },  // past the last event: rewound
+        { -1, 0 }, // silence once after the load
+        { 72, 0 }, { -2, 0 },        { -2, 0 },        { -2, 0 }, // 60 + 12 sounds on through its note-off's gap
+        { 74, 0 }, { -2, 0.943874 }, { -2, 1.059463 }, { -2, 1.000004 }, { 76, 0 },
+        { -2, 0 }, { -2, 0 },        { -2, 0 },        { -2, 0 },        { -1, 0 }, // past the last event: rewound
     };
     for (size_t i = 0; i < std::size (blocks); ++i)
     {
@@ -266,7 +313,8 @@ TEST (BWWReader, MidiSchedulingPlaysNoteOnsAndWheelsAndPassesNoteOffsOver)
     EXPECT_NEAR (f.number ("PLAYER_POSITION_SEC"), 1.5, 1e-6);
     EXPECT_EQ (f.player.getCurrentNote (0.25f, -2), -2);
     EXPECT_NEAR (f.number ("PLAYER_POSITION_SEC"), 1.75, 1e-6);
-    EXPECT_TRUE (kel::test::pumpUntil ([&] { return f.text ("PLAYER_POSITION_MIN") == "0:01.7"; })) << f.text ("PLAYER_POSITION_MIN");
+    EXPECT_TRUE (kel::test::pumpUntil ([&] { return f.text ("PLAYER_POSITION_MIN") == "0:01.7"; }))
+        << f.text ("PLAYER_POSITION_MIN");
 }
 
 //==============================================================================
@@ -280,16 +328,28 @@ TEST (BWWReader, GraceNotesBorrowTheirTimeFromTheMelodyNote)
         float meterFactor;
         std::vector<std::pair<int, int>> runs; // note, blocks
     } cases[] = {
-        { "three units leave a sixteenth a sixteenth", { grace (80), grace (81), grace (82), note (60, 0.25f), note (62, 1), note (64, 0.25f) }, 1,
+        { "three units leave a sixteenth a sixteenth",
+          { grace (80), grace (81), grace (82), note (60, 0.25f), note (62, 1), note (64, 0.25f) },
+          1,
           { { 80, 4 }, { 81, 4 }, { 82, 4 }, { 60, 4 }, { 62, 64 }, { 64, 16 } } },
-        { "four leave it nothing", { grace (80), grace (81), grace (82), grace (83), note (60, 0.25f), note (62, 1), note (64, 0.25f) }, 1,
+        { "four leave it nothing",
+          { grace (80), grace (81), grace (82), grace (83), note (60, 0.25f), note (62, 1), note (64, 0.25f) },
+          1,
           { { 80, 4 }, { 81, 4 }, { 82, 4 }, { 83, 4 }, { 62, 64 }, { 64, 16 } } },
-        { "five take the rest from the next note", { grace (80), grace (81), grace (82), grace (83), grace (84), note (60, 0.25f), note (62, 1), note (64, 0.25f) }, 1,
+        { "five take the rest from the next note",
+          { grace (80), grace (81), grace (82), grace (83), grace (84), note (60, 0.25f), note (62, 1),
+            note (64, 0.25f) },
+          1,
           { { 80, 4 }, { 81, 4 }, { 82, 4 }, { 83, 4 }, { 84, 4 }, { 62, 60 }, { 64, 16 } } },
         // Blocks of 1/32 beat at a meter factor of 2; later grace units count twice.
-        { "a leading grace lasts one unit whatever the meter", { grace (80, 2), note (60, 1), grace (81), note (62, 1) }, 2,
+        { "a leading grace lasts one unit whatever the meter",
+          { grace (80, 2), note (60, 1), grace (81), note (62, 1) },
+          2,
           { { 80, 2 }, { 60, 30 }, { 81, 4 }, { 62, 28 } } },
-        { "a rest rests", { note (60, 0.25f), rest (0.25f), note (62, 0.25f) }, 1, { { 60, 16 }, { -1, 16 }, { 62, 16 } } },
+        { "a rest rests",
+          { note (60, 0.25f), rest (0.25f), note (62, 0.25f) },
+          1,
+          { { 60, 16 }, { -1, 16 }, { 62, 16 } } },
     };
     for (const auto& c : cases)
     {
@@ -401,8 +461,10 @@ TEST (BWWReader, TheSettingsAskForOnePreferencesSaveEach)
         std::function<void()> change;
         bool saves;
     } cases[] = {
-        { "PLAYER_LAST_FILE", [&] { f.param<KelStringParameter> ("PLAYER_LAST_FILE").setValue ("/x.bww", false); }, true },
-        { "PLAYER_ARTICULATION", [&] { f.param<KelDoubleParameter> ("PLAYER_ARTICULATION").setValue (32, false); }, true },
+        { "PLAYER_LAST_FILE", [&] { f.param<KelStringParameter> ("PLAYER_LAST_FILE").setValue ("/x.bww", false); },
+          true },
+        { "PLAYER_ARTICULATION", [&] { f.param<KelDoubleParameter> ("PLAYER_ARTICULATION").setValue (32, false); },
+          true },
         { "PLAYER_DETUNE", [&] { f.param<KelDoubleParameter> ("PLAYER_DETUNE").setValue (-3, false); }, true },
         { "PLAYER_TEMPO", [&] { f.param<KelDoubleParameter> ("PLAYER_TEMPO").setValue (90, false); }, true },
         { "PLAYER_ISPLAYING", [&] { f.play(); }, false },
@@ -466,7 +528,11 @@ TEST (BWWReader, ThroughTheEngineAMidiTunePlaysTheChanter)
     f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
     // 58 and 60 played 12 higher: the factory chanter's 70 and 72, half a second each.
     f.player.loadFile (writeMidi (f.file ("tune.mid"), 96,
-                                  { { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, on (58) }, { 96, off (58) }, { 96, on (60) }, { 192, off (60) } } }));
+                                  { { { 0, juce::MidiMessage::tempoMetaEvent (500000) },
+                                      { 0, on (58) },
+                                      { 96, off (58) },
+                                      { 96, on (60) },
+                                      { 192, off (60) } } }));
     f.play();
     std::vector<int> notes;
     for (int i = 0; i < 110; ++i) // about 1.3 s of blocks of 512 at 44.1 kHz
@@ -478,7 +544,7 @@ TEST (BWWReader, ThroughTheEngineAMidiTunePlaysTheChanter)
     ASSERT_GE (played.size(), 3u);
     EXPECT_EQ (played[0], (std::pair<int, int> { -1, 1 })); // the load's silence
     EXPECT_EQ (played[1].first, 70);
-    EXPECT_NEAR (played[1].second, 43, 1);                   // 0.5 s
+    EXPECT_NEAR (played[1].second, 43, 1); // 0.5 s
     EXPECT_EQ (played[2].first, 72);
     EXPECT_FALSE (f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue()); // ended and rewound
 }
@@ -486,7 +552,9 @@ TEST (BWWReader, ThroughTheEngineAMidiTunePlaysTheChanter)
 TEST (BWWReader, LoadsSeeksAndTransportWhileAnotherThreadPlays)
 {
     PlayerFixture f (true);
-    const auto midi = writeMidi (f.file ("a.mid"), 96, { { { 0, on (58) }, { 48, wheel (100) }, { 96, off (58) }, { 96, on (60) }, { 192, off (60) } } });
+    const auto midi =
+        writeMidi (f.file ("a.mid"), 96,
+                   { { { 0, on (58) }, { 48, wheel (100) }, { 96, off (58) }, { 96, on (60) }, { 192, off (60) } } });
     const auto bad = f.file ("bad.mid");
     bad.replaceWithText ("nothing");
 
@@ -506,7 +574,9 @@ TEST (BWWReader, LoadsSeeksAndTransportWhileAnotherThreadPlays)
     });
     // Every few steps wait for a block played since, so that the two threads
     // meet however they are scheduled. Not ASSERT: the thread must be joined.
-    const auto aBlockPlayedAfter = [&] (int played) { return kel::test::pumpUntil ([&] { return blocksPlayed > played; }); };
+    const auto aBlockPlayedAfter = [&] (int played) {
+        return kel::test::pumpUntil ([&] { return blocksPlayed > played; });
+    };
     EXPECT_TRUE (aBlockPlayedAfter (0));
 
     for (int i = 0; i < 40; ++i)
@@ -538,7 +608,11 @@ TEST (BWWReader, LoadsSeeksAndTransportWhileAnotherThreadPlays)
     // usual octave up, plays its two notes through the chanter, in order.
     f.param<KelBoolParameter> ("DRONE_ON").setValue (false, false);
     f.player.loadFile (writeMidi (f.file ("after.mid"), 96,
-                                  { { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, on (58) }, { 96, off (58) }, { 96, on (60) }, { 192, off (60) } } }));
+                                  { { { 0, juce::MidiMessage::tempoMetaEvent (500000) },
+                                      { 0, on (58) },
+                                      { 96, off (58) },
+                                      { 96, on (60) },
+                                      { 192, off (60) } } }));
     f.param<KelDoubleParameter> ("PLAYER_DETUNE").setValue (12, false); // the storm left it elsewhere
     f.play();
     std::vector<int> notes;
@@ -564,16 +638,27 @@ TEST (BWWReader, KelRenderPlaysATuneToItsEnd)
     ASSERT_TRUE (work.createDirectory());
     // Quarters at 120: 58, 60, 62 sound as 70, 72, 74, half a second each.
     const auto tune = writeMidi (work.getChildFile ("tune.mid"), 96,
-                                 { { { 0, juce::MidiMessage::tempoMetaEvent (500000) }, { 0, on (58) }, { 96, off (58) },
-                                     { 96, on (60) }, { 192, off (60) }, { 192, on (62) }, { 288, off (62) } } });
+                                 { { { 0, juce::MidiMessage::tempoMetaEvent (500000) },
+                                     { 0, on (58) },
+                                     { 96, off (58) },
+                                     { 96, on (60) },
+                                     { 192, off (60) },
+                                     { 192, on (62) },
+                                     { 288, off (62) } } });
     const auto out = work.getChildFile ("tune.wav");
     constexpr int block = 480;
     constexpr double rate = 48000;
 
-    const auto run = kel::test::runKelRender ({ "--data", data.get().getFullPathName(), "--tune", tune.getFullPathName(), "--out",
-                                                out.getFullPathName(), "--block", juce::String (block), "--set", "DRONE_ON=off",
-                                                "--set", "CHANTER_SECOND_ACTIVE=false", "--watch", "CURRENT_NOTE", "--watch",
-                                                "PLAYER_ISPLAYING", "--watch", "PLAYER_TEMPO", "--watch", "PLAYER_DURATION_MIN" });
+    const auto run = kel::test::runKelRender ({ "--data",  data.get().getFullPathName(),
+                                                "--tune",  tune.getFullPathName(),
+                                                "--out",   out.getFullPathName(),
+                                                "--block", juce::String (block),
+                                                "--set",   "DRONE_ON=off",
+                                                "--set",   "CHANTER_SECOND_ACTIVE=false",
+                                                "--watch", "CURRENT_NOTE",
+                                                "--watch", "PLAYER_ISPLAYING",
+                                                "--watch", "PLAYER_TEMPO",
+                                                "--watch", "PLAYER_DURATION_MIN" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto& text = run.output;
     EXPECT_TRUE (text.contains ("start PLAYER_TEMPO 120\n")) << text;
@@ -612,7 +697,8 @@ TEST (BWWReader, KelRenderPlaysATuneToItsEnd)
     {
         const double expected = kel::test::chanterSampleFrequency (data.get(), 70 + 2 * i);
         const int from = noteStarts[(size_t) i].first + (int) (0.15 * rate);
-        const double measured = kel::test::measureFrequency (audio.getReadPointer (0) + from, (int) (0.25 * rate), rate, expected);
+        const double measured =
+            kel::test::measureFrequency (audio.getReadPointer (0) + from, (int) (0.25 * rate), rate, expected);
         EXPECT_LT (std::abs (kel::test::cents (measured, expected)), 5.0) << "note " << i;
     }
 }

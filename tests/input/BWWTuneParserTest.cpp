@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-using kel::test::BWWParse;
 using kel::test::bwwHeader;
+using kel::test::BWWParse;
 
 namespace
 {

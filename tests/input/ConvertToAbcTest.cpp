@@ -43,7 +43,8 @@ juce::File writeTune (const juce::File& target, bool sixEight = false)
     return target;
 }
 
-const char* const expectedAbc = "X:1\nT:Reel\nC:Me\nR:unknown rythm\nM:4/4\nL:1/16\nQ:1/4=120\nK:Eb\n|: C4 D4=E4F4 |  :| \n";
+const char* const expectedAbc =
+    "X:1\nT:Reel\nC:Me\nR:unknown rythm\nM:4/4\nL:1/16\nQ:1/4=120\nK:Eb\n|: C4 D4=E4F4 |  :| \n";
 
 // A player holding a MIDI tune, with a fake typesetter that logs its
 // arguments (one a line) and writes what it is told to, and a recording
@@ -67,7 +68,8 @@ struct AbcFixture : kel::test::BWWFixture
     juce::File postScript() const { return juce::File (tune.getFullPathName() + ".ps"); }
 
     // A typesetter that logs its arguments, then runs the rest of the body.
-    juce::File writeTypesetter (const juce::File& file, const juce::String& rest = "printf '%%!PS-Adobe-3.0\\n' > \"$3\"")
+    juce::File writeTypesetter (const juce::File& file,
+                                const juce::String& rest = "printf '%%!PS-Adobe-3.0\\n' > \"$3\"")
     {
         return writeScript (file, "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \""
                                       + log().getFullPathName() + "\"\n" + rest);
@@ -102,7 +104,7 @@ TEST (ConvertToAbc, WritesTheTextBesideTheTuneTypesetsItAndOpensThePostScript)
     EXPECT_EQ (f.postScript().getFileName(), "tune.MID.ps");
     EXPECT_EQ (bytesOf (f.abc()), expectedAbc);
     EXPECT_EQ (f.log().loadFileAsString(), f.localTypesetter().getFullPathName() + "\n" + f.abc().getFullPathName()
-                                              + "\n-O\n" + f.postScript().getFullPathName() + "\n");
+                                               + "\n-O\n" + f.postScript().getFullPathName() + "\n");
     EXPECT_TRUE (f.postScript().loadFileAsString().startsWith ("%!PS-Adobe"));
     EXPECT_EQ (f.opener.opened, juce::StringArray { f.postScript().getFullPathName() });
     EXPECT_TRUE (f.warnings.warnings.empty());
@@ -113,7 +115,7 @@ TEST (ConvertToAbc, TypesetterFailuresWarnAndOpenNothing)
     struct Case
     {
         const char* what;
-        const char* body;  // the PATH typesetter's; null: none anywhere
+        const char* body; // the PATH typesetter's; null: none anywhere
         const char* found; // in the warning
     };
     const Case cases[] = {
@@ -208,8 +210,10 @@ TEST (ConvertToAbc, DoesNothingWithoutAMidiTune)
 {
     AbcFixture f;
     f.writeTypesetter (f.bin().getChildFile ("abcm2ps"));
-    f.loadText (juce::String (kel::test::bwwHeader) + "\"Air\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n"
-                "& sharpf sharpc 4_4 I! LA_4 B_4 !I\r\n", "air.bww");
+    f.loadText (juce::String (kel::test::bwwHeader)
+                    + "\"Air\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n"
+                      "& sharpf sharpc 4_4 I! LA_4 B_4 !I\r\n",
+                "air.bww");
     ASSERT_FALSE (f.player.isMidiTune());
 
     EXPECT_FALSE (f.convert());

@@ -24,7 +24,7 @@ namespace
 using kel::test::BWWFixture;
 using kel::test::runKelRender;
 
-constexpr double rate = 48000.0;   // kel_render's
+constexpr double rate = 48000.0; // kel_render's
 constexpr int renderBlock = 4096; // the tunes are long; their melody notes still last a block or more
 
 juce::File tunesFolder()
@@ -111,7 +111,8 @@ std::vector<Bar> barsOf (const juce::String& text)
 juce::StringArray unseparatedRepeatsOf (const juce::String& text)
 {
     static const std::regex note (R"((LG|LA|HG|HA|REST|B|C|D|E|F)[lr]?_\d+)");
-    static const std::regex nothing (R"((!|!t|!I|I!|''!I|I!''|\d+_\d+|C_?|sharp[a-z]+|'{1,2}(?:lg|la|b|c|d|e|f|hg|ha)|\^\d+[se]?))");
+    static const std::regex nothing (
+        R"((!|!t|!I|I!|''!I|I!''|\d+_\d+|C_?|sharp[a-z]+|'{1,2}(?:lg|la|b|c|d|e|f|hg|ha)|\^\d+[se]?))");
 
     juce::StringArray repeats;
     std::string last;
@@ -400,11 +401,11 @@ TEST (FactoryTunes, EveryTunePlaysToItsEndOnThePipesNotes)
     for (const auto& tune : tunes)
     {
         SCOPED_TRACE (tune.getFileName());
-        const auto run = runKelRender ({ "--data", data.get().getFullPathName(), "--tune", tune.getFullPathName(),
-                                         "--out", work.getChildFile ("tune.wav").getFullPathName(), "--block",
-                                         juce::String (renderBlock), "--set", "DRONE_ON=off", "--set",
-                                         "CHANTER_SECOND_ACTIVE=false", "--watch", "CURRENT_NOTE", "--watch",
-                                         "PLAYER_ISPLAYING", "--watch", "PLAYER_DURATION" });
+        const auto run =
+            runKelRender ({ "--data", data.get().getFullPathName(), "--tune", tune.getFullPathName(), "--out",
+                            work.getChildFile ("tune.wav").getFullPathName(), "--block", juce::String (renderBlock),
+                            "--set", "DRONE_ON=off", "--set", "CHANTER_SECOND_ACTIVE=false", "--watch", "CURRENT_NOTE",
+                            "--watch", "PLAYER_ISPLAYING", "--watch", "PLAYER_DURATION" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
         double durationSeconds = -1;

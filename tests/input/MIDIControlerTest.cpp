@@ -99,8 +99,12 @@ const NameAndId builtInNames[] = {
     { "Morvin - user/utilisateur", 151015 },
     { "OpenPipe GHB A3", 100 },
     { "OpenPipes - Bb3=MIDI 60 ", 37 },
-    { "P\xc2\xb2" "chanter - GHB", 48 },
-    { "P\xc2\xb2" "chanter - Scottish Smallpipes", 49 },
+    { "P\xc2\xb2"
+      "chanter - GHB",
+      48 },
+    { "P\xc2\xb2"
+      "chanter - Scottish Smallpipes",
+      49 },
     { "Redpipe - France", 9 },
     { "Redpipe - GHB Extended", 8 },
     { "Redpipe - GHB Minimal", 5 },
@@ -136,11 +140,45 @@ const Fields fullBuiltIns[] = {
     { "Hevia", 16, 60, 3, -2, 36, false, n, n, 1, false, semitones (-1, 20, { 23, 24, 25 }) },
     { "Technopipe - Estonian", 30, 64, 1, 15, 52, false, n, n, 1, false, semitones (-2, 12) },
     { "Technopipe - French half-closed", 24, 72, 1, n, n, false, n, n, 1, false, semitones (-1, 12) },
-    { "Morvin - GHB standard", 131015, 70, n, 0, 34, true, 114, 115, 1, false, { -2, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } },
-    { "Morvin - GHB extended", 141015, 70, n, 0, 34, true, 114, 115, 2, false, 
-      { -2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 } },
-    { "Morvin - user/utilisateur", 151015, 70, n, 0, 34, true, 114, 115, 3, false, { -2, 0, 2, 3, 4, 5, 7, 8, 9, 10, 12 } },
-    { "Morvin - MVM fingering", 161015, 70, n, 0, 34, true, 114, 115, 127, true, { -2, 0, 2, 3, 4, 5, 7, 8, 9, 10, 12 } },
+    { "Morvin - GHB standard",
+      131015,
+      70,
+      n,
+      0,
+      34,
+      true,
+      114,
+      115,
+      1,
+      false,
+      { -2, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } },
+    { "Morvin - GHB extended", 141015, 70, n, 0, 34, true, 114, 115, 2, false, { -2, 0,  1,  2,  3,  4,  5,
+                                                                                 6,  7,  8,  9,  10, 11, 12,
+                                                                                 13, 14, 15, 16, 17, 18, 19 } },
+    { "Morvin - user/utilisateur",
+      151015,
+      70,
+      n,
+      0,
+      34,
+      true,
+      114,
+      115,
+      3,
+      false,
+      { -2, 0, 2, 3, 4, 5, 7, 8, 9, 10, 12 } },
+    { "Morvin - MVM fingering",
+      161015,
+      70,
+      n,
+      0,
+      34,
+      true,
+      114,
+      115,
+      127,
+      true,
+      { -2, 0, 2, 3, 4, 5, 7, 8, 9, 10, 12 } },
 };
 } // namespace
 
@@ -181,7 +219,13 @@ TEST (MIDIControler, OtherBuiltInsCarryTheirFamilyAttributes)
         bool hasBourdon;
     };
     const Family families[] = {
-        { { "Degerpipe II", "P\xc2\xb2" "chanter", "Redpipe" }, 1, 2, true },
+        { { "Degerpipe II",
+            "P\xc2\xb2"
+            "chanter",
+            "Redpipe" },
+          1,
+          2,
+          true },
         { { "OpenPipes" }, 1, 3, true },
         { { "Technopipe - ", "Technopipes - " }, 1, 15, true },
         { { "Degerpipe - Extended", "E-Pipe", "Master gaita", "Trino" }, n, n, false },
@@ -281,7 +325,8 @@ TEST (MIDIControler, DropsDefinitionsWithoutNameIdOrPlayableNotes)
         { "id 0", R"(<M name="Zero" id="0"><N midi="60"/></M>)", false, 1, "\"Zero\" dropped: its id 0 is reserved" },
         { "id 1", R"(<M name="One" id="1"><N midi="60"/></M>)", false, 1, "\"One\" dropped: its id 1 is reserved" },
         { "id -5", R"(<M name="Neg" id="-5"><N midi="60"/></M>)", false, 1, "its id -5 is reserved" },
-        { "id 1000", R"(<M name="K" id="1000"><N midi="60"/></M>)", false, 1, "\"K\" dropped: its id 1000 is reserved" },
+        { "id 1000", R"(<M name="K" id="1000"><N midi="60"/></M>)", false, 1,
+          "\"K\" dropped: its id 1000 is reserved" },
         { "id 2", R"(<M name="X" id="2"><N midi="60"/></M>)", true, 1, nullptr },
         { "id 999", R"(<M name="X" id="999"><N midi="60"/></M>)", true, 1, nullptr },
         { "id 1001", R"(<M name="X" id="1001"><N midi="60"/></M>)", true, 1, nullptr },
@@ -335,7 +380,8 @@ TEST (MIDIControler, ReadsFilesAndWarnsAboutAMissingOne)
     ASSERT_TRUE (reserved.replaceWithText (R"(<M name="R" id="1"/>)"));
     testing::internal::CaptureStdout();
     EXPECT_FALSE (MIDIControler (reserved).isValid());
-    EXPECT_NE (testing::internal::GetCapturedStdout().find (reserved.getFullPathName().toStdString()), std::string::npos);
+    EXPECT_NE (testing::internal::GetCapturedStdout().find (reserved.getFullPathName().toStdString()),
+               std::string::npos);
 
     const auto missing = folder.get().getChildFile ("gone/missing.CTM");
     const MIDIControler absent (missing);
@@ -356,8 +402,8 @@ TEST (MIDIControler, FindsTheIndexOfTheFirstNoteWithAnOffset)
         int note, index;
     };
     const Case cases[] = {
-        { tuned.get(), 56, 0 }, { tuned.get(), 58, 1 }, { tuned.get(), 60, 2 }, { tuned.get(), 70, 3 },
-        { tuned.get(), 57, -1 }, { tuned.get(), -2, -1 }, { tuned.get(), INT_MIN, -1 }, { tuned.get(), INT_MAX, -1 },
+        { tuned.get(), 56, 0 },   { tuned.get(), 58, 1 },    { tuned.get(), 60, 2 },       { tuned.get(), 70, 3 },
+        { tuned.get(), 57, -1 },  { tuned.get(), -2, -1 },   { tuned.get(), INT_MIN, -1 }, { tuned.get(), INT_MAX, -1 },
         { untuned.get(), 58, 1 }, { untuned.get(), 59, -1 },
     };
     for (const auto& c : cases)

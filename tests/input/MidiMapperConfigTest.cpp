@@ -40,12 +40,11 @@ juce::String childrenText (const juce::XmlElement& e)
     return text;
 }
 
-const juce::StringArray writtenOrder { "transpose",      "ChanterMidiChannel", "ChanterMidiON",    "KeyboardMidiChannel",
-                                       "KeyboardMidiON", "ControlMidiChannel", "controlerType",    "chanterFondamental",
-                                       "ChanterModeMgtOn", "Staccato",         "Velocity",         "Holdtime" };
+const juce::StringArray writtenOrder { "transpose",        "ChanterMidiChannel", "ChanterMidiON", "KeyboardMidiChannel",
+                                       "KeyboardMidiON",   "ControlMidiChannel", "controlerType", "chanterFondamental",
+                                       "ChanterModeMgtOn", "Staccato",           "Velocity",      "Holdtime" };
 
-template <typename Kind>
-Kind& common (const char* name)
+template <typename Kind> Kind& common (const char* name)
 {
     auto* p = dynamic_cast<Kind*> (KelParameterManager::getCommonParameter (name));
     if (p == nullptr)
@@ -76,7 +75,10 @@ std::unique_ptr<juce::XmlElement> parseConfig (const juce::MemoryBlock& bytes)
 /** Holds the switches' clock still: every press is a short one. */
 struct StillClock
 {
-    StillClock() { KelBoolParameter::setClock ([] { return (juce::int64) 0; }); }
+    StillClock()
+    {
+        KelBoolParameter::setClock ([] { return (juce::int64) 0; });
+    }
     ~StillClock() { KelBoolParameter::setClock (nullptr); }
 };
 } // namespace
@@ -91,19 +93,23 @@ TEST (MidiMapperConfig, AFirstRunWritesTheEquipmentBetweenTheRootsAttributesAndT
     EXPECT_EQ (root->getChildElement (1)->getTagName(), "LANGUAGE");
 
     // The engine's first selection of the generic definition gave the reference note.
-    EXPECT_EQ (oneLine (*root->getChildElement (0)),
-               "<MIDI transpose=\"0\" ChanterMidiChannel=\"1\" ChanterMidiON=\"1\" KeyboardMidiChannel=\"0\" KeyboardMidiON=\"0\" "
-               "ControlMidiChannel=\"0\" controlerType=\"2\" chanterFondamental=\"70\" ChanterModeMgtOn=\"1\" Staccato=\"0\" "
-               "Velocity=\"0\" Holdtime=\"0.10000000000000000555\"/>");
+    EXPECT_EQ (
+        oneLine (*root->getChildElement (0)),
+        "<MIDI transpose=\"0\" ChanterMidiChannel=\"1\" ChanterMidiON=\"1\" KeyboardMidiChannel=\"0\" KeyboardMidiON=\"0\" "
+        "ControlMidiChannel=\"0\" controlerType=\"2\" chanterFondamental=\"70\" ChanterModeMgtOn=\"1\" Staccato=\"0\" "
+        "Velocity=\"0\" Holdtime=\"0.10000000000000000555\"/>");
 }
 
 TEST (MidiMapperConfig, ReadsEveryFormOfTheElementAndWritesItBackInItsOwn)
 {
     // What an empty element reads, as written back; each case lists what differs.
     const std::map<juce::String, juce::String> emptyElement {
-        { "transpose", "0" },       { "ChanterMidiChannel", "0" }, { "ChanterMidiON", "1" },     { "KeyboardMidiChannel", "0" },
-        { "KeyboardMidiON", "1" },  { "ControlMidiChannel", "0" }, { "controlerType", "2" },     { "chanterFondamental", "70" },
-        { "ChanterModeMgtOn", "1" }, { "Staccato", "0" },          { "Velocity", "0" },          { "Holdtime", "0.10000000000000000555" },
+        { "transpose", "0" },        { "ChanterMidiChannel", "0" },
+        { "ChanterMidiON", "1" },    { "KeyboardMidiChannel", "0" },
+        { "KeyboardMidiON", "1" },   { "ControlMidiChannel", "0" },
+        { "controlerType", "2" },    { "chanterFondamental", "70" },
+        { "ChanterModeMgtOn", "1" }, { "Staccato", "0" },
+        { "Velocity", "0" },         { "Holdtime", "0.10000000000000000555" },
     };
 
     const struct
@@ -111,7 +117,7 @@ TEST (MidiMapperConfig, ReadsEveryFormOfTheElementAndWritesItBackInItsOwn)
         const char* what;
         const char* element;
         const char* differences; // name=value ..., as written back
-        const char* children;    // as written back
+        const char* children; // as written back
     } cases[] = {
         { "an empty element", "<MIDI/>", "", "" },
         { "every setting as written",
@@ -130,17 +136,21 @@ TEST (MidiMapperConfig, ReadsEveryFormOfTheElementAndWritesItBackInItsOwn)
           "ChanterMidiChannel=3 KeyboardMidiChannel=3 ControlMidiChannel=7", "" },
         { "an older -1 is every channel", "<MIDI channel=\"-1\" KeyboardMidiChannel=\"2\" controlChannel=\"-1\"/>",
           "KeyboardMidiChannel=2", "" },
-        { "stored channels beyond 15", "<MIDI ChanterMidiChannel=\"16\" KeyboardMidiChannel=\"4\" ControlMidiChannel=\"99\"/>",
+        { "stored channels beyond 15",
+          "<MIDI ChanterMidiChannel=\"16\" KeyboardMidiChannel=\"4\" ControlMidiChannel=\"99\"/>",
           "KeyboardMidiChannel=4", "" },
-        { "stored channels below 0", "<MIDI ChanterMidiChannel=\"4\" KeyboardMidiChannel=\"-2\" ControlMidiChannel=\"-7\"/>",
+        { "stored channels below 0",
+          "<MIDI ChanterMidiChannel=\"4\" KeyboardMidiChannel=\"-2\" ControlMidiChannel=\"-7\"/>",
           "ChanterMidiChannel=4", "" },
-        { "an older channel 15 is 16, the on-screen keyboards'", "<MIDI channel=\"15\" controlChannel=\"15\" KeyboardMidiChannel=\"2\"/>",
-          "KeyboardMidiChannel=2", "" },
-        { "older channels beyond any integer", "<MIDI channel=\"2147483647\" controlChannel=\"99999999999\"/>", "", "" },
-        { "a keyboard beyond 15 leaves the control every channel", "<MIDI ChanterMidiChannel=\"4\" KeyboardMidiChannel=\"16\"/>",
-          "ChanterMidiChannel=4", "" },
+        { "an older channel 15 is 16, the on-screen keyboards'",
+          "<MIDI channel=\"15\" controlChannel=\"15\" KeyboardMidiChannel=\"2\"/>", "KeyboardMidiChannel=2", "" },
+        { "older channels beyond any integer", "<MIDI channel=\"2147483647\" controlChannel=\"99999999999\"/>", "",
+          "" },
+        { "a keyboard beyond 15 leaves the control every channel",
+          "<MIDI ChanterMidiChannel=\"4\" KeyboardMidiChannel=\"16\"/>", "ChanterMidiChannel=4", "" },
         { "an older MIDI chanter: the generic one, keyboard off, chanter on",
-          "<MIDI chanterMidi=\"1\" controlerType=\"16\" ChanterMidiON=\"0\" KeyboardMidiON=\"1\"/>", "KeyboardMidiON=0", "" },
+          "<MIDI chanterMidi=\"1\" controlerType=\"16\" ChanterMidiON=\"0\" KeyboardMidiON=\"1\"/>", "KeyboardMidiON=0",
+          "" },
         { "a keyboard as controller: no chanter, no chanter modes",
           "<MIDI controlerType=\"1\" ChanterMidiON=\"1\" KeyboardMidiON=\"0\" ChanterModeMgtOn=\"1\"/>",
           "ChanterMidiON=0 ChanterModeMgtOn=0", "" },
@@ -148,7 +158,8 @@ TEST (MidiMapperConfig, ReadsEveryFormOfTheElementAndWritesItBackInItsOwn)
         // neither its first selection nor its change message undoes the file.
         { "a definition by id keeps the stored channels and reference note",
           "<MIDI controlerType=\"16\" ChanterMidiChannel=\"5\" chanterFondamental=\"65\"/>",
-          "controlerType=16 ChanterMidiChannel=5 KeyboardMidiChannel=5 ControlMidiChannel=5 chanterFondamental=65", "" },
+          "controlerType=16 ChanterMidiChannel=5 KeyboardMidiChannel=5 ControlMidiChannel=5 chanterFondamental=65",
+          "" },
         { "an id no definition has", "<MIDI controlerType=\"4242\"/>", "", "" },
         { "bindings in learn-list order, program changes by number",
           "<MIDI><PC NUMBER=\"7\" PRESET=\"a\"/>"
@@ -169,8 +180,8 @@ TEST (MidiMapperConfig, ReadsEveryFormOfTheElementAndWritesItBackInItsOwn)
     {
         SCOPED_TRACE (c.what);
         kel::test::TempDataFolder folder;
-        KelParameterManager::getConfigFile().replaceWithText (
-            juce::String ("<KEL_CONFIG version=\"3\">") + c.element + "<LANGUAGE language=\"english\"/></KEL_CONFIG>");
+        KelParameterManager::getConfigFile().replaceWithText (juce::String ("<KEL_CONFIG version=\"3\">") + c.element
+                                                              + "<LANGUAGE language=\"english\"/></KEL_CONFIG>");
 
         const auto root = parseConfig (startAndQuit());
         ASSERT_NE (root, nullptr);
@@ -217,7 +228,8 @@ TEST (MidiMapperConfig, LoadingProgramChangesReplacesTheWholeTable)
         MidiMapper::loadPC (pairs.get());
         ASSERT_EQ (MidiMapper::getPCTable().size(), 2);
         MidiMapper::loadPC (next);
-        EXPECT_TRUE (MidiMapper::getPCTable().isEmpty()) << (next != nullptr ? "an element without pairs" : "no element");
+        EXPECT_TRUE (MidiMapper::getPCTable().isEmpty())
+            << (next != nullptr ? "an element without pairs" : "no element");
         EXPECT_EQ (MidiMapper::getPC ("b"), -1);
     }
 }
@@ -252,8 +264,9 @@ TEST (MidiMapperConfig, ADefinitionAppliedAsDefaultIsWrittenAndItsBindingsAct)
         SCOPED_TRACE (c.name);
         EngineFixture f (false, [] (const juce::File& root) {
             root.getChildFile ("kel_config.xml")
-                .replaceWithText ("<KEL_CONFIG version=\"3\"><MIDI ChanterMidiChannel=\"5\" ControlMidiChannel=\"6\" chanterFondamental=\"65\">"
-                                  "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"0\" toggle=\"0\"/></MIDI></KEL_CONFIG>");
+                .replaceWithText (
+                    "<KEL_CONFIG version=\"3\"><MIDI ChanterMidiChannel=\"5\" ControlMidiChannel=\"6\" chanterFondamental=\"65\">"
+                    "<MIDI_PARAM name=\"VOLUME\" value=\"7\" CC=\"1\" inversed=\"0\" toggle=\"0\"/></MIDI></KEL_CONFIG>");
         });
         auto& mapper = *f.engine->getMapper();
         auto& reference = common<KelNoteParameter> ("MIDI_BB3_EQUIV");
@@ -374,7 +387,8 @@ TEST (MidiMapperConfig, APresetsElementIsReadThroughTheEngineAndWrittenBackLast)
     auto& engine = *f.engine;
     auto& mapper = *engine.getMapper();
     constexpr int defaultItem = MidiMapper::defaultControlerItem;
-    const char* const customTable = "<MIDI><Transposer name=\"_custom\"><Note noteIn=\"1\" noteOut=\"0\"/></Transposer></MIDI>";
+    const char* const customTable =
+        "<MIDI><Transposer name=\"_custom\"><Note noteIn=\"1\" noteOut=\"0\"/></Transposer></MIDI>";
 
     // One engine, each preset after the one before: nothing may be left over.
     const struct
@@ -392,20 +406,21 @@ TEST (MidiMapperConfig, APresetsElementIsReadThroughTheEngineAndWrittenBackLast)
         { "every default", "<MIDI/>", 0, defaultItem, 2, true, 0, false, true, 71, 72,
           "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\"/>" },
         { "a definition of its own, the switches the other way",
-          "<MIDI controlerType=\"16\" PitchBend=\"0\" PitchbendEmphasizer=\"40\" Glissando=\"1\" AlterationMidi=\"1\"/>", 0, 16,
-          16, false, 40, true, true, 61, 72,
+          "<MIDI controlerType=\"16\" PitchBend=\"0\" PitchbendEmphasizer=\"40\" Glissando=\"1\" AlterationMidi=\"1\"/>",
+          0, 16, 16, false, 40, true, true, 61, 72,
           "<MIDI controlerType=\"16\" PitchBend=\"0\" PitchbendEmphasizer=\"40\" Glissando=\"1\" AlterationMidi=\"1\"/>" },
-        { "a keyboard follows the default definition", "<MIDI controlerType=\"1\"/>", 0, defaultItem, 2, true, 0, false, true,
-          71, 72, "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\"/>" },
-        { "scale modification off", "<MIDI controlerType=\"-1\" AlterationMidi=\"0\"/>", 0, defaultItem, 2, true, 0, false,
-          false, 71, 71,
+        { "a keyboard follows the default definition", "<MIDI controlerType=\"1\"/>", 0, defaultItem, 2, true, 0, false,
+          true, 71, 72,
+          "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\"/>" },
+        { "scale modification off", "<MIDI controlerType=\"-1\" AlterationMidi=\"0\"/>", 0, defaultItem, 2, true, 0,
+          false, false, 71, 71,
           "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"0\"/>" },
-        { "a stored custom table, the preset's mode", customTable, MidiTransposer::customId,
-          defaultItem, 2, true, 0, false, true, 71, 70,
+        { "a stored custom table, the preset's mode", customTable, MidiTransposer::customId, defaultItem, 2, true, 0,
+          false, true, 71, 70,
           "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\">"
           "<Transposer name=\"_custom\"><Note noteIn=\"1\" noteOut=\"0\"/></Transposer></MIDI>" },
-        { "a definition no longer there follows the default", "<MIDI controlerType=\"4242\"/>", 0, defaultItem, 2, true, 0,
-          false, true, 71, 72,
+        { "a definition no longer there follows the default", "<MIDI controlerType=\"4242\"/>", 0, defaultItem, 2, true,
+          0, false, true, 71, 72,
           "<MIDI controlerType=\"-1\" PitchBend=\"1\" PitchbendEmphasizer=\"0\" Glissando=\"0\" AlterationMidi=\"1\"/>" },
     };
 
@@ -433,7 +448,8 @@ TEST (MidiMapperConfig, APresetsElementIsReadThroughTheEngineAndWrittenBackLast)
 
     // The custom table is written only while it is the mode (which starts
     // again from the mode selected in between).
-    ASSERT_TRUE (engine.loadCurrentPresetContent (*presetWithMidi (library, customTable, MidiTransposer::customId), false));
+    ASSERT_TRUE (
+        engine.loadCurrentPresetContent (*presetWithMidi (library, customTable, MidiTransposer::customId), false));
     mapper.setCurrentModeById (0);
     EXPECT_FALSE (builtMidi (engine).contains ("Transposer"));
     mapper.setCurrentModeById (MidiTransposer::customId);
@@ -447,7 +463,9 @@ TEST (MidiMapperConfig, EveryFactoryPresetsElementLoadsAndIsWrittenBackAsStored)
     auto& engine = *f.engine;
     auto& modified = f.param<KelBoolParameter> ("PRESET_MODIFIED");
     const auto contrary = presetWithMidi (
-        library, "<MIDI controlerType=\"16\" PitchBend=\"0\" PitchbendEmphasizer=\"-50\" Glissando=\"1\" AlterationMidi=\"0\"/>", 3);
+        library,
+        "<MIDI controlerType=\"16\" PitchBend=\"0\" PitchbendEmphasizer=\"-50\" Glissando=\"1\" AlterationMidi=\"0\"/>",
+        3);
 
     int presets = 0;
     for (auto* list : library.presetLists)

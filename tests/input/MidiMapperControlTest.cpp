@@ -37,11 +37,23 @@ constexpr int momentary = KelMIDIParameter::momentary, toggle = KelMIDIParameter
               automatic = KelMIDIParameter::automatic;
 constexpr int usedMark = 1, passedMark = 2; // MIDI_CONTROL_ACTIVITY
 
-juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); }
-juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0); }
-juce::MidiMessage cc (int number, int value) { return juce::MidiMessage::controllerEvent (channel, number, value); }
+juce::MidiMessage on (int note)
+{
+    return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100);
+}
+juce::MidiMessage off (int note)
+{
+    return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0);
+}
+juce::MidiMessage cc (int number, int value)
+{
+    return juce::MidiMessage::controllerEvent (channel, number, value);
+}
 // Numbered 1 to 128, as the table keeps them.
-juce::MidiMessage pc (int number) { return juce::MidiMessage::programChange (channel, number - 1); }
+juce::MidiMessage pc (int number)
+{
+    return juce::MidiMessage::programChange (channel, number - 1);
+}
 
 PCTable pcTable()
 {
@@ -84,7 +96,8 @@ juce::String savedBinding (const juce::XmlElement* config, const juce::String& n
     for (auto* binding : midi->getChildWithTagNameIterator ("MIDI_PARAM"))
         if (binding->getStringAttribute ("name") == name)
             return juce::StringArray { binding->getStringAttribute ("CC"), binding->getStringAttribute ("value"),
-                                       binding->getStringAttribute ("inversed"), binding->getStringAttribute ("toggle") }
+                                       binding->getStringAttribute ("inversed"),
+                                       binding->getStringAttribute ("toggle") }
                 .joinIntoString (" ");
     return {};
 }
@@ -100,7 +113,10 @@ PCTable savedPCs (const juce::XmlElement* config)
 
 // The automatic switch's clock, moved by hand.
 juce::int64 clockNow = 0;
-juce::int64 handClock() { return clockNow; }
+juce::int64 handClock()
+{
+    return clockNow;
+}
 
 struct ScopedHandClock
 {
@@ -146,7 +162,8 @@ public:
     /** Chooses the entry in the learn editor's list. */
     void edit (const char* name)
     {
-        param<KelStringEnumParameter> ("MIDI_CONTROL_PARAMETER").setSelectedId (descriptor (name).getListIndex() + 1, false);
+        param<KelStringEnumParameter> ("MIDI_CONTROL_PARAMETER")
+            .setSelectedId (descriptor (name).getListIndex() + 1, false);
     }
 
     void learn (const char* name)
@@ -196,7 +213,13 @@ TEST (MidiMapperControl, LearnBindsTheFirstMessageItsEntryCanTake)
         { "controller 97 gives its value", "DRONE_ON", { cc (97, 44) }, true, byController, 44, -1 },
         { "controller 126 passes", "VOLUME", { cc (126, 1) }, false, byController, -1, -1 },
         { "controller 127 passes", "DRONE_ON", { cc (127, 1) }, false, byController, -1, -1 },
-        { "126 and 127, then one that binds", "VOLUME", { cc (126, 1), cc (127, 1), cc (11, 9) }, true, byController, 11, -1 },
+        { "126 and 127, then one that binds",
+          "VOLUME",
+          { cc (126, 1), cc (127, 1), cc (11, 9) },
+          true,
+          byController,
+          11,
+          -1 },
         { "only the first", "VOLUME", { cc (7, 3), cc (8, 3) }, true, byController, 7, -1 },
     };
 
@@ -232,7 +255,8 @@ TEST (MidiMapperControl, LearnBindsTheFirstMessageItsEntryCanTake)
         {
             EXPECT_EQ (f.param<KelStringEnumParameter> ("MIDI_CONTROL_CC_NOTE").getSelectedId(), c.controller ? 1 : 2);
             ASSERT_NE (config, nullptr);
-            EXPECT_EQ (savedBinding (config.get(), c.entry), juce::String (c.controller ? "1 " : "0 ") + juce::String (c.number) + " 0 0");
+            EXPECT_EQ (savedBinding (config.get(), c.entry),
+                       juce::String (c.controller ? "1 " : "0 ") + juce::String (c.number) + " 0 0");
         }
         else
         {
@@ -349,7 +373,7 @@ TEST (MidiMapperControl, NotesDriveSwitchesByTheirType)
     {
         bool press;
         juce::int64 at; // ms
-        bool drone;     // afterwards
+        bool drone; // afterwards
     };
     const struct
     {
@@ -360,11 +384,22 @@ TEST (MidiMapperControl, NotesDriveSwitchesByTheirType)
     } cases[] = {
         { "momentary", momentary, false, false, { { true, 0, true }, { false, 10, false } } },
         { "momentary, inverted", momentary, true, false, { { true, 0, false }, { false, 10, true } } },
-        { "toggle", toggle, false, false, { { true, 0, true }, { false, 10, true }, { true, 20, false }, { false, 30, false } } },
+        { "toggle",
+          toggle,
+          false,
+          false,
+          { { true, 0, true }, { false, 10, true }, { true, 20, false }, { false, 30, false } } },
         { "toggle, inverted: the release toggles", toggle, true, false, { { true, 0, false }, { false, 10, true } } },
-        { "automatic, held 1000 ms: toggles", automatic, false, false,
+        { "automatic, held 1000 ms: toggles",
+          automatic,
+          false,
+          false,
           { { true, 0, true }, { false, 1000, true }, { true, 2000, true }, { false, 3000, false } } },
-        { "automatic, held 1001 ms: momentary", automatic, false, false, { { true, 0, true }, { false, 1001, false } } },
+        { "automatic, held 1001 ms: momentary",
+          automatic,
+          false,
+          false,
+          { { true, 0, true }, { false, 1001, false } } },
         { "automatic from on, short", automatic, false, true, { { true, 0, true }, { false, 1000, false } } },
         { "automatic from on, held 1001 ms", automatic, false, true, { { true, 0, true }, { false, 1001, false } } },
     };
@@ -509,11 +544,16 @@ TEST (MidiMapperControl, EachEditorChangeIsStoredInTheEntryAndSaved)
         std::function<void (ControlFixture&)> change;
         juce::String saved; // CC value inversed toggle
     } cases[] = {
-        { "switch type", [] (ControlFixture& f) { f.param<KelStringEnumParameter> ("MIDI_CONTROL_SWITCH_TYPE").setSelectedId (automatic, false); },
+        { "switch type",
+          [] (ControlFixture& f) {
+              f.param<KelStringEnumParameter> ("MIDI_CONTROL_SWITCH_TYPE").setSelectedId (automatic, false);
+          },
           "0 60 0 2" },
-        { "inversion", [] (ControlFixture& f) { f.param<KelBoolParameter> ("MIDI_CONTROL_INVERSED").setValue (true, false); },
+        { "inversion",
+          [] (ControlFixture& f) { f.param<KelBoolParameter> ("MIDI_CONTROL_INVERSED").setValue (true, false); },
           "0 60 1 0" },
-        { "CC/Note", [] (ControlFixture& f) { f.param<KelStringEnumParameter> ("MIDI_CONTROL_CC_NOTE").setSelectedId (1, false); },
+        { "CC/Note",
+          [] (ControlFixture& f) { f.param<KelStringEnumParameter> ("MIDI_CONTROL_CC_NOTE").setSelectedId (1, false); },
           "1 60 0 0" },
         { "value", [] (ControlFixture& f) { f.param<KelNoteParameter> ("MIDI_CONTROL_VALUE").setValue (65, false); },
           "0 65 0 0" },
@@ -665,7 +705,7 @@ TEST (MidiMapperControl, Controller123StopsChanterAndDronesAndStillReachesLearnA
     {
         const char* what;
         bool learning; // VOLUME
-        bool bound;    // VOLUME on 123
+        bool bound; // VOLUME on 123
         int volumeBinding;
         bool volumeAtMinimum;
     } cases[] = {
@@ -851,7 +891,8 @@ TEST (MidiMapperControl, MidiFedAndBlocksPulledWhileTheMessageThreadEditsLearnsA
         MessageThreadPoller::pollNow();
         f.engine->timerCallback(); // the preset timer applies what the hits queued
         kel::test::pumpQueued();
-        EXPECT_TRUE (kel::test::pumpUntil ([&] { return blocksPlayed > played; })); // not ASSERT: the threads must be joined
+        EXPECT_TRUE (
+            kel::test::pumpUntil ([&] { return blocksPlayed > played; })); // not ASSERT: the threads must be joined
     }
     done = true;
     midi.join();
@@ -871,18 +912,17 @@ TEST (MidiMapperControl, MidiFedAndBlocksPulledWhileTheMessageThreadEditsLearnsA
 
 TEST (MidiMapperControl, MessagesWithDataBytesPast127AreDroppedBeforeTheyIndexAnything)
 {
-    const auto raw = [] (std::initializer_list<juce::uint8> bytes) { return juce::MidiMessage (bytes.begin(), (int) bytes.size()); };
+    const auto raw = [] (std::initializer_list<juce::uint8> bytes) {
+        return juce::MidiMessage (bytes.begin(), (int) bytes.size());
+    };
     const struct
     {
         const char* what;
         juce::MidiMessage message;
     } cases[] = {
-        { "program change 201", raw ({ 0xc0, 0xc8 }) },
-        { "program change 256", raw ({ 0xc0, 0xff }) },
-        { "controller 200", raw ({ 0xb0, 0xc8, 0x40 }) },
-        { "controller value 255", raw ({ 0xb0, 0x07, 0xff }) },
-        { "note 200", raw ({ 0x90, 0xc8, 0x64 }) },
-        { "velocity 255", raw ({ 0x90, 0x46, 0xff }) },
+        { "program change 201", raw ({ 0xc0, 0xc8 }) },   { "program change 256", raw ({ 0xc0, 0xff }) },
+        { "controller 200", raw ({ 0xb0, 0xc8, 0x40 }) }, { "controller value 255", raw ({ 0xb0, 0x07, 0xff }) },
+        { "note 200", raw ({ 0x90, 0xc8, 0x64 }) },       { "velocity 255", raw ({ 0x90, 0x46, 0xff }) },
         { "a note-on cut short", raw ({ 0x90 }) },
     };
     for (const auto& c : cases)

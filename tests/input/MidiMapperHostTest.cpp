@@ -82,8 +82,7 @@ TEST (MidiMapperHost, PanicsStopTheHostsChanterAndTheDrones)
     } cases[] = {
         { "controller 123", [] (HostedMapper& f) { f.send (juce::MidiMessage::allNotesOff (chanterChannel)); } },
         { "a page's panic, at the next block",
-          [] (HostedMapper& f)
-          {
+          [] (HostedMapper& f) {
               f.mapper.midiPanic();
               EXPECT_EQ (f.host.stops, 0);
               f.mapper.notifyStartMidiBufferProcess();

@@ -53,9 +53,10 @@ void writeGappedChanter (const juce::File& root, int lowest = 68, int highest = 
         voice << "<NOTE INSTRUMENT=\"Gaps\" SAMPLE=\"N" << note << "\"/>";
     }
     root.getChildFile ("gaps.CHT").replaceWithText (instrument + "</KEL_INSTRUMENT>");
-    root.getChildFile ("gaps.PST").replaceWithText ("<KEL_PRESET_LIST><LIST_GROUP NAME=\"Test\">"
-                                                    "<PRESET NAME=\"gaps\" VERSION=\"3\" MODE=\"0\">"
-                                                    + voice + "</VOICE></PRESET></LIST_GROUP></KEL_PRESET_LIST>");
+    root.getChildFile ("gaps.PST")
+        .replaceWithText ("<KEL_PRESET_LIST><LIST_GROUP NAME=\"Test\">"
+                          "<PRESET NAME=\"gaps\" VERSION=\"3\" MODE=\"0\">"
+                          + voice + "</VOICE></PRESET></LIST_GROUP></KEL_PRESET_LIST>");
 }
 
 // An engine and its mapper on a data folder, messages handed to the mapper
@@ -85,8 +86,7 @@ public:
     MidiMapper* mapper;
 };
 
-template <typename Kind>
-Kind& common (const char* name)
+template <typename Kind> Kind& common (const char* name)
 {
     auto* p = dynamic_cast<Kind*> (KelParameterManager::getCommonParameter (name));
     if (p == nullptr)
@@ -162,13 +162,17 @@ TEST (MidiMapper, DefinitionsFromTheDataFolderJoinInNameOrderAndBadOnesAreDroppe
     };
     MapperFixture f ([&] (const juce::File& root) {
         root.getChildFile ("deep/er/hevia2.ctm").create();
-        root.getChildFile ("deep/er/hevia2.ctm").replaceWithText (definition ("name=\"Hevia\" id=\"500\" fondamental=\"70\""));
-        root.getChildFile ("Aardvark.CTM").replaceWithText (definition ("name=\"Aardvark\" id=\"501\" fondamental=\"70\""));
+        root.getChildFile ("deep/er/hevia2.ctm")
+            .replaceWithText (definition ("name=\"Hevia\" id=\"500\" fondamental=\"70\""));
+        root.getChildFile ("Aardvark.CTM")
+            .replaceWithText (definition ("name=\"Aardvark\" id=\"501\" fondamental=\"70\""));
         root.getChildFile ("noname.CTM").replaceWithText (definition ("id=\"502\" fondamental=\"70\""));
         root.getChildFile ("noid.CTM").replaceWithText (definition ("name=\"No id\" fondamental=\"70\""));
-        root.getChildFile ("reserved.CTM").replaceWithText (definition ("name=\"Reserved\" id=\"1\" fondamental=\"70\""));
+        root.getChildFile ("reserved.CTM")
+            .replaceWithText (definition ("name=\"Reserved\" id=\"1\" fondamental=\"70\""));
         root.getChildFile ("item.CTM").replaceWithText (definition ("name=\"Item\" id=\"1000\" fondamental=\"70\""));
-        root.getChildFile ("nomidi.CTM").replaceWithText ("<MIDI_CONTROLEUR name=\"No midi\" id=\"503\"><NOTE/></MIDI_CONTROLEUR>");
+        root.getChildFile ("nomidi.CTM")
+            .replaceWithText ("<MIDI_CONTROLEUR name=\"No midi\" id=\"503\"><NOTE/></MIDI_CONTROLEUR>");
         root.getChildFile ("broken.CTM").replaceWithText ("Broken: name=\"Broken\" id=\"504\", and no XML");
         root.getChildFile ("other.txt").replaceWithText (definition ("name=\"Other\" id=\"505\" fondamental=\"70\""));
     });
@@ -206,9 +210,9 @@ TEST (MidiMapper, EachRoleTakesItsChannelAndLightsItsLamp)
     const struct
     {
         const char* what;
-        int chanterItem;  // 1 "_all", else channel + 1
-        bool keyboard;    // MIDI_KEYBOARD_ON, keyboard channel "_all"
-        bool chanter;     // MIDI_CHANTER_ON
+        int chanterItem; // 1 "_all", else channel + 1
+        bool keyboard; // MIDI_KEYBOARD_ON, keyboard channel "_all"
+        bool chanter; // MIDI_CHANTER_ON
         juce::MidiMessage message;
         bool answer;
         int controlLamp, chanterLamp, keyboardLamp;
@@ -216,9 +220,11 @@ TEST (MidiMapper, EachRoleTakesItsChannelAndLightsItsLamp)
         { "chanter note", 2, false, true, on (1, 70), true, 2, 1, 0 },
         { "note on another channel, keyboard off", 2, false, true, on (2, 70), false, 2, 0, 0 },
         { "note on another channel, keyboard on", 2, true, true, on (2, 70), true, 2, 0, 1 },
-        { "controller on the chanter channel", 2, true, true, juce::MidiMessage::controllerEvent (1, 7, 3), false, 2, 2, 2 },
+        { "controller on the chanter channel", 2, true, true, juce::MidiMessage::controllerEvent (1, 7, 3), false, 2, 2,
+          2 },
         { "on-screen keyboard note", 2, false, true, on (16, 70), true, 2, 0, 0 },
-        { "on-screen controller goes on", 1, true, true, juce::MidiMessage::controllerEvent (16, 7, 3), false, 2, 2, 2 },
+        { "on-screen controller goes on", 1, true, true, juce::MidiMessage::controllerEvent (16, 7, 3), false, 2, 2,
+          2 },
         { "no channel, chanter on one channel", 2, true, true, juce::MidiMessage::midiStart(), false, 2, 0, 2 },
         { "no channel, chanter on every channel", 1, false, true, juce::MidiMessage::midiStart(), false, 2, 2, 0 },
         { "chanter role off", 2, false, false, on (1, 70), false, 2, 0, 0 },
@@ -269,12 +275,10 @@ TEST (MidiMapper, TheKeyboardPlaysTheLastKeyHeld)
         int note, velocity; // what the engine is handed: a note-on of note at velocity
     };
     const Step steps[] = {
-        { on (keyboardChannel, 60, 30), 62, 30 },
-        { on (keyboardChannel, 64, 40), 66, 40 },
-        { on (keyboardChannel, 67, 50), 69, 50 },
-        { off (keyboardChannel, 64), 69, 50 }, // not the top: the top goes on
+        { on (keyboardChannel, 60, 30), 62, 30 }, { on (keyboardChannel, 64, 40), 66, 40 },
+        { on (keyboardChannel, 67, 50), 69, 50 }, { off (keyboardChannel, 64), 69, 50 }, // not the top: the top goes on
         { off (keyboardChannel, 67), 62, 30 }, // back to 60, with its own velocity
-        { off (keyboardChannel, 60), 62, 0 },  // the last key: the chanter is released
+        { off (keyboardChannel, 60), 62, 0 }, // the last key: the chanter is released
     };
     for (const auto& s : steps)
     {
@@ -350,9 +354,8 @@ TEST (MidiMapper, TheChanterWheelBendsASemitoneAndIgnoresAJumpToZero)
         double bend;
         int lastApplied;
     } cases[] = {
-        { { 16383 }, 1.059463, 16383 },         { { 8192 }, 1.000004, 8192 },
-        { { 4000 }, 0.970876, 4000 },           { { 8192, 0 }, 1.000004, 8192 },
-        { { 8192, 4000, 0 }, 0.943874, 0 },     { { 0 }, 1.0, 8192 }, // 8192 before any
+        { { 16383 }, 1.059463, 16383 },  { { 8192 }, 1.000004, 8192 },       { { 4000 }, 0.970876, 4000 },
+        { { 8192, 0 }, 1.000004, 8192 }, { { 8192, 4000, 0 }, 0.943874, 0 }, { { 0 }, 1.0, 8192 }, // 8192 before any
     };
     for (const auto& c : cases)
     {
@@ -388,10 +391,17 @@ TEST (MidiMapper, ChanterNotesFollowTheSelectedMode)
         int item;
         int device, instrument;
     } cases[] = {
-        { "mixolydian", 10, 71, 72 },  { "mixolydian", 10, 73, 74 },  { "mixolydian", 10, 81, 80 },
-        { "mixolydian", 10, 70, 70 },  { "dorian", 11, 74, 73 },      { "dorian", 11, 58, 58 },
-        { "dorian", 11, 86, 85 },      { "aeolian_c", 14, 68, 67 },   { "aeolian_c", 14, 69, 67 },
-        { "outside the table", 10, 95, 95 }, { "outside the table", 10, 40, 40 },
+        { "mixolydian", 10, 71, 72 },
+        { "mixolydian", 10, 73, 74 },
+        { "mixolydian", 10, 81, 80 },
+        { "mixolydian", 10, 70, 70 },
+        { "dorian", 11, 74, 73 },
+        { "dorian", 11, 58, 58 },
+        { "dorian", 11, 86, 85 },
+        { "aeolian_c", 14, 68, 67 },
+        { "aeolian_c", 14, 69, 67 },
+        { "outside the table", 10, 95, 95 },
+        { "outside the table", 10, 40, 40 },
         { "chanter mode", 9, 73, 73 },
     };
     for (const auto& c : cases)
@@ -489,13 +499,16 @@ TEST (MidiMapper, RedirectionLeavesANoteAloneWhenNothingIsPlayable)
 {
     // A device whose notes this chanter (60 to 65, reference 70 missing too)
     // has none of: the search ends after its last note and the reference.
-    MapperFixture f ([] (const juce::File& root) {
-        writeGappedChanter (root, 60, 65);
-        root.getChildFile ("far.CTM").replaceWithText (
-            "<MIDI_CONTROLEUR name=\"Far\" id=\"600\" fondamental=\"70\"><NOTE midi=\"100\"/><NOTE midi=\"101\"/></MIDI_CONTROLEUR>");
-        root.getChildFile ("high.CTM").replaceWithText (
-            "<MIDI_CONTROLEUR name=\"High\" id=\"601\" fondamental=\"300\"><NOTE midi=\"100\"/></MIDI_CONTROLEUR>");
-    }, false);
+    MapperFixture f (
+        [] (const juce::File& root) {
+            writeGappedChanter (root, 60, 65);
+            root.getChildFile ("far.CTM").replaceWithText (
+                "<MIDI_CONTROLEUR name=\"Far\" id=\"600\" fondamental=\"70\"><NOTE midi=\"100\"/><NOTE midi=\"101\"/></MIDI_CONTROLEUR>");
+            root.getChildFile ("high.CTM")
+                .replaceWithText (
+                    "<MIDI_CONTROLEUR name=\"High\" id=\"601\" fondamental=\"300\"><NOTE midi=\"100\"/></MIDI_CONTROLEUR>");
+        },
+        false);
     f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT").setSelectedId (600, false);
     ASSERT_EQ (f.mapper->getCurrentControler()->getId(), 600);
     EXPECT_EQ (f.mapper->translateChanterToInstrumentNote (100), 100);
@@ -609,7 +622,8 @@ TEST (MidiMapper, ADefaultDefinitionBringsItsChannelsAndBindings)
     // An id no definition carries keeps the current one; the default item follows the default.
     f.mapper->setMIDIControllerById (424242, false);
     EXPECT_EQ (f.mapper->getCurrentControler()->getId(), 16);
-    f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT").setSelectedId (MidiMapper::defaultControlerItem, false);
+    f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT")
+        .setSelectedId (MidiMapper::defaultControlerItem, false);
     EXPECT_EQ (f.mapper->getCurrentControler()->getId(), 131015);
     EXPECT_TRUE (f.mapper->isFollowingDefault());
 }
@@ -652,7 +666,8 @@ TEST (MidiMapper, APresetStartsFromTheDefaultDefinition)
     f.mapper->reinitMidiMapper();
     EXPECT_EQ (f.mapper->getCurrentControler()->getId(), MidiMapper::genericControlerId);
     EXPECT_TRUE (f.mapper->isFollowingDefault());
-    EXPECT_EQ (f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT").getSelectedId(), MidiMapper::defaultControlerItem);
+    EXPECT_EQ (f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT").getSelectedId(),
+               MidiMapper::defaultControlerItem);
     EXPECT_TRUE (f.param<KelBoolParameter> ("MIDI_CHANTER_ALTERATION").getValue());
     EXPECT_TRUE (f.param<KelBoolParameter> ("MIDI_CHANTER_PITCHBEND").getValue());
     EXPECT_FALSE (f.param<KelBoolParameter> ("MIDI_GLISSANDO").getValue());
@@ -662,11 +677,18 @@ TEST (MidiMapper, APresetStartsFromTheDefaultDefinition)
 namespace
 {
 juce::int64 consoleTime = 0;
-juce::int64 fixedClock() { return consoleTime; }
+juce::int64 fixedClock()
+{
+    return consoleTime;
+}
 
 struct ScopedConsoleClock
 {
-    explicit ScopedConsoleClock (juce::int64 t) { consoleTime = t; MidiConsole::setClock (fixedClock); }
+    explicit ScopedConsoleClock (juce::int64 t)
+    {
+        consoleTime = t;
+        MidiConsole::setClock (fixedClock);
+    }
     ~ScopedConsoleClock() { MidiConsole::setClock (nullptr); }
 };
 } // namespace
@@ -693,8 +715,10 @@ TEST (MidiMapper, TheConsoleLogsEachKindNewestFirst)
     } cases[] = {
         { on (1, 60), stamp + "Canal 1   Note On   \t60   " + c3.paddedRight (' ', 5) + "Velocity 100\n", "ON  " + c3 },
         { off (1, 60), stamp + "Canal 1   Note Off  \t60   " + c3.paddedRight (' ', 5) + "Velocity 0\n", "OFF " + c3 },
-        { on (12, 60, 0), stamp + "Canal 12  Note Off  \t60   " + c3.paddedRight (' ', 5) + "Velocity 0\n", "OFF " + c3 },
-        { juce::MidiMessage::controllerEvent (3, 7, 99), stamp + " Canal 3   Ctrl Chng \t7    --   Value    99\n", "CC7=99" },
+        { on (12, 60, 0), stamp + "Canal 12  Note Off  \t60   " + c3.paddedRight (' ', 5) + "Velocity 0\n",
+          "OFF " + c3 },
+        { juce::MidiMessage::controllerEvent (3, 7, 99), stamp + " Canal 3   Ctrl Chng \t7    --   Value    99\n",
+          "CC7=99" },
         { juce::MidiMessage::programChange (1, 0), stamp + "Canal 1   Prog Chng \t1\n", "PC=1" },
         { juce::MidiMessage::pitchWheel (1, 16383), stamp + "Canal 1   Pitchbend \t16383\n", "PB=16383" },
         { juce::MidiMessage::midiStart(), "Start MIDI\n", "PB=16383" },
@@ -849,8 +873,9 @@ TEST (MidiMapper, MidiPlayedWhileTheMessageThreadSwitchesModesAndDefinitions)
         for (int i = 0; ! done; ++i)
         {
             const int note = 68 + (i * 5) % 20;
-            for (const auto& m : { on (chanterChannel, note), juce::MidiMessage::pitchWheel (chanterChannel, (i * 977) % 16384),
-                                   on (screenChannel, note), off (screenChannel, note), off (chanterChannel, note) })
+            for (const auto& m :
+                 { on (chanterChannel, note), juce::MidiMessage::pitchWheel (chanterChannel, (i * 977) % 16384),
+                   on (screenChannel, note), off (screenChannel, note), off (chanterChannel, note) })
                 f.engine->addMessageToQueue (m.withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
             f.engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -862,7 +887,9 @@ TEST (MidiMapper, MidiPlayedWhileTheMessageThreadSwitchesModesAndDefinitions)
     });
     // The switches below must meet blocks being played: every few of them
     // wait for a block played since, however the threads are scheduled.
-    const auto aBlockPlayedAfter = [&] (int played) { return kel::test::pumpUntil ([&] { return blocksPlayed > played; }); };
+    const auto aBlockPlayedAfter = [&] (int played) {
+        return kel::test::pumpUntil ([&] { return blocksPlayed > played; });
+    };
     EXPECT_TRUE (aBlockPlayedAfter (0)); // not ASSERT: the thread must be joined
 
     auto& current = f.param<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_CURRENT");

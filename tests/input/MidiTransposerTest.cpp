@@ -65,17 +65,25 @@ TEST (MidiTransposer, ReadsBothFormsWhateverTheTagsAndDropsUnmovedEntries)
     const Case cases[] = {
         { R"(<TRANSPOSER name="Up" id="7"><NOTE noteIn="1" noteOut="2"/><NOTE noteIn="3" noteOut="3"/>
              <NOTE noteIn="-4" noteOut="2"/></TRANSPOSER>)",
-          "Up", 7, { { 1, 2 }, { -4, 2 } } },
+          "Up",
+          7,
+          { { 1, 2 }, { -4, 2 } } },
         { R"(<Transposer name="Mine"><Note noteIn="-1" noteOut="5"/><Note noteIn="5" noteOut="-1"/></Transposer>)",
-          "Mine", -2, { { -1, 5 }, { 5, -1 } } },
+          "Mine",
+          -2,
+          { { -1, 5 }, { 5, -1 } } },
         // Defaults: name "GHB", id -2, a missing offset is 0.
         { R"(<X><Y noteIn="5"/><Z noteOut="0"/><W/><V noteOut="4"/></X>)", "GHB", -2, { { 5, 0 }, { 0, 4 } } },
         { R"(<TRANSPOSER name="Flat" id="3"><NOTE noteIn="2" noteOut="2"/><NOTE noteIn="9" noteOut="9"/></TRANSPOSER>)",
-          "Flat", 3, {} },
+          "Flat",
+          3,
+          {} },
         // Two entries for one offset are both kept.
         { R"(<T><N noteIn="2" noteOut="4"/><N noteIn="2" noteOut="9"/></T>)", "GHB", -2, { { 2, 4 }, { 2, 9 } } },
         // Text between entries is no entry; absurd offsets are limited.
-        { R"(<T id="-1">text<N noteIn="1" noteOut="2"/><N noteIn="99999999999" noteOut="-3"/></T>)", "GHB", -1,
+        { R"(<T id="-1">text<N noteIn="1" noteOut="2"/><N noteIn="99999999999" noteOut="-3"/></T>)",
+          "GHB",
+          -1,
           { { 1, 2 }, { MidiTransposer::maxOffset, -3 } } },
     };
 
@@ -177,7 +185,9 @@ TEST (MidiTransposer, ShiftsAddReplaceAndRemoveEntries)
         { 3, 0, { { 7, 8 }, { 5, -2 } }, 3 }, // both removed, order kept
         { 7, 0, { { 5, -2 } }, 7 },
         { 1000, 100, { { 5, -2 }, { 1000, MidiTransposer::maxOffset } }, MidiTransposer::maxOffset },
-        { MidiTransposer::maxOffset + 1, 1, { { 5, -2 }, { 1000, MidiTransposer::maxOffset } },
+        { MidiTransposer::maxOffset + 1,
+          1,
+          { { 5, -2 }, { 1000, MidiTransposer::maxOffset } },
           MidiTransposer::maxOffset + 1 }, // refused
     };
     for (const auto& s : steps)
@@ -326,8 +336,8 @@ TEST (MidiTransposer, CompiledInHarmonyTables)
     };
     const Row rows[] = {
         { 0, "Simple quinte/5th", 36 }, { 1, "Simple tierce/3rd", 35 }, { 11, "Tierce/3rd Sup", 20 },
-        { 12, "Tierce/3rd Inf", 20 },   { 13, "Quarte/4th sup", 20 },    { 14, "Quarte/4th Inf", 20 },
-        { 15, "Quinte/5th sup", 20 },   { 16, "Quinte/5th Inf", 20 },    { 17, "Sixte/6th Sup", 20 },
+        { 12, "Tierce/3rd Inf", 20 },   { 13, "Quarte/4th sup", 20 },   { 14, "Quarte/4th Inf", 20 },
+        { 15, "Quinte/5th sup", 20 },   { 16, "Quinte/5th Inf", 20 },   { 17, "Sixte/6th Sup", 20 },
         { 18, "Sixte/6th Inf", 20 },
     };
     for (int i = 0; i < tables.size(); ++i)
@@ -338,35 +348,18 @@ TEST (MidiTransposer, CompiledInHarmonyTables)
         EXPECT_EQ (tables[i]->getNumEntries(), rows[i].entries);
     }
 
-    expectProbes (tables, {
-                              { "Simple quinte/5th", 9, 0 },
-                              { "Simple quinte/5th", 24, 24 },
-                              { "Simple quinte/5th", -12, 7 },
-                              { "Simple quinte/5th", 6, 7 },
-                              { "Simple quinte/5th", 18, 12 },
-                              { "Simple tierce/3rd", 16, 16 },
-                              { "Simple tierce/3rd", 15, 16 },
-                              { "Simple tierce/3rd", 3, 4 },
-                              { "Tierce/3rd Sup", 6, -2 },
-                              { "Tierce/3rd Sup", 14, 17 },
-                              { "Tierce/3rd Sup", -3, -3 },
-                              { "Tierce/3rd Inf", -1, 7 },
-                              { "Tierce/3rd Inf", 2, -1 },
-                              { "Quarte/4th sup", -2, 3 },
-                              { "Quarte/4th sup", 5, -2 },
-                              { "Quarte/4th sup", 11, 16 },
-                              { "Quarte/4th sup", 12, 5 },
-                              { "Quarte/4th Inf", 6, -1 },
-                              { "Quarte/4th Inf", 17, -2 },
-                              { "Quinte/5th sup", 12, 19 },
-                              { "Quinte/5th sup", 13, 8 },
-                              { "Quinte/5th Inf", 4, -1 },
-                              { "Quinte/5th Inf", 15, -2 },
-                              { "Sixte/6th Sup", 11, 19 },
-                              { "Sixte/6th Sup", 12, 9 },
-                              { "Sixte/6th Inf", 2, -1 },
-                              { "Sixte/6th Inf", 18, 18 },
-                          });
+    expectProbes (tables,
+                  {
+                      { "Simple quinte/5th", 9, 0 },   { "Simple quinte/5th", 24, 24 }, { "Simple quinte/5th", -12, 7 },
+                      { "Simple quinte/5th", 6, 7 },   { "Simple quinte/5th", 18, 12 }, { "Simple tierce/3rd", 16, 16 },
+                      { "Simple tierce/3rd", 15, 16 }, { "Simple tierce/3rd", 3, 4 },   { "Tierce/3rd Sup", 6, -2 },
+                      { "Tierce/3rd Sup", 14, 17 },    { "Tierce/3rd Sup", -3, -3 },    { "Tierce/3rd Inf", -1, 7 },
+                      { "Tierce/3rd Inf", 2, -1 },     { "Quarte/4th sup", -2, 3 },     { "Quarte/4th sup", 5, -2 },
+                      { "Quarte/4th sup", 11, 16 },    { "Quarte/4th sup", 12, 5 },     { "Quarte/4th Inf", 6, -1 },
+                      { "Quarte/4th Inf", 17, -2 },    { "Quinte/5th sup", 12, 19 },    { "Quinte/5th sup", 13, 8 },
+                      { "Quinte/5th Inf", 4, -1 },     { "Quinte/5th Inf", 15, -2 },    { "Sixte/6th Sup", 11, 19 },
+                      { "Sixte/6th Sup", 12, 9 },      { "Sixte/6th Inf", 2, -1 },      { "Sixte/6th Inf", 18, 18 },
+                  });
 }
 
 TEST (MidiTransposer, ReadsNoTablesFromBrokenText)

@@ -103,7 +103,9 @@ TEST (MidiTuneParser, BytesThatMakeNoTuneAreErrorsAtTheirPlace)
 
 TEST (MidiTuneParser, TheTempoAndBeatsFollowTheTimeSignature)
 {
-    const auto tempoEvent = [] (int microseconds) { return std::make_pair (0, juce::MidiMessage::tempoMetaEvent (microseconds)); };
+    const auto tempoEvent = [] (int microseconds) {
+        return std::make_pair (0, juce::MidiMessage::tempoMetaEvent (microseconds));
+    };
     const auto meter = [] (int numerator, int denominator) {
         return std::make_pair (0, juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator));
     };
@@ -146,7 +148,8 @@ TEST (MidiTuneParser, TheMelodyIsTheChannelWithTheMostPlayableNotes)
     // Channel 1 of track 0 holds two notes, channel 2 of track 1 three, channel 10 drums.
     const std::vector<std::vector<std::pair<int, juce::MidiMessage>>> tracks {
         { on (0, 1, 70), on (96, 1, 72) },
-        { on (0, 2, 40), on (96, 2, 41), on (192, 2, 42), on (0, 10, 36), on (96, 10, 36), on (192, 10, 36), on (288, 10, 36) },
+        { on (0, 2, 40), on (96, 2, 41), on (192, 2, 42), on (0, 10, 36), on (96, 10, 36), on (192, 10, 36),
+          on (288, 10, 36) },
     };
     const struct
     {

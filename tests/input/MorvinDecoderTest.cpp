@@ -22,9 +22,9 @@ namespace
 {
 using Events = std::vector<juce::MidiMessage>;
 
-constexpr int sensorDefinition = 131015;   // raw, program 1, glissando on CC 114/115
+constexpr int sensorDefinition = 131015; // raw, program 1, glissando on CC 114/115
 constexpr int extendedDefinition = 141015; // raw, program 2
-constexpr int plainDefinition = 10;        // no glissando controllers
+constexpr int plainDefinition = 10; // no glissando controllers
 
 std::string hex (const Events& events)
 {
@@ -92,8 +92,7 @@ struct DecoderFixture
 
     MorvinControl& control() { return *fixture->engine->getSensorControl(); }
 
-    template <typename Kind>
-    Kind& param (const char* name) { return fixture->param<Kind> (name); }
+    template <typename Kind> Kind& param (const char* name) { return fixture->param<Kind> (name); }
 
     /** The definition in MIDI_CHANTER_TYPE_CURRENT, once its broadcast has
         reached the control (which answers with a program change). */
@@ -192,7 +191,8 @@ TEST (MorvinDecoder, GlissandoGoesOnTheDefinitionsControllers)
     {
         int definition, target, amount;
     };
-    for (const auto& c : { Case { sensorDefinition, 114, 115 }, Case { extendedDefinition, 114, 115 }, Case { plainDefinition, 96, 97 } })
+    for (const auto& c : { Case { sensorDefinition, 114, 115 }, Case { extendedDefinition, 114, 115 },
+                           Case { plainDefinition, 96, 97 } })
     {
         SCOPED_TRACE (c.definition);
         DecoderFixture f (c.definition);
@@ -210,7 +210,7 @@ TEST (MorvinDecoder, GlissandoAmountFollowsItsClock)
     struct Case
     {
         float seconds; // on the glissando clock since the target was announced
-        int amount;    // for a source of 100
+        int amount; // for a source of 100
     };
     const Case cases[] = { { 0.0f, 0 }, { 0.075f, 78 }, { 0.15f, 99 }, { 0.3f, 100 }, { 0.6f, 100 } };
     for (const auto& c : cases)
@@ -351,10 +351,22 @@ TEST (MorvinDecoder, HeartbeatsAreAnswered)
     const Case cases[] = {
         { "on the wanted program", sensorDefinition, false, 1, true, false, {} },
         { "on another program", sensorDefinition, false, 3, false, true, { juce::MidiMessage::programChange (1, 1) } },
-        { "the definition's program", extendedDefinition, false, 1, true, true, { juce::MidiMessage::programChange (1, 2) } },
+        { "the definition's program",
+          extendedDefinition,
+          false,
+          1,
+          true,
+          true,
+          { juce::MidiMessage::programChange (1, 2) } },
         { "on it already", extendedDefinition, false, 2, false, false, {} },
         { "raw mode", sensorDefinition, true, 1, false, true, { juce::MidiMessage::programChange (1, 127) } },
-        { "raw mode, whatever the device says", sensorDefinition, true, 127, true, false, { juce::MidiMessage::programChange (1, 127) } },
+        { "raw mode, whatever the device says",
+          sensorDefinition,
+          true,
+          127,
+          true,
+          false,
+          { juce::MidiMessage::programChange (1, 127) } },
     };
     for (const auto& c : cases)
     {
@@ -444,23 +456,59 @@ TEST (MorvinDecoder, SettingsReachTheDeviceAsItsBytes)
     };
     auto& d = f.device;
     const Step steps[] = {
-        { "selection", [&] { f.fixture->set ({ { "SENSOR_SELECTION", 3 } }); }, { cc (1, 106, 3) },
+        { "selection",
+          [&] {
+              f.fixture->set ({ { "SENSOR_SELECTION", 3 } });
+          },
+          { cc (1, 106, 3) },
           [&] { EXPECT_EQ (d.getSelectedSensor(), 3); } },
-        { "ON threshold", [&] { f.fixture->set ({ { "SENSOR_ON_THRESHOLD", 404 } }); }, { cc (1, 102, 3), cc (1, 103, 20) },
+        { "ON threshold",
+          [&] {
+              f.fixture->set ({ { "SENSOR_ON_THRESHOLD", 404 } });
+          },
+          { cc (1, 102, 3), cc (1, 103, 20) },
           [&] { EXPECT_EQ (d.getOnThreshold (3), 404); } },
-        { "OFF threshold", [&] { f.fixture->set ({ { "SENSOR_OFF_THRESHOLD", 1024 } }); }, { cc (1, 104, 8), cc (1, 105, 0) },
+        { "OFF threshold",
+          [&] {
+              f.fixture->set ({ { "SENSOR_OFF_THRESHOLD", 1024 } });
+          },
+          { cc (1, 104, 8), cc (1, 105, 0) },
           [&] { EXPECT_EQ (d.getOffThreshold (3), 1024); } },
-        { "glissando delay", [&] { f.fixture->set ({ { "SENSOR_GLISSANDO_THRESHOLD", 300 } }); }, { cc (1, 107, 2), cc (1, 108, 44) },
+        { "glissando delay",
+          [&] {
+              f.fixture->set ({ { "SENSOR_GLISSANDO_THRESHOLD", 300 } });
+          },
+          { cc (1, 107, 2), cc (1, 108, 44) },
           [&] { EXPECT_EQ (d.getGlissandoDelay(), 300); } },
-        { "chanter pressure start", [&] { f.fixture->set ({ { "SENSOR_START_CHT_PRESSURE", 1 } }); }, { cc (1, 109, 1) },
+        { "chanter pressure start",
+          [&] {
+              f.fixture->set ({ { "SENSOR_START_CHT_PRESSURE", 1 } });
+          },
+          { cc (1, 109, 1) },
           [&] { EXPECT_TRUE (d.chanterStartsWithPressure()); } },
-        { "drones too", [&] { f.fixture->set ({ { "SENSOR_START_DRO_PRESSURE", 1 } }); }, { cc (1, 109, 3) },
+        { "drones too",
+          [&] {
+              f.fixture->set ({ { "SENSOR_START_DRO_PRESSURE", 1 } });
+          },
+          { cc (1, 109, 3) },
           [&] { EXPECT_TRUE (d.dronesStartWithPressure()); } },
-        { "chanter off", [&] { f.fixture->set ({ { "SENSOR_START_CHT_PRESSURE", 0 } }); }, { cc (1, 109, 2) },
+        { "chanter off",
+          [&] {
+              f.fixture->set ({ { "SENSOR_START_CHT_PRESSURE", 0 } });
+          },
+          { cc (1, 109, 2) },
           [&] { EXPECT_FALSE (d.chanterStartsWithPressure()); } },
-        { "calibration on", [&] { f.fixture->set ({ { "SENSOR_CALIBRATION_ON", 1 } }); }, { cc (1, 106, 3) },
+        { "calibration on",
+          [&] {
+              f.fixture->set ({ { "SENSOR_CALIBRATION_ON", 1 } });
+          },
+          { cc (1, 106, 3) },
           [&] { EXPECT_EQ (d.getSelectedSensor(), 3); } },
-        { "calibration off", [&] { f.fixture->set ({ { "SENSOR_CALIBRATION_ON", 0 } }); }, { cc (1, 106, 0) },
+        { "calibration off",
+          [&] {
+              f.fixture->set ({ { "SENSOR_CALIBRATION_ON", 0 } });
+          },
+          { cc (1, 106, 0) },
           [&] { EXPECT_EQ (d.getSelectedSensor(), 0); } },
     };
     for (const auto& s : steps)
@@ -493,8 +541,8 @@ TEST (MorvinDecoder, DumpSendsEveryThresholdAfterASilentLoad)
     f.control().dumpAllThreshold();
     Events expected;
     for (int s = 1; s <= 10; ++s)
-        for (const auto& m : { cc (1, 106, s), cc (1, 102, on (s) / 128), cc (1, 103, on (s) % 128), cc (1, 104, off (s) / 128),
-                               cc (1, 105, off (s) % 128) })
+        for (const auto& m : { cc (1, 106, s), cc (1, 102, on (s) / 128), cc (1, 103, on (s) % 128),
+                               cc (1, 104, off (s) / 128), cc (1, 105, off (s) % 128) })
             expected.push_back (m);
     expected.push_back (cc (1, 106, 2));
     const auto bytes = f.sent();
@@ -524,7 +572,8 @@ TEST (MorvinDecoder, UploadFillsTheDevicesTable)
         int fingering, note, pitch;
     };
     // Unmatched fingerings carry note 0 (MIDI 70) and pitch 0.
-    const Case cases[] = { { 0xff, -2, 0 }, { 0x7f, 0, 0 }, { 0x3f, 2, -40 }, { 0x00, 5, 30 }, { 0x01, 0, 0 }, { 0xfe, 0, 0 } };
+    const Case cases[] = { { 0xff, -2, 0 }, { 0x7f, 0, 0 }, { 0x3f, 2, -40 },
+                           { 0x00, 5, 30 }, { 0x01, 0, 0 }, { 0xfe, 0, 0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.fingering);
@@ -537,7 +586,8 @@ TEST (MorvinDecoder, UploadFillsTheDevicesTable)
     // In ascending order, at least 5 ms apart.
     for (int fingeringValue = 1; fingeringValue < 256; ++fingeringValue)
     {
-        const auto previous = f.device.getTableEntry (fingeringValue - 1), entry = f.device.getTableEntry (fingeringValue);
+        const auto previous = f.device.getTableEntry (fingeringValue - 1),
+                   entry = f.device.getTableEntry (fingeringValue);
         EXPECT_EQ (entry.arrivalIndex, previous.arrivalIndex + 1) << fingeringValue;
         EXPECT_GE (entry.arrivalMs - previous.arrivalMs, MorvinSender::uploadGapMs) << fingeringValue;
     }
@@ -557,9 +607,9 @@ TEST (MorvinDecoder, FollowStartsAtTheFirstFingeringAndEndsAllOpen)
     {
         int fingering;
         bool follow;
-        int holes;   // SENSOR_1 to SENSOR_8
+        int holes; // SENSOR_1 to SENSOR_8
         int mapping; // SENSOR_MAPPING
-        int pitch;   // SENSOR_PITCH, the editor showing the mapping
+        int pitch; // SENSOR_PITCH, the editor showing the mapping
     };
     const Step steps[] = {
         { 0x3f, true, 0x3f, 3, -40 },
@@ -574,7 +624,8 @@ TEST (MorvinDecoder, FollowStartsAtTheFirstFingeringAndEndsAllOpen)
         MessageThreadPoller::pollNow();
         EXPECT_EQ (following.getValue(), s.follow);
         for (const char* name : { "SENSOR_NOTE", "SENSOR_PITCH", "SENSOR_MAPPING", "SENSOR_PLAY_SPEED" })
-            EXPECT_EQ (f.fixture->engine->getParameterManager()->findParameter (name)->isEditable(), ! s.follow) << name;
+            EXPECT_EQ (f.fixture->engine->getParameterManager()->findParameter (name)->isEditable(), ! s.follow)
+                << name;
         for (int hole = 1; hole <= 8; ++hole)
             EXPECT_EQ (f.param<KelBoolParameter> (("SENSOR_" + std::to_string (hole)).c_str()).getValue(),
                        ((s.fingering >> (hole - 1)) & 1) != 0)
@@ -595,8 +646,14 @@ TEST (MorvinDecoder, ReplayPlaysTheRecordingAtItsSpeed)
         int position;
     };
     const int tenth = (int) (EngineFixture::rate / 10);
-    const Block recording[] = { { { fingering (0xff) }, 0 }, { {}, 0 }, { { fingering (0x7f) }, tenth }, { {}, 0 }, { {}, 0 },
-                                { {}, 0 }, { { fingering (0x3f) }, 0 }, { { fingering (0) }, 0 } };
+    const Block recording[] = { { { fingering (0xff) }, 0 },
+                                { {}, 0 },
+                                { { fingering (0x7f) }, tenth },
+                                { {}, 0 },
+                                { {}, 0 },
+                                { {}, 0 },
+                                { { fingering (0x3f) }, 0 },
+                                { { fingering (0) }, 0 } };
     for (const auto& block : recording)
         f.decode (block.messages, 0.1f, block.position);
 
@@ -619,7 +676,8 @@ TEST (MorvinDecoder, ReplayPlaysTheRecordingAtItsSpeed)
         for (int block = 0; block < 24; ++block)
             for (const auto& m : f.decode ({}, 0.07f))
                 if (m.isNoteOnOrOff())
-                    notes.push_back (std::to_string (block) + (m.isNoteOn() ? ":on " : ":off ") + std::to_string (m.getNoteNumber()));
+                    notes.push_back (std::to_string (block) + (m.isNoteOn() ? ":on " : ":off ")
+                                     + std::to_string (m.getNoteNumber()));
         EXPECT_EQ (notes, c.notes);
         EXPECT_FALSE (playing.getValue());
         EXPECT_FALSE (f.param<KelBoolParameter> ("SENSOR_FOLLOW").getValue());

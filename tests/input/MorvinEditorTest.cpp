@@ -41,14 +41,23 @@ juce::String mappingFile (const std::vector<Row>& rows, const char* tag = "MAPPI
 {
     juce::String text ("<MAPPING_CHANTER>");
     for (const auto& r : rows)
-        text << "<" << tag << " fingering=\"" << r.fingering << "\" note=\"" << r.note << "\" pitch=\"" << r.pitch << "\"/>";
+        text << "<" << tag << " fingering=\"" << r.fingering << "\" note=\"" << r.note << "\" pitch=\"" << r.pitch
+             << "\"/>";
     return text + "</MAPPING_CHANTER>";
 }
 
 // In sort order: A, B, C, D, E (D and E differ only by their closed masks, 1 and 2).
-const std::vector<Row> fiveRows { { "XXXXXXXX", -2, 0 }, { "XXXXXXXO", 0, 0 }, { "XX?OOOOO", 2, -40 },
-                                  { "XOOOOOOO", 4, 0 }, { "OXOOOOOO", 4, 0 } };
-enum Position { A, B, C, D, E };
+const std::vector<Row> fiveRows {
+    { "XXXXXXXX", -2, 0 }, { "XXXXXXXO", 0, 0 }, { "XX?OOOOO", 2, -40 }, { "XOOOOOOO", 4, 0 }, { "OXOOOOOO", 4, 0 }
+};
+enum Position
+{
+    A,
+    B,
+    C,
+    D,
+    E
+};
 
 /** An engine on a raw sensor definition, talking to a simulated device, with
     mapping files in its data folder and one in a sub-folder. */
@@ -62,7 +71,9 @@ struct EditorFixture
             folder.getChildFile ("other.MVM").replaceWithText (mappingFile ({ { "XXXXOOOO", 5, 7 } }, "WHATEVER"));
             folder.getChildFile ("noxml.MVM").replaceWithText ("not a document");
             folder.getChildFile ("sub").createDirectory();
-            folder.getChildFile ("sub").getChildFile ("deep.MVM").replaceWithText (mappingFile ({ { "OOOOOOOO", 4, 0 }, { "XOOOOOOO", 2, 0 } }));
+            folder.getChildFile ("sub")
+                .getChildFile ("deep.MVM")
+                .replaceWithText (mappingFile ({ { "OOOOOOOO", 4, 0 }, { "XOOOOOOO", 2, 0 } }));
         });
         MorvinControl::setTestOutput (nullptr);
         device.connectTo (fixture->engine.get());
@@ -182,7 +193,7 @@ TEST (MorvinControl, ListsEveryMappingFileAndLoadsItFromItsOwnPlace)
     const Case cases[] {
         { "five.MVM", 5, -2 },
         { "other.MVM", 1, 5 }, // children of any tag are mappings
-        { "deep.MVM", 2, 2 },  // in a sub-folder: loads from there
+        { "deep.MVM", 2, 2 }, // in a sub-folder: loads from there
     };
     std::vector<int> offsets; // preview minus the first mapping's note: one value
     for (const auto& c : cases)
@@ -427,12 +438,10 @@ TEST (MorvinControl, HoleSwitchesChangeTheMasksAndResort)
         int newPosition;
     };
     const Case cases[] {
-        { B, "FINGERING_", 8, true, 0xff, 0xff, 0, B },
-        { A, "FINGERING_", 8, false, 0x7f, 0xff, 0, A },
+        { B, "FINGERING_", 8, true, 0xff, 0xff, 0, B },     { A, "FINGERING_", 8, false, 0x7f, 0xff, 0, A },
         { E, "FINGERING_", 2, false, 0x00, 0xff, 0, D }, // closed 0: before D's 1
-        { D, "FINGERING_", 3, true, 0x05, 0xff, 0, E },  // closed 5: after E's 2
-        { A, "SENSOR_IGNORE_", 8, true, 0xff, 0x7f, 1, A },
-        { C, "SENSOR_IGNORE_", 3, false, 0x03, 0xff, 0, C },
+        { D, "FINGERING_", 3, true, 0x05, 0xff, 0, E }, // closed 5: after E's 2
+        { A, "SENSOR_IGNORE_", 8, true, 0xff, 0x7f, 1, A }, { C, "SENSOR_IGNORE_", 3, false, 0x03, 0xff, 0, C },
     };
 
     for (const auto& c : cases)
@@ -545,8 +554,9 @@ TEST (MorvinControl, SavesMappingFilesInTheConventionAndSelectsANewOne)
     f.control().saveFingering (target);
 
     juce::XmlElement expected ("MAPPING_CHANTER");
-    const std::vector<Row> sorted { { "XXXXXXXX", -2, -7 }, { "XXXXXXXO", 0, 0 }, { "XX?OOOOO", 2, -40 },
-                                    { "XOOOOOOO", 4, 0 }, { "OXOOOOOO", 4, 0 } };
+    const std::vector<Row> sorted {
+        { "XXXXXXXX", -2, -7 }, { "XXXXXXXO", 0, 0 }, { "XX?OOOOO", 2, -40 }, { "XOOOOOOO", 4, 0 }, { "OXOOOOOO", 4, 0 }
+    };
     for (const auto& r : sorted)
     {
         auto* e = expected.createNewChildElement ("MAPPING");
@@ -630,19 +640,23 @@ TEST (MorvinControl, CalibrationFilesAreReadWithinRange)
     struct Case
     {
         const char* what;
-        const char* document;   // null: no file
-        int sensor, on, off;    // one sensor's thresholds after loading
+        const char* document; // null: no file
+        int sensor, on, off; // one sensor's thresholds after loading
     };
     // Every sensor starts at 7 / 8.
     const Case cases[] {
         { "missing file", nullptr, 1, 7, 8 },
-        { "no CALIBRAGE", "<CONFIGURATION_CHANTER><OTHER><SENSEUR id=\"0\" on=\"1\" off=\"2\"/></OTHER></CONFIGURATION_CHANTER>", 1, 7, 8 },
+        { "no CALIBRAGE",
+          "<CONFIGURATION_CHANTER><OTHER><SENSEUR id=\"0\" on=\"1\" off=\"2\"/></OTHER></CONFIGURATION_CHANTER>", 1, 7,
+          8 },
         { "not XML", "thresholds", 1, 7, 8 },
-        { "any tag, any root", "<ROOT><CALIBRAGE><S id=\"4\" on=\"300\" off=\"200\"/></CALIBRAGE></ROOT>", 5, 300, 200 },
+        { "any tag, any root", "<ROOT><CALIBRAGE><S id=\"4\" on=\"300\" off=\"200\"/></CALIBRAGE></ROOT>", 5, 300,
+          200 },
         { "defaults", "<C><CALIBRAGE><SENSEUR/></CALIBRAGE></C>", 1, 0, 0 },
         { "id 10 ignored", "<C><CALIBRAGE><SENSEUR id=\"10\" on=\"1\" off=\"2\"/></CALIBRAGE></C>", 10, 7, 8 },
         { "id -1 ignored", "<C><CALIBRAGE><SENSEUR id=\"-1\" on=\"1\" off=\"2\"/></CALIBRAGE></C>", 1, 7, 8 },
-        { "clamped high", "<C><CALIBRAGE><SENSEUR id=\"9\" on=\"5000\" off=\"1025\"/></CALIBRAGE></C>", 10, 1024, 1024 },
+        { "clamped high", "<C><CALIBRAGE><SENSEUR id=\"9\" on=\"5000\" off=\"1025\"/></CALIBRAGE></C>", 10, 1024,
+          1024 },
         { "clamped low", "<C><CALIBRAGE><SENSEUR id=\"2\" on=\"-1\" off=\"-300\"/></CALIBRAGE></C>", 3, 0, 0 },
     };
 
@@ -718,13 +732,14 @@ TEST (MorvinControl, PresetElementsApplyTheirSettings)
         const char* what;
         const char* element; // null: the preset has none
         double threshold, rate;
-        const char* file;    // the selected mapping file afterwards
+        const char* file; // the selected mapping file afterwards
         int mappings;
     };
     // Before each: deep.MVM (2 mappings), threshold 321, rate 1.5.
     const Case cases[] {
         { "absent", nullptr, 321, 1.5, "deep.MVM", 2 },
-        { "full", "<MORVIN fingering=\"five.MVM\" glissando_threshold=\"250\" glissando_rate=\"-0.5\"/>", 250, -0.5, "five.MVM", 5 },
+        { "full", "<MORVIN fingering=\"five.MVM\" glissando_threshold=\"250\" glissando_rate=\"-0.5\"/>", 250, -0.5,
+          "five.MVM", 5 },
         { "no threshold", "<MORVIN fingering=\"\" glissando_rate=\"0.25\"/>", 150, 0.25, "deep.MVM", 2 },
         { "empty", "<MORVIN/>", 150, 0, "deep.MVM", 2 },
         { "unknown file", "<MORVIN fingering=\"gone.MVM\" glissando_threshold=\"10\"/>", 10, 0, "deep.MVM", 2 },
@@ -786,7 +801,8 @@ TEST (MorvinControl, EveryFactoryPresetsElementLoads)
             f.control().loadConfig (e);
             f.settle();
             const double threshold = e->getDoubleAttribute ("glissando_threshold", 150);
-            EXPECT_DOUBLE_EQ (f.fixture->param<KelDoubleParameter> ("SENSOR_GLISSANDO_THRESHOLD").getValue(), threshold);
+            EXPECT_DOUBLE_EQ (f.fixture->param<KelDoubleParameter> ("SENSOR_GLISSANDO_THRESHOLD").getValue(),
+                              threshold);
             EXPECT_DOUBLE_EQ (f.fixture->param<KelDoubleParameter> ("GLISSANDO_RATE").getValue(),
                               e->getDoubleAttribute ("glissando_rate", 0));
             EXPECT_EQ (f.device.getGlissandoDelay(), (int) threshold);

@@ -34,8 +34,8 @@ std::vector<std::string> describe (const MorvinMappingList& list)
     for (int i = 0; i < list.size(); ++i)
     {
         const auto* m = list.getMapping (i);
-        lines.push_back ((Mapping::getFingeringAsString (m->closedMask, m->careMask, false) + " " + juce::String (m->note)
-                          + " " + juce::String (m->pitch))
+        lines.push_back ((Mapping::getFingeringAsString (m->closedMask, m->careMask, false) + " "
+                          + juce::String (m->note) + " " + juce::String (m->pitch))
                              .toStdString());
     }
     return lines;
@@ -65,10 +65,10 @@ TEST (MorvinMapping, ReadsAFingeringTextIntoMasksAndWritesItBack)
     };
     const Case cases[] = {
         { "XX?OOOOO", 0b00000011, 0b11111011, 1, "XX?OOOOO", "XX?00000" },
-        { "", 0, 0xFF, 0, "OOOOOOOO", "00000000" },              // too short: open
+        { "", 0, 0xFF, 0, "OOOOOOOO", "00000000" }, // too short: open
         { "X", 0b1, 0xFF, 0, "XOOOOOOO", "X0000000" },
         { "?X", 0b10, 0xFE, 1, "?XOOOOOO", "?X000000" },
-        { "xo0 -ab?", 0, 0x7F, 1, "OOOOOOO?", "0000000?" },    // any other character is open
+        { "xo0 -ab?", 0, 0x7F, 1, "OOOOOOO?", "0000000?" }, // any other character is open
         { "XXXXXXXX?X", 0xFF, 0xFF, 0, "XXXXXXXX", "XXXXXXXX" }, // past 8 ignored
         { "????????", 0, 0, 8, "????????", "????????" },
     };
@@ -262,10 +262,11 @@ TEST (MorvinMappingList, WritesMvmFilesInTheProgramsXmlForm)
     const Case cases[] = {
         { "two mappings, in list order",
           { { "XX?OOOOO", 2, -10 }, { "OOOOOOOO", -2, 0 } },
-          header + "<MAPPING_CHANTER>\r\n"
-                   "  <MAPPING fingering=\"XX?OOOOO\" note=\"2\" pitch=\"-10\"/>\r\n"
-                   "  <MAPPING fingering=\"OOOOOOOO\" note=\"-2\" pitch=\"0\"/>\r\n"
-                   "</MAPPING_CHANTER>\r\n"
+          header
+              + "<MAPPING_CHANTER>\r\n"
+                "  <MAPPING fingering=\"XX?OOOOO\" note=\"2\" pitch=\"-10\"/>\r\n"
+                "  <MAPPING fingering=\"OOOOOOOO\" note=\"-2\" pitch=\"0\"/>\r\n"
+                "</MAPPING_CHANTER>\r\n"
               + std::string (1, '\0') },
         { "empty", {}, header + "<MAPPING_CHANTER/>\r\n" + std::string (1, '\0') },
     };
@@ -408,20 +409,22 @@ TEST (MorvinMappingList, ExportsTheFirmwareTablesAndTheAnalysis)
         notes += std::to_string (f == 0 ? 68 : f == 255 ? 72 : 70) + separator;
         pitches += std::to_string (f == 255 ? -10 : 0) + separator;
     }
-    EXPECT_EQ (list.getFirmwareTables (70).toStdString(),
-               "const PROGMEM  byte fingeringNoteTab[]  = {" + notes + "};\n\n"
-                   + "const PROGMEM  int fingeringPitchTab[]  = {" + pitches + "};\n\n");
+    EXPECT_EQ (list.getFirmwareTables (70).toStdString(), "const PROGMEM  byte fingeringNoteTab[]  = {" + notes
+                                                              + "};\n\n" + "const PROGMEM  int fingeringPitchTab[]  = {"
+                                                              + pitches + "};\n\n");
 
     juce::StringArray lines;
     lines.addLines (list.getFingeringAnalysis (70));
     ASSERT_EQ (lines.size(), 1 + 256 + 3 + 1); // the last line ends too
     const auto u = [] (const char* text) { return kel::test::utf8 (text); };
     EXPECT_EQ (lines[0], u ("Analyse doigt\xc3\xa9 vers mapping"));
-    EXPECT_EQ (lines[1], u ("Doigt\xc3\xa9 n\xc2\xb0 255 \t XXXXXXXX \t correspond au mapping n\xc2\xb0" "0 \t XXXXXXXX "
+    EXPECT_EQ (lines[1], u ("Doigt\xc3\xa9 n\xc2\xb0 255 \t XXXXXXXX \t correspond au mapping n\xc2\xb0"
+                            "0 \t XXXXXXXX "
                             "ayant la note C4 et le pitch -10"));
     EXPECT_EQ (lines[2], u ("Doigt\xc3\xa9 n\xc2\xb0 254 \t OXXXXXXX \t correspond au mapping n\xc2\xb0-1 \t  "
                             "ayant la note Bb3 et le pitch 0"));
-    EXPECT_EQ (lines[256], u ("Doigt\xc3\xa9 n\xc2\xb0 0 \t OOOOOOOO \t correspond au mapping n\xc2\xb0" "1 \t OOOOOOOO "
+    EXPECT_EQ (lines[256], u ("Doigt\xc3\xa9 n\xc2\xb0 0 \t OOOOOOOO \t correspond au mapping n\xc2\xb0"
+                              "1 \t OOOOOOOO "
                               "ayant la note Ab3 et le pitch 0"));
     EXPECT_EQ (lines[257], "");
     EXPECT_EQ (lines[258], u ("Analyse des mappings inutilis\xc3\xa9s"));
@@ -440,7 +443,8 @@ TEST (MorvinMappingList, ExportsTheFirmwareTablesAndTheAnalysis)
 TEST (MorvinMappingList, BuildsTheDevicesTableAsSevenByteSystemExclusiveMessages)
 {
     MorvinMappingList list;
-    fill (list, { { "XXXXXXXX", 2, -10 }, { "XOOOOOOO", -2, 2000 }, { "OOOOOOOO", 57, -2000 }, { "XOOOOOOX", -70, 1 } });
+    fill (list,
+          { { "XXXXXXXX", 2, -10 }, { "XOOOOOOO", -2, 2000 }, { "OOOOOOOO", 57, -2000 }, { "XOOOOOOX", -70, 1 } });
     const auto messages = list.buildUploadMessages();
     ASSERT_EQ (messages.size(), 256);
 
@@ -462,8 +466,8 @@ TEST (MorvinMappingList, BuildsTheDevicesTableAsSevenByteSystemExclusiveMessages
         std::vector<int> bytes;
     };
     const Case cases[] = {
-        { 0xFF, { 0xF0, 0x5E, 0x7F, 72, 0x7F, 0x76, 0xF7 } },  // pitch -10 = 0x3FF6
-        { 0x01, { 0xF0, 0x5F, 0x01, 68, 0x0F, 0x50, 0xF7 } },  // 2000 = 0x07D0
+        { 0xFF, { 0xF0, 0x5E, 0x7F, 72, 0x7F, 0x76, 0xF7 } }, // pitch -10 = 0x3FF6
+        { 0x01, { 0xF0, 0x5F, 0x01, 68, 0x0F, 0x50, 0xF7 } }, // 2000 = 0x07D0
         { 0x00, { 0xF0, 0x5F, 0x00, 127, 0x70, 0x30, 0xF7 } }, // -2000 = 0x3830
         { 0x81, { 0xF0, 0x5E, 0x01, 0, 0x00, 0x01, 0xF7 } },
         { 0x02, { 0xF0, 0x5F, 0x02, 70, 0x00, 0x00, 0xF7 } }, // unmatched
@@ -482,7 +486,10 @@ TEST (MorvinMappingList, LookupAnswersWhatSearchFoundWhenLastPublished)
     EXPECT_FALSE (list.lookup (0).exists());
     EXPECT_EQ (list.publishedCount(), 0);
 
-    fill (list, { { "XXX?????", 1, 10 }, { "XXXXX???", 2, 20 }, { "XOOO?OOO", 3, -30 }, { "????X???", 4, 40 },
+    fill (list, { { "XXX?????", 1, 10 },
+                  { "XXXXX???", 2, 20 },
+                  { "XOOO?OOO", 3, -30 },
+                  { "????X???", 4, 40 },
                   { "XX?OOOOO", 5, 0 } });
     const auto expectAgreement = [&list] {
         for (int f = 0; f < 256; ++f)

@@ -110,7 +110,7 @@ TEST (MorvinSender, KeepsTheOrderOfPostsFromTwoThreadsAndPairsWhole)
     {
         const char* name;
         bool messageThreadPostsSingles; // as the program: the message thread and the audio thread
-        bool alternate;                 // each post waits for the other thread's: one global order
+        bool alternate; // each post waits for the other thread's: one global order
     };
     static const Case cases[] = {
         { "two threads at once", false, false },
@@ -282,11 +282,13 @@ TEST (MorvinSender, SendsNothingAndFailsNothingWithoutAnOutput)
         {
             MorvinSender::DeviceOutput output;
             double now = 0;
-            MorvinSender sender (output, [&] { return now; }, [&] (double ms) { now += ms; });
+            MorvinSender sender (
+                output, [&] { return now; }, [&] (double ms) { now += ms; });
             std::thread audio ([&] { EXPECT_TRUE (sender.post (juce::MidiMessage::programChange (1, 127))); });
             audio.join();
             EXPECT_TRUE (sender.post (cc (102, 3), cc (103, 20)));
-            sender.upload ({ MorvinSimulator::tableEntryMessage (0, 0, 0), MorvinSimulator::tableEntryMessage (1, 2, -5) });
+            sender.upload (
+                { MorvinSimulator::tableEntryMessage (0, 0, 0), MorvinSimulator::tableEntryMessage (1, 2, -5) });
             EXPECT_TRUE (sender.flush (1000));
         }
 
@@ -545,7 +547,9 @@ TEST (MorvinSimulator, SendsTheDevicesMessagesOnItsChannel)
         { "holes 1 and 3", [] (MorvinSimulator& d) { d.sendFingering (0x05); }, { { 0xB8, 95, 0x05 } } },
         { "holes 1, 3 and 8", [] (MorvinSimulator& d) { d.sendFingering (0x85); }, { { 0xB8, 94, 0x05 } } },
         { "coverage of sensor 8", [] (MorvinSimulator& d) { d.sendCoverage (8, 100); }, { { 0xA8, 8, 100 } } },
-        { "a level report", [] (MorvinSimulator& d) { d.sendPair (107, 1000); }, { { 0xB8, 107, 7 }, { 0xB8, 108, 104 } } },
+        { "a level report",
+          [] (MorvinSimulator& d) { d.sendPair (107, 1000); },
+          { { 0xB8, 107, 7 }, { 0xB8, 108, 104 } } },
         { "a heartbeat with chanter pressure",
           [] (MorvinSimulator& d) {
               d.setPressureStart (true, false);
@@ -596,7 +600,10 @@ TEST (MorvinSimulator, RecordsEveryMessageTheDeviceDoesNotTake)
         { "threshold 1025", { cc (106, 1), cc (102, 8) }, cc (103, 1), "threshold above" },
         { "a lone second half", {}, cc (103, 20), "without its first" },
         { "a pair split by a selection", { cc (102, 1) }, cc (106, 2), "between the halves" },
-        { "a pair split by a program change", { cc (104, 1) }, juce::MidiMessage::programChange (1, 2), "between the halves" },
+        { "a pair split by a program change",
+          { cc (104, 1) },
+          juce::MidiMessage::programChange (1, 2),
+          "between the halves" },
         { "a glissando delay of 1001 ms", { cc (107, 7) }, cc (108, 105), "glissando delay" },
         { "pressure-start flag 4", {}, cc (109, 4), "pressure-start" },
         { "a table entry of 8 bytes", {}, raw ({ 0xF0, 0x5F, 0, 70, 0, 0, 0, 0xF7 }), "wrong length" },

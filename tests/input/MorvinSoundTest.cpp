@@ -26,7 +26,7 @@ namespace
 {
 constexpr int sensorDefinition = 131015;
 constexpr int allClosed = 0xff, lowA = 0x7f, b = 0x3f;
-constexpr int bend = 1600;     // the mappings' pitch, in wheel steps
+constexpr int bend = 1600; // the mappings' pitch, in wheel steps
 constexpr int glissSensor = 6; // the hole between low A and B
 constexpr int covering = 64;
 
@@ -82,9 +82,8 @@ protected:
     void SetUp() override
     {
         MorvinControl::setTestOutput (&device);
-        fixture = std::make_unique<EngineFixture> (true, [] (const juce::File& folder) {
-            folder.getChildFile ("scale.MVM").replaceWithText (mappingFile);
-        });
+        fixture = std::make_unique<EngineFixture> (
+            true, [] (const juce::File& folder) { folder.getChildFile ("scale.MVM").replaceWithText (mappingFile); });
         MorvinControl::setTestOutput (nullptr);
         device.connectTo (fixture->engine.get());
     }
@@ -105,8 +104,8 @@ TEST_F (MorvinSoundTest, FingeringsAndCoveringSoundTheMappedPitchesLiveAndRender
     // which binds its glissando controllers.
     e.set ({ { "MIDI_CHANTER_TYPE_DEFAULT", sensorDefinition } });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    e.set ({ { "DRONE_ON", 0 }, { "CHANTER_SECOND_ACTIVE", 0 },
-             { "MIDI_GLISSANDO", 1 }, { "SENSOR_MAPPING_LIST", 2 } });
+    e.set (
+        { { "DRONE_ON", 0 }, { "CHANTER_SECOND_ACTIVE", 0 }, { "MIDI_GLISSANDO", 1 }, { "SENSOR_MAPPING_LIST", 2 } });
     MessageThreadPoller::pollNow();
     const auto* definition = e.engine->getMapper()->getCurrentControler();
     ASSERT_TRUE (definition != nullptr && definition->getId() == sensorDefinition) << "the preset follows the default";
@@ -160,11 +159,18 @@ TEST_F (MorvinSoundTest, FingeringsAndCoveringSoundTheMappedPitchesLiveAndRender
     const auto midi = kel::test::writeMidiEvents (e.folder.get().getChildFile ("sensor.mid"), stream);
     const auto out = e.folder.get().getChildFile ("sensor.wav");
     constexpr double renderRate = 48000.0;
-    const auto run = kel::test::runKelRender (
-        { "--data", e.folder.get().getFullPathName(), "--midi", midi.getFullPathName(), "--out", out.getFullPathName(),
-          "--rate", juce::String (renderRate), "--block", "480", "--channel", "file", "--set",
-          "MIDI_CHANTER_TYPE_DEFAULT=" + juce::String (sensorDefinition), "--set", "SENSOR_MAPPING_LIST=2", "--set",
-          "MIDI_GLISSANDO=1", "--set", "DRONE_ON=off", "--set", "CHANTER_SECOND_ACTIVE=false" });
+    const auto run =
+        kel::test::runKelRender ({ "--data",    e.folder.get().getFullPathName(),
+                                   "--midi",    midi.getFullPathName(),
+                                   "--out",     out.getFullPathName(),
+                                   "--rate",    juce::String (renderRate),
+                                   "--block",   "480",
+                                   "--channel", "file",
+                                   "--set",     "MIDI_CHANTER_TYPE_DEFAULT=" + juce::String (sensorDefinition),
+                                   "--set",     "SENSOR_MAPPING_LIST=2",
+                                   "--set",     "MIDI_GLISSANDO=1",
+                                   "--set",     "DRONE_ON=off",
+                                   "--set",     "CHANTER_SECOND_ACTIVE=false" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     const auto audio = kel::test::readRenderedWav (out);

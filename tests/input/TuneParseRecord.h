@@ -18,7 +18,10 @@ struct TuneParseRecord : TuneParseListener
 
     std::vector<Report> unknownWords, errors;
 
-    void unknownWord (const juce::String& word, TunePosition where) override { unknownWords.push_back ({ word, where }); }
+    void unknownWord (const juce::String& word, TunePosition where) override
+    {
+        unknownWords.push_back ({ word, where });
+    }
     void error (const juce::String& message, TunePosition where) override { errors.push_back ({ message, where }); }
 };
 

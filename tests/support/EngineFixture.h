@@ -28,7 +28,8 @@ public:
     static constexpr int blockSize = 512;
     static constexpr double rate = 44100.0;
 
-    explicit EngineFixture (bool withFactoryLibrary = true, const std::function<void (const juce::File&)>& addFiles = {})
+    explicit EngineFixture (bool withFactoryLibrary = true,
+                            const std::function<void (const juce::File&)>& addFiles = {})
     {
         if (withFactoryLibrary)
             FactoryLibrary::copyTo (folder.get());
@@ -50,11 +51,13 @@ public:
     const juce::AudioBuffer<float>& block (const Events& events = {}, int frames = blockSize)
     {
         for (const auto& e : events)
-            engine->addMessageToQueue (juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+            engine->addMessageToQueue (
+                juce::MidiMessage (e).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
         out.setSize (2, frames, false, false, true);
         engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
         for (int ch = 0; ch < 2; ++ch)
-            recording[(size_t) ch].insert (recording[(size_t) ch].end(), out.getReadPointer (ch), out.getReadPointer (ch) + frames);
+            recording[(size_t) ch].insert (recording[(size_t) ch].end(), out.getReadPointer (ch),
+                                           out.getReadPointer (ch) + frames);
         return out;
     }
 
@@ -72,8 +75,7 @@ public:
             block();
     }
 
-    template <typename Kind>
-    Kind& param (const char* name)
+    template <typename Kind> Kind& param (const char* name)
     {
         auto* p = dynamic_cast<Kind*> (engine->getParameterManager()->findParameter (name));
         if (p == nullptr)

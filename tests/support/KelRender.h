@@ -98,7 +98,8 @@ inline juce::File writeLegatoMidi (const juce::File& target, const std::vector<i
 
 /** Writes a MIDI file of these events at these times in seconds, whatever
     their kind (120 beats a minute, no tempo event). */
-inline juce::File writeMidiEvents (const juce::File& target, const std::vector<std::pair<double, juce::MidiMessage>>& events)
+inline juce::File writeMidiEvents (const juce::File& target,
+                                   const std::vector<std::pair<double, juce::MidiMessage>>& events)
 {
     static constexpr int ticksPerQuarter = 960;
     static constexpr double quarterSeconds = 0.5;
@@ -112,7 +113,8 @@ inline juce::File writeMidiEvents (const juce::File& target, const std::vector<s
 /** What answer (sample) gives for the library's first chanter sample of a
     MIDI note; a default value when no chanter has one. */
 template <typename Answer>
-auto ofChanterSample (const juce::File& dataFolder, int midiNote, Answer&& answer) -> decltype (answer (std::declval<const SampleData&>()))
+auto ofChanterSample (const juce::File& dataFolder, int midiNote, Answer&& answer)
+    -> decltype (answer (std::declval<const SampleData&>()))
 {
     DirectoryManagerGroup catalogue (dataFolder.getFullPathName());
     for (auto* entry : catalogue)

@@ -96,7 +96,8 @@ void MorvinSimulator::toProgram (const juce::MidiMessage& message)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
     if (input != nullptr)
-        input->addMessageToQueue (juce::MidiMessage (message).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+        input->addMessageToQueue (
+            juce::MidiMessage (message).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
 }
 
 void MorvinSimulator::sendHeartbeat()
@@ -231,9 +232,7 @@ void MorvinSimulator::decodeController (int controller, int value)
     {
         case onHigh:
         case offHigh:
-        case delayHigh:
-            pending = { controller, value };
-            return;
+        case delayHigh: pending = { controller, value }; return;
 
         case onLow:
         case offLow:

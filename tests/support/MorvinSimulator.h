@@ -46,10 +46,10 @@ public:
     struct TableEntry
     {
         bool received = false;
-        int note = 0;           // relative to the reference
-        int pitch = 0;          // pitch-wheel offset, -8192..8191
-        double arrivalMs = 0;   // by the simulator's clock
-        int arrivalIndex = -1;  // which message of the program's it was, from 0
+        int note = 0; // relative to the reference
+        int pitch = 0; // pitch-wheel offset, -8192..8191
+        double arrivalMs = 0; // by the simulator's clock
+        int arrivalIndex = -1; // which message of the program's it was, from 0
     };
 
     /** channel: 1..16, the channel of everything sent to the program. */

@@ -66,11 +66,15 @@ public:
     {
         juce::Graphics (image).drawImageAt (piece, x, y);
         const juce::Rectangle<int> area (x, y, piece.getWidth(), piece.getHeight());
-        EXPECT_GT (differingPixels (image, ground, area), area.getWidth() * area.getHeight() / 50) << what << " drew next to nothing";
+        EXPECT_GT (differingPixels (image, ground, area), area.getWidth() * area.getHeight() / 50)
+            << what << " drew next to nothing";
     }
 
     /** Writes the picture beside the tests; answers whether it reads back whole. */
-    bool write (const juce::String& name) const { return writeBesideTheTests (image, name).getBounds() == image.getBounds(); }
+    bool write (const juce::String& name) const
+    {
+        return writeBesideTheTests (image, name).getBounds() == image.getBounds();
+    }
 
     juce::Image image;
 

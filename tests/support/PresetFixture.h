@@ -18,8 +18,8 @@ inline juce::String presetText (const juce::String& name, const juce::String& at
                                 const juce::String& children = {}, const juce::String& instrument = "T")
 {
     return "<PRESET NAME=\"" + name + "\" VERSION=\"3\" " + attributes + "><VOICE ISCHANTER=\"1\"><NOTE INSTRUMENT=\""
-         + instrument + "\" SAMPLE=\"A\"/><NOTE INSTRUMENT=\"" + instrument + "\" SAMPLE=\"B\"/></VOICE>" + children
-         + "</PRESET>";
+           + instrument + "\" SAMPLE=\"A\"/><NOTE INSTRUMENT=\"" + instrument + "\" SAMPLE=\"B\"/></VOICE>" + children
+           + "</PRESET>";
 }
 
 /** A preset list file's text: folders of presets (a folder name of "" puts
@@ -45,12 +45,14 @@ inline void writeSmallChanter (const juce::File& root, const juce::String& name 
 {
     const auto wav = root.getChildFile ("t.wav");
     if (! wav.existsAsFile())
-        writeSoundFile (wav, 8000, 1, EngineFixture::rate, [] (int, int i) { return 0.3f * (float) std::sin (i * 0.06); });
+        writeSoundFile (wav, 8000, 1, EngineFixture::rate,
+                        [] (int, int i) { return 0.3f * (float) std::sin (i * 0.06); });
     root.getChildFile (name.removeCharacters (" ") + ".CHT")
-        .replaceWithText ("<KEL_INSTRUMENT NAME=\"" + name + "\" Bb3=\"70\">"
-                          "<SAMPLE><NAME>A</NAME><FILE>t.wav</FILE><FREQ>440</FREQ><NOTE>70</NOTE></SAMPLE>"
-                          "<SAMPLE><NAME>B</NAME><FILE>t.wav</FILE><FREQ>494</FREQ><NOTE>72</NOTE></SAMPLE>"
-                          "</KEL_INSTRUMENT>");
+        .replaceWithText ("<KEL_INSTRUMENT NAME=\"" + name
+                          + "\" Bb3=\"70\">"
+                            "<SAMPLE><NAME>A</NAME><FILE>t.wav</FILE><FREQ>440</FREQ><NOTE>70</NOTE></SAMPLE>"
+                            "<SAMPLE><NAME>B</NAME><FILE>t.wav</FILE><FREQ>494</FREQ><NOTE>72</NOTE></SAMPLE>"
+                            "</KEL_INSTRUMENT>");
 }
 
 /** A factory archive (.KML) in the data folder holding one preset list file. */

@@ -23,7 +23,8 @@ public:
     /** Installs this view for the whole run. */
     static void install()
     {
-        HintView::setFactory ([] (const juce::String& address) { return std::make_unique<RecordingHintView> (address); });
+        HintView::setFactory (
+            [] (const juce::String& address) { return std::make_unique<RecordingHintView> (address); });
     }
 
     juce::StringArray loads;

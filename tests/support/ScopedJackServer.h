@@ -29,7 +29,8 @@ public:
     static constexpr int startLimitMs = 10000, stopLimitMs = 10000;
 
     ScopedJackServer()
-        : name ("kel-test-" + juce::String ((int) ::getpid()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1000000)))
+        : name ("kel-test-" + juce::String ((int) ::getpid()) + "-"
+                + juce::String (juce::Random::getSystemRandom().nextInt (1000000)))
     {
         for (const char* variable : { "JACK_DEFAULT_SERVER", "JACK_NO_START_SERVER" })
             if (const char* value = std::getenv (variable))
@@ -43,7 +44,9 @@ public:
         if (! jackd.existsAsFile())
             return;
 
-        const juce::StringArray arguments { jackd.getFullPathName(), "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256" };
+        const juce::StringArray arguments {
+            jackd.getFullPathName(), "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"
+        };
         std::vector<char*> argv;
         for (auto& a : arguments)
             argv.push_back (const_cast<char*> (a.toRawUTF8()));

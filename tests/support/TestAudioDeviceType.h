@@ -27,9 +27,9 @@ struct TestDeviceDescription
 
     /** open() fails with this text; the conditions below narrow it to one setup. */
     juce::String openError;
-    double openErrorAtRate = 0;      // 0: at any rate
-    int openErrorAtBufferSize = 0;   // 0: at any size
-    int openErrorWithChannel = -1;   // -1: whatever the channels; else when this 0-based output is asked for
+    double openErrorAtRate = 0; // 0: at any rate
+    int openErrorAtBufferSize = 0; // 0: at any size
+    int openErrorWithChannel = -1; // -1: whatever the channels; else when this 0-based output is asked for
 };
 
 class TestAudioDevice;
@@ -86,12 +86,9 @@ class TestAudioDevice : public juce::AudioIODevice
 {
 public:
     TestAudioDevice (std::shared_ptr<TestAudioSystem> owner, const TestDeviceDescription& descriptionToUse)
-        : juce::AudioIODevice (descriptionToUse.name, owner->typeName),
-          system (std::move (owner)),
-          description (descriptionToUse),
-          rate (descriptionToUse.defaultSampleRate),
-          bufferSize (descriptionToUse.defaultBufferSize),
-          lastError (descriptionToUse.creationError)
+        : juce::AudioIODevice (descriptionToUse.name, owner->typeName), system (std::move (owner)),
+          description (descriptionToUse), rate (descriptionToUse.defaultSampleRate),
+          bufferSize (descriptionToUse.defaultBufferSize), lastError (descriptionToUse.creationError)
     {
         ++system->liveDevices;
     }
@@ -108,16 +105,17 @@ public:
     juce::Array<int> getAvailableBufferSizes() override { return description.bufferSizes; }
     int getDefaultBufferSize() override { return description.defaultBufferSize; }
 
-    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
-                       double sampleRate, int bufferSizeSamples) override
+    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double sampleRate,
+                       int bufferSizeSamples) override
     {
         juce::ignoreUnused (inputChannels);
         close();
 
-        const bool failsHere = description.openError.isNotEmpty()
-                               && (description.openErrorAtRate <= 0 || description.openErrorAtRate == sampleRate)
-                               && (description.openErrorAtBufferSize <= 0 || description.openErrorAtBufferSize == bufferSizeSamples)
-                               && (description.openErrorWithChannel < 0 || outputChannels[description.openErrorWithChannel]);
+        const bool failsHere =
+            description.openError.isNotEmpty()
+            && (description.openErrorAtRate <= 0 || description.openErrorAtRate == sampleRate)
+            && (description.openErrorAtBufferSize <= 0 || description.openErrorAtBufferSize == bufferSizeSamples)
+            && (description.openErrorWithChannel < 0 || outputChannels[description.openErrorWithChannel]);
         lastError = failsHere ? description.openError : juce::String();
         system->opens.push_back ({ getName(), outputChannels, sampleRate, bufferSizeSamples, lastError });
         if (failsHere)
@@ -185,8 +183,8 @@ public:
         const int channels = active.countNumberOfSetBits();
         buffer.setSize (juce::jmax (1, channels), numSamples);
         buffer.clear();
-        callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffer.getArrayOfWritePointers(), channels,
-                                                    numSamples, {});
+        callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffer.getArrayOfWritePointers(), channels, numSamples,
+                                                    {});
         return true;
     }
 

@@ -54,8 +54,7 @@ void pumpFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-TempDataFolder::TempDataFolder()
-    : folder (juce::File::createTempFile ("kel-data"))
+TempDataFolder::TempDataFolder() : folder (juce::File::createTempFile ("kel-data"))
 {
     folder.createDirectory();
     DataFolder::setOverride (folder);

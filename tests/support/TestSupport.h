@@ -17,8 +17,7 @@
 namespace kel::test
 {
 /** A parameter of a registry by name and kind; throws when it has none. */
-template <typename Kind, typename Registry>
-Kind& parameterIn (const Registry& registry, const char* name)
+template <typename Kind, typename Registry> Kind& parameterIn (const Registry& registry, const char* name)
 {
     auto* p = registry.template findParameterAs<Kind> (name);
     if (p == nullptr)
@@ -118,7 +117,8 @@ public:
     ~ScopedFileSizeLimit();
 
 private:
-    struct rlimit previous {};
+    struct rlimit previous
+    {};
     void (*previousHandler) (int) = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedFileSizeLimit)
@@ -157,11 +157,14 @@ public:
         juce::String title, message, yesButton, noButton;
     };
 
-    explicit ScriptedQuestionConfirmer (bool answerToGive) : answer (answerToGive) { QuestionConfirmer::setCurrent (this); }
+    explicit ScriptedQuestionConfirmer (bool answerToGive) : answer (answerToGive)
+    {
+        QuestionConfirmer::setCurrent (this);
+    }
     ~ScriptedQuestionConfirmer() override { QuestionConfirmer::setCurrent (nullptr); }
 
-    bool confirm (Icon icon, const juce::String& title, const juce::String& message,
-                  const juce::String& yesButton, const juce::String& noButton) override
+    bool confirm (Icon icon, const juce::String& title, const juce::String& message, const juce::String& yesButton,
+                  const juce::String& noButton) override
     {
         questions.push_back ({ icon, title, message, yesButton, noButton });
         return answer;
@@ -173,7 +176,8 @@ public:
 /** An installed program by name, from PATH; nothing when it is not there. */
 inline juce::File installedProgram (const juce::String& name)
 {
-    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+    for (const auto& folder :
+         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
         if (juce::File::isAbsolutePath (folder))
             if (const auto file = juce::File (folder).getChildFile (name); file.existsAsFile())
                 return file;

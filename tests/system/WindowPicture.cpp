@@ -71,7 +71,8 @@ int main (int argc, char** argv)
     }
     XSetErrorHandler (noteError);
 
-    XImage* image = XGetImage (display, (Window) window, (int) x, (int) y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage (display, (Window) window, (int) x, (int) y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
     XSync (display, False);
     if (image == nullptr || readX11Error)
     {

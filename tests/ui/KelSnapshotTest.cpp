@@ -16,8 +16,8 @@ namespace
 constexpr int frameWidth = 1024, frameHeight = 612;
 const juce::Rectangle<int> tabStrip { 121, 10, 1017 - 121 + 1, 42 - 10 + 1 }; // the nine tabs' captions
 
-const char* const pages[] = { "home", "harmony", "effects", "playrec", "hardware",
-                              "finetuning", "midi", "preferences", "keyboard" };
+const char* const pages[] = { "home",       "harmony", "effects",     "playrec", "hardware",
+                              "finetuning", "midi",    "preferences", "keyboard" };
 
 struct SnapshotRun
 {
@@ -34,8 +34,9 @@ juce::String absentDisplay()
     for (int number = 4000;; ++number)
     {
         const auto name = juce::String (number);
-        if (! sockets.contains ("/tmp/.X11-unix/X" + name + "\n") && ! sockets.contains ("/tmp/.X11-unix/X" + name + " ")
-            && ! juce::File ("/tmp/.X11-unix/X" + name).exists() && ! juce::File ("/tmp/.X" + name + "-lock").exists())
+        if (! sockets.contains ("/tmp/.X11-unix/X" + name + "\n")
+            && ! sockets.contains ("/tmp/.X11-unix/X" + name + " ") && ! juce::File ("/tmp/.X11-unix/X" + name).exists()
+            && ! juce::File ("/tmp/.X" + name + "-lock").exists())
             return "unix:" + name;
     }
 }
@@ -121,7 +122,8 @@ protected:
         ASSERT_TRUE (kel::test::FactoryLibrary::copyTo (data.get()));
         // A first-run state that would cover every page with an overlay, and
         // French on file: the tool must show neither and rewrite nothing.
-        ASSERT_TRUE (data.get().getChildFile ("kel_config.xml")
+        ASSERT_TRUE (data.get()
+                         .getChildFile ("kel_config.xml")
                          .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                            "<KEL_CONFIG hint_number=\"0\"><LANGUAGE language=\"fran\xc3\xa7"
                                            "ais\"/></KEL_CONFIG>\r\n"));
@@ -212,15 +214,17 @@ TEST_F (KelSnapshotTest, PlayRecShowsATuneGivenAndTheShotsStayInTheBuildTree)
 {
     // A BWW tune with a title and two comment lines.
     const auto tune = out.getSiblingFile (out.getFileName() + "-Fair Wind.bww");
-    ASSERT_TRUE (tune.replaceWithText ("Bagpipe Reader:1.0\r\n\"Fair Wind\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n"
-                                       "\"Retreat March\",(Y,C,0,0,Times New Roman,14,400,0,0,18,0,0,0)\r\n"
-                                       "\"Kelmara Pipers\",(M,R,0,0,Times New Roman,14,400,0,0,18,0,0,0)\r\n"
-                                       "& sharpf sharpc 4_4 LA_4 B_4 C_4 D_4 !I\r\n"));
+    ASSERT_TRUE (
+        tune.replaceWithText ("Bagpipe Reader:1.0\r\n\"Fair Wind\",(T,L,0,0,Times New Roman,16,700,0,0,18,0,0,0)\r\n"
+                              "\"Retreat March\",(Y,C,0,0,Times New Roman,14,400,0,0,18,0,0,0)\r\n"
+                              "\"Kelmara Pipers\",(M,R,0,0,Times New Roman,14,400,0,0,18,0,0,0)\r\n"
+                              "& sharpf sharpc 4_4 LA_4 B_4 C_4 D_4 !I\r\n"));
     const auto here = data.get().getFullPathName();
     const auto shots = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("snapshots");
     const auto plain = runKelSnapshot ({ "--data", here, "--out", out.getFullPathName(), "--page", "playrec" });
     ASSERT_EQ (plain.exitCode, 0) << plain.output;
-    const auto loaded = runKelSnapshot ({ "--data", here, "--out", shots.getFullPathName(), "--page", "playrec", "--tune", tune.getFullPathName() });
+    const auto loaded = runKelSnapshot (
+        { "--data", here, "--out", shots.getFullPathName(), "--page", "playrec", "--tune", tune.getFullPathName() });
     ASSERT_EQ (loaded.exitCode, 0) << loaded.output;
     const auto keyboard = runKelSnapshot ({ "--data", here, "--out", shots.getFullPathName(), "--page", "keyboard" });
     ASSERT_EQ (keyboard.exitCode, 0) << keyboard.output;

@@ -26,13 +26,15 @@ struct Counts
     int translation, notation, lookAndFeel, registry;
     bool operator== (const Counts& o) const
     {
-        return translation == o.translation && notation == o.notation && lookAndFeel == o.lookAndFeel && registry == o.registry;
+        return translation == o.translation && notation == o.notation && lookAndFeel == o.lookAndFeel
+               && registry == o.registry;
     }
 };
 
 Counts currentCounts()
 {
-    return { Translation::nbInstance, NotationManager::nbInstance, KelLookAndFeel::nbInstance, KelParameterManager::nbInstance };
+    return { Translation::nbInstance, NotationManager::nbInstance, KelLookAndFeel::nbInstance,
+             KelParameterManager::nbInstance };
 }
 
 class NewProjectApplicationTest : public ::testing::Test
@@ -43,7 +45,8 @@ protected:
         NewProjectApplication::stepListener = [this] (const juce::String& step) {
             steps.add (step);
             if (step == "MainAppWindow::create")
-                defaultLookAndFeelWasOursBeforeTheWindow = &juce::LookAndFeel::getDefaultLookAndFeel() == KelLookAndFeel::singleton;
+                defaultLookAndFeelWasOursBeforeTheWindow =
+                    &juce::LookAndFeel::getDefaultLookAndFeel() == KelLookAndFeel::singleton;
         };
     }
 

@@ -29,7 +29,8 @@ std::vector<std::string> linesMatching (const std::regex& pattern)
             if (text.startsWith ("//") || text.startsWith ("/*") || text.startsWith ("*"))
                 continue;
             if (std::regex_search (text.toStdString(), pattern))
-                found.push_back ((entry.getFile().getRelativePathFrom (root) + ":" + juce::String (i + 1) + ": " + text).toStdString());
+                found.push_back ((entry.getFile().getRelativePathFrom (root) + ":" + juce::String (i + 1) + ": " + text)
+                                     .toStdString());
         }
     }
     return found;

@@ -50,7 +50,10 @@ int entriesOf (const juce::PopupMenu& menu)
 /** Swaps a parameter's owner for a counting one while it lives. */
 struct ScopedOwner
 {
-    explicit ScopedOwner (KelParameter& p) : parameter (p), previous (p.getParameterOwner()) { p.setParameterOwner (&owner); }
+    explicit ScopedOwner (KelParameter& p) : parameter (p), previous (p.getParameterOwner())
+    {
+        p.setParameterOwner (&owner);
+    }
     ~ScopedOwner() { parameter.setParameterOwner (previous); }
     KelParameter& parameter;
     KelParameterOwner* previous;
@@ -74,14 +77,24 @@ TEST (BoundControls, ALabelShowsItsCaptionOrItsParametersValue)
         juce::String text;
     } cases[] = {
         { "unbound", "", true, {}, Translation::translate ("_ok") },
-        { "bound, value hidden", "VOLUME", false, {}, Translation::translate (f.param<KelDoubleParameter> ("VOLUME").getLabel()) },
+        { "bound, value hidden",
+          "VOLUME",
+          false,
+          {},
+          Translation::translate (f.param<KelDoubleParameter> ("VOLUME").getLabel()) },
         { "text: translated", "PRESET_NAME", true, {}, Translation::translate ("_cancel") },
         { "number: as it shows", "VOLUME", true, {}, f.param<KelDoubleParameter> ("VOLUME").getValueAsString() },
         { "note: its name", "CURRENT_NOTE", true, {}, f.param<KelNoteParameter> ("CURRENT_NOTE").getValueAsString() },
-        { "list: its item", "AUDIO_OUTPUT_TYPE", true, {}, KelParameterManager::getCommonParameter ("AUDIO_OUTPUT_TYPE")->getValueAsString() },
-        { "switch on: its caption", "DRONE_ON", true, [&] { f.param<KelBoolParameter> ("DRONE_ON").setValue (true, true); },
+        { "list: its item",
+          "AUDIO_OUTPUT_TYPE",
+          true,
+          {},
+          KelParameterManager::getCommonParameter ("AUDIO_OUTPUT_TYPE")->getValueAsString() },
+        { "switch on: its caption", "DRONE_ON", true,
+          [&] { f.param<KelBoolParameter> ("DRONE_ON").setValue (true, true); },
           Translation::translate (f.param<KelBoolParameter> ("DRONE_ON").getLabel()) },
-        { "switch off: nothing", "DRONE_ON", true, [&] { f.param<KelBoolParameter> ("DRONE_ON").setValue (false, true); }, "" },
+        { "switch off: nothing", "DRONE_ON", true,
+          [&] { f.param<KelBoolParameter> ("DRONE_ON").setValue (false, true); }, "" },
     };
     for (const auto& c : cases)
     {
@@ -171,9 +184,9 @@ TEST (BoundControls, AButtonClickFlipsItsSwitchAndTheToggleFollowsTheMessage)
     EXPECT_FALSE (button.getToggleState());
 
     ScopedOwner owner (drone);
-    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 20, 20 }, {}, juce::MouseInputSource::defaultPressure,
-                                  0, 0, 0, 0, &button, &button, juce::Time::getCurrentTime(), { 20, 20 },
-                                  juce::Time::getCurrentTime(), 1, false);
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 20, 20 }, {},
+                                  juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, &button, &button,
+                                  juce::Time::getCurrentTime(), { 20, 20 }, juce::Time::getCurrentTime(), 1, false);
     button.mouseDown (press);
     EXPECT_TRUE (drone.isInGesture());
 
@@ -205,7 +218,8 @@ TEST (BoundControls, AButtonClickFlipsItsSwitchAndTheToggleFollowsTheMessage)
     plain.setColour (juce::TextButton::buttonOnColourId, juce::Colours::green);
     EXPECT_EQ (plain.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2d2d2d));
     EXPECT_EQ (plain.findColour (juce::TextButton::buttonOnColourId), juce::Colours::green);
-    EXPECT_EQ (KelTextButton ("pageButtonMenu", "_ok").findColour (juce::TextButton::buttonColourId), juce::Colour (0xffb1b6b1));
+    EXPECT_EQ (KelTextButton ("pageButtonMenu", "_ok").findColour (juce::TextButton::buttonColourId),
+               juce::Colour (0xffb1b6b1));
 }
 
 TEST (BoundControls, ButtonsAndListsShowWhileWishedAndOfUse)
@@ -227,12 +241,46 @@ TEST (BoundControls, ButtonsAndListsShowWhileWishedAndOfUse)
         std::function<void()> act;
         bool visible;
     } steps[] = {
-        { "wished and of use", [&] { button.setVisible (true); lamp.setVisible (true); combo.setVisible (true); }, true },
-        { "useless", [&] { drone.setUseless (true); list.setUseless (true); }, false },
-        { "wished while useless", [&] { button.setVisible (true); lamp.setVisible (true); combo.setVisible (true); }, false },
-        { "not wished any more", [&] { button.setVisible (false); lamp.setVisible (false); combo.setVisible (false); }, false },
-        { "of use again, but not wished", [&] { drone.setUseless (false); list.setUseless (false); }, false },
-        { "wished again", [&] { button.setVisible (true); lamp.setVisible (true); combo.setVisible (true); }, true },
+        { "wished and of use",
+          [&] {
+              button.setVisible (true);
+              lamp.setVisible (true);
+              combo.setVisible (true);
+          },
+          true },
+        { "useless",
+          [&] {
+              drone.setUseless (true);
+              list.setUseless (true);
+          },
+          false },
+        { "wished while useless",
+          [&] {
+              button.setVisible (true);
+              lamp.setVisible (true);
+              combo.setVisible (true);
+          },
+          false },
+        { "not wished any more",
+          [&] {
+              button.setVisible (false);
+              lamp.setVisible (false);
+              combo.setVisible (false);
+          },
+          false },
+        { "of use again, but not wished",
+          [&] {
+              drone.setUseless (false);
+              list.setUseless (false);
+          },
+          false },
+        { "wished again",
+          [&] {
+              button.setVisible (true);
+              lamp.setVisible (true);
+              combo.setVisible (true);
+          },
+          true },
     };
     for (const auto& s : steps)
     {
@@ -314,7 +362,8 @@ TEST (BoundControls, ABindingThatCannotHoldLeavesTheControlUnboundAndSaysWhich)
     combo.setParameterName ("DRONE_ON", f.registry()); // a switch is no list
     label.setParameterName ("NOR_THIS", f.registry());
 
-    EXPECT_EQ (ParameterBinding::getUnresolvedNames(), (juce::StringArray { "NO_SUCH_SWITCH", "VOLUME", "DRONE_ON", "NOR_THIS" }));
+    EXPECT_EQ (ParameterBinding::getUnresolvedNames(),
+               (juce::StringArray { "NO_SUCH_SWITCH", "VOLUME", "DRONE_ON", "NOR_THIS" }));
     EXPECT_EQ (button.getParameter(), nullptr);
     EXPECT_EQ (label.getParameter(), nullptr);
     EXPECT_EQ (button.getButtonText(), Translation::translate ("_ok"));
@@ -334,7 +383,10 @@ TEST (BoundControls, CaptionsGroupsAndTabsFollowTheLanguage)
         tabs.addTab (key, juce::Colours::black, new juce::Component(), true);
     tabs.removeTab (2); // only the last tabs go: keys stay paired by position
 
-    for (const auto* language : { "english", "fran\xc3\xa7" "ais", "espa\xc3\xb1ol" })
+    for (const auto* language : { "english",
+                                  "fran\xc3\xa7"
+                                  "ais",
+                                  "espa\xc3\xb1ol" })
     {
         Translation::setCurrentLanguage (juce::String::fromUTF8 (language));
         f.deliver();

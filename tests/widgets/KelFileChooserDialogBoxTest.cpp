@@ -100,7 +100,10 @@ struct DialogFixture : ::testing::Test
     }
 
     /** The modal alert on screen, if any. */
-    static juce::AlertWindow* alert() { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); }
+    static juce::AlertWindow* alert()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
 
     kel::test::TempDataFolder data;
     kel::test::ScopedServices services;
@@ -138,10 +141,10 @@ TEST_F (DialogFixture, SavingOverAnExistingFileAsksFirst)
         Dialog d (*this, c.flags, c.warn, {}, "PST");
         std::optional<bool> openAfterAnswer;
         leftOpen = 0;
-        const bool accepted = run (d, { [&] { d.browser.setFileName (c.typed); },
-                                        [&] { d.content().okButton.triggerClick(); },
-                                        [&] { openAfterAnswer = d.box.isCurrentlyModal(); },
-                                        [&] { d.content().cancelButton.triggerClick(); } });
+        const bool accepted =
+            run (d, { [&] { d.browser.setFileName (c.typed); }, [&] { d.content().okButton.triggerClick(); },
+                      [&] { openAfterAnswer = d.box.isCurrentlyModal(); },
+                      [&] { d.content().cancelButton.triggerClick(); } });
 
         EXPECT_EQ (accepted, c.accepted);
         EXPECT_EQ (openAfterAnswer.value_or (false), ! c.accepted); // CANCEL in the question keeps it open
@@ -186,7 +189,8 @@ TEST_F (DialogFixture, CancelEscapeAndDoubleClick)
               window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
           },
           true },
-        { "double click, open", openFlags, [this] (Dialog& d) { d.browser.fileDoubleClicked (files.getChildFile ("tune.BWW")); }, true },
+        { "double click, open", openFlags,
+          [this] (Dialog& d) { d.browser.fileDoubleClicked (files.getChildFile ("tune.BWW")); }, true },
     };
     for (const auto& c : cases)
     {
@@ -212,9 +216,10 @@ TEST_F (DialogFixture, OkOnlyForAValidFileNewFolderOnlyWhenSaving)
         const char* typed;
         bool ok;
     } cases[] = {
-        { openFlags, "", false },       { openFlags, "missing.PST", false }, { openFlags, "sub", false },
-        { openFlags, "Set1.PST", true }, { saveFlags, "", false },           { saveFlags, "sub", false },
-        { saveFlags, "New", true },      { saveFlags, "Set1.PST", true },
+        { openFlags, "", false },    { openFlags, "missing.PST", false },
+        { openFlags, "sub", false }, { openFlags, "Set1.PST", true },
+        { saveFlags, "", false },    { saveFlags, "sub", false },
+        { saveFlags, "New", true },  { saveFlags, "Set1.PST", true },
     };
     for (const auto& c : cases)
     {
@@ -241,8 +246,8 @@ TEST_F (DialogFixture, NewFolderNames)
         { ".", "", false },
         { "..", "", false },
         { "./", "", false },
-        { "sub", "", false },      // already there: nothing to tell
-        { "Set1.PST", "", true },  // a file of that name: the folder cannot be made
+        { "sub", "", false }, // already there: nothing to tell
+        { "Set1.PST", "", true }, // a file of that name: the folder cannot be made
     };
     for (const auto& c : cases)
     {
@@ -327,10 +332,13 @@ TEST_F (DialogFixture, LayoutOnThePage)
     const int okWidth = fitted (content.okButton) + 16;
     EXPECT_EQ (content.okButton.getBounds(), juce::Rectangle<int> (584 - okWidth, 382, okWidth, 38));
     const int cancelWidth = fitted (content.cancelButton);
-    EXPECT_EQ (content.cancelButton.getBounds(), juce::Rectangle<int> (584 - okWidth - 16 - cancelWidth, 382, cancelWidth, 38));
-    EXPECT_EQ (content.newFolderButton.getBounds(), juce::Rectangle<int> (16, 382, fitted (content.newFolderButton), 38));
+    EXPECT_EQ (content.cancelButton.getBounds(),
+               juce::Rectangle<int> (584 - okWidth - 16 - cancelWidth, 382, cancelWidth, 38));
+    EXPECT_EQ (content.newFolderButton.getBounds(),
+               juce::Rectangle<int> (16, 382, fitted (content.newFolderButton), 38));
     EXPECT_EQ (content.okButton.getName(), d.browser.getActionVerb());
-    EXPECT_EQ (content.okButton.getConnectedEdgeFlags(), juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    EXPECT_EQ (content.okButton.getConnectedEdgeFlags(),
+               juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
 
     // The veil over the page, the panel under the buttons.
     const auto picture = window.createComponentSnapshot (window.getLocalBounds());

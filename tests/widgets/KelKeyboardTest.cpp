@@ -30,16 +30,19 @@ TEST (KelKeyboard, KeysStaggerOnTwoRowsAcrossNineHundredUnits)
         juce::Rectangle<int> bounds;
     };
     const Case cases[] = {
-        { 9, false, 0, { 0, 0, 170, 48 } },   { 9, false, 1, { 90, 50, 170, 48 } },  { 9, false, 2, { 180, 0, 170, 48 } },
-        { 9, false, 8, { 720, 0, 170, 48 } }, { 1, false, 0, { 0, 0, 818, 48 } },    { 9, true, 0, { 0, 0, 170, 88 } },
+        { 9, false, 0, { 0, 0, 170, 48 } },   { 9, false, 1, { 90, 50, 170, 48 } },
+        { 9, false, 2, { 180, 0, 170, 48 } }, { 9, false, 8, { 720, 0, 170, 48 } },
+        { 1, false, 0, { 0, 0, 818, 48 } },   { 9, true, 0, { 0, 0, 170, 88 } },
         { 9, true, 1, { 90, 90, 170, 88 } },  { 9, true, 7, { 630, 90, 170, 88 } },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.count) + " notes, key " + juce::String (c.index) + (c.withSecond ? ", second list" : ""));
+        SCOPED_TRACE (juce::String (c.count) + " notes, key " + juce::String (c.index)
+                      + (c.withSecond ? ", second list" : ""));
         refill (list, std::vector<int> (nineNotes.begin(), nineNotes.begin() + (long) c.count));
         refill (second, std::vector<int> (nineNotes.begin(), nineNotes.begin() + (long) c.count));
-        KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE", c.withSecond ? "CHANTER_SECOND_NOTE" : "");
+        KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE",
+                              c.withSecond ? "CHANTER_SECOND_NOTE" : "");
         ASSERT_EQ (keyboard.getNumKeys(), (int) c.count);
         EXPECT_EQ (keyboard.getKey (c.index)->getBounds(), c.bounds);
         EXPECT_EQ (keyboard.getKey (c.index)->getItemId(), c.index + 1);
@@ -61,7 +64,8 @@ TEST (KelKeyboard, AKeyShowsItsNameAndTheSecondListsNameUnderIt)
     KelKeyboard both (f.engine->getParameterManager(), "CHANTER_NOTE", "CHANTER_SECOND_NOTE");
 
     EXPECT_EQ (plain.getKey (0)->getButtonText(), NotationManager::getNoteName (69));
-    EXPECT_EQ (both.getKey (0)->getButtonText(), NotationManager::getNoteName (69) + "\n(" + NotationManager::getNoteName (64) + ")");
+    EXPECT_EQ (both.getKey (0)->getButtonText(),
+               NotationManager::getNoteName (69) + "\n(" + NotationManager::getNoteName (64) + ")");
     EXPECT_EQ (both.getKey (1)->getButtonText(), NotationManager::getNoteName (71) + "\n(-)");
 }
 
@@ -136,8 +140,8 @@ TEST (KelKeyboard, TheFundamentalIsOrangeAMarkedNoteTealAndItalicOthersGrey)
 {
     KeyboardFixture f;
     auto& fundamental = f.param<KelNoteParameter> ("FONDAMENTAL");
-    refill (f.notes ("CHANTER_NOTE"), { fundamental.getValue(), fundamental.getValue() + 2, fundamental.getValue() + 4 },
-            { false, true, false });
+    refill (f.notes ("CHANTER_NOTE"),
+            { fundamental.getValue(), fundamental.getValue() + 2, fundamental.getValue() + 4 }, { false, true, false });
     KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE", "");
 
     struct Case

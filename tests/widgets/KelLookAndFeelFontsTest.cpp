@@ -74,15 +74,9 @@ TEST_F (KelLookAndFeelFonts, FontNumbersGiveTheirFacesAtTheHeightAsked)
         const char* style;
     };
     const Case cases[] = {
-        { 0, "Cuprum", "Regular" },
-        { 1, "Voltaire", "Regular" },
-        { 2, "Cuprum", "Regular" },
-        { 3, "VT323", "Regular" },
-        { 4, "Roboto Slab", "Bold" },
-        { 5, "Bebas Neue", "Regular" },
-        { 6, "Cuprum", "Regular" },
-        { 99, "Cuprum", "Regular" },
-        { -1, "Cuprum", "Regular" },
+        { 0, "Cuprum", "Regular" }, { 1, "Voltaire", "Regular" }, { 2, "Cuprum", "Regular" },
+        { 3, "VT323", "Regular" },  { 4, "Roboto Slab", "Bold" }, { 5, "Bebas Neue", "Regular" },
+        { 6, "Cuprum", "Regular" }, { 99, "Cuprum", "Regular" },  { -1, "Cuprum", "Regular" },
     };
 
     for (const auto& c : cases)

@@ -38,7 +38,7 @@ juce::Image resource (const void* data, int size)
 bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 int largestAlpha (const juce::Image& image)
@@ -54,14 +54,16 @@ int largestAlpha (const juce::Image& image)
 TEST (KelLookAndFeelStyles, LevelButtonsStretchTheirMiddleAndKeepTheirCaps)
 {
     StyleFixture f;
-    const auto normal = resource (KelResources::BOUTON_niveau_02_NORMAL_109X31_png, KelResources::BOUTON_niveau_02_NORMAL_109X31_pngSize);
+    const auto normal = resource (KelResources::BOUTON_niveau_02_NORMAL_109X31_png,
+                                  KelResources::BOUTON_niveau_02_NORMAL_109X31_pngSize);
     KelTextButton button ("plainButton", "");
     button.setBounds (0, 0, 200, normal.getHeight());
     const auto image = snapshot (button);
 
     const int pw = normal.getWidth(), y = normal.getHeight() / 2;
     // A pixel on each side of each seam.
-    for (const auto& [x, sourceX] : { std::pair { 3, 3 }, { 6, 6 }, { 7, 7 }, { 100, 50 }, { 192, pw - 8 }, { 193, pw - 7 }, { 197, pw - 3 } })
+    for (const auto& [x, sourceX] :
+         { std::pair { 3, 3 }, { 6, 6 }, { 7, 7 }, { 100, 50 }, { 192, pw - 8 }, { 193, pw - 7 }, { 197, pw - 3 } })
         EXPECT_TRUE (near (image.getPixelAt (x, y), normal.getPixelAt (sourceX, y))) << "x " << x;
 
     // On, it is lit teal; a "_red" one red; the panic button red while off.
@@ -77,7 +79,8 @@ TEST (KelLookAndFeelStyles, LevelButtonsStretchTheirMiddleAndKeepTheirCaps)
 TEST (KelLookAndFeelStyles, MenuTabsAreDrawnUnscaledAtTheirPlace)
 {
     StyleFixture f;
-    const auto normal = resource (KelResources::BOUTON_MENU_NORMAL_96X31_png, KelResources::BOUTON_MENU_NORMAL_96X31_pngSize);
+    const auto normal =
+        resource (KelResources::BOUTON_MENU_NORMAL_96X31_png, KelResources::BOUTON_MENU_NORMAL_96X31_pngSize);
     KelTextButton menu ("homeButtonMenu", "");
     menu.setBounds (0, 0, 130, 45);
     const auto image = snapshot (menu);
@@ -148,12 +151,12 @@ TEST (KelLookAndFeelStyles, GroupFrames)
         group.setBounds (0, 0, 100, 100);
         return snapshot (group).getPixelAt (x, y);
     };
-    EXPECT_NEAR (pixel ("g_st1", 50, 3).getAlpha(), 0x60, 8);          // the shaded panel, darker at the top
+    EXPECT_NEAR (pixel ("g_st1", 50, 3).getAlpha(), 0x60, 8); // the shaded panel, darker at the top
     EXPECT_NEAR (pixel ("g_st1", 50, 97).getAlpha(), 0x20, 8);
     EXPECT_GT (pixel ("group3_st12", 10, 50).getAlpha(), pixel ("g_st1", 10, 50).getAlpha()); // the dark strip
-    EXPECT_EQ (pixel ("g_st2", 50, 50).getAlpha(), 0);                 // only an outline
+    EXPECT_EQ (pixel ("g_st2", 50, 50).getAlpha(), 0); // only an outline
     EXPECT_GT (pixel ("g_st2", 6, 50).getAlpha(), 100);
-    EXPECT_NEAR (pixel ("g", 50, 50).getAlpha(), 0x20, 8);             // a faint panel
+    EXPECT_NEAR (pixel ("g", 50, 50).getAlpha(), 0x20, 8); // a faint panel
 }
 
 TEST (KelLookAndFeelStyles, TheFrontTabIsTealOverItsShadowAndIconButtonsPutTheirTextRightOfTheIcon)
@@ -234,7 +237,8 @@ TEST (KelLookAndFeelStyles, AGalleryOfEveryStyle)
     };
 
     int x = 10;
-    for (const char* name : { "plainLabel", "pageTitle", "value_lcd", "presetLabel_ecran", "shade_deg", "shade_deg2", "shade_deg3", "shade_deg4", "kelLabel_blue", "kelLabel17_Framed_blue" })
+    for (const char* name : { "plainLabel", "pageTitle", "value_lcd", "presetLabel_ecran", "shade_deg", "shade_deg2",
+                              "shade_deg3", "shade_deg4", "kelLabel_blue", "kelLabel17_Framed_blue" })
     {
         auto* label = new KelLabel (name, "");
         label->setText (name, juce::dontSendNotification);
@@ -246,9 +250,12 @@ TEST (KelLookAndFeelStyles, AGalleryOfEveryStyle)
     place (rot, 980, 100, 40, 160);
 
     const std::pair<const char*, bool> buttons[] = {
-        { "plainButton", false }, { "plainButton", true }, { "stop_red", true }, { "midiPanicButton_red", false },
-        { "homeButtonMenu", false }, { "homeButtonMenu", true }, { "mode_tab", false }, { "mode_tab", true },
-        { "caf_contactButton", false }, { "caf_facebookButton", false }, { "caf_manualButton", false }, { "+", false },
+        { "plainButton", false },       { "plainButton", true },
+        { "stop_red", true },           { "midiPanicButton_red", false },
+        { "homeButtonMenu", false },    { "homeButtonMenu", true },
+        { "mode_tab", false },          { "mode_tab", true },
+        { "caf_contactButton", false }, { "caf_facebookButton", false },
+        { "caf_manualButton", false },  { "+", false },
     };
     int i = 0;
     for (const auto& [name, on] : buttons)
@@ -282,8 +289,9 @@ TEST (KelLookAndFeelStyles, AGalleryOfEveryStyle)
     }
 
     // Every control drawn alone, over the ground, then all together.
-    kel::test::Gallery picture (gallery.getWidth(), gallery.getHeight() + 200,
-                                resource (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize));
+    kel::test::Gallery picture (
+        gallery.getWidth(), gallery.getHeight() + 200,
+        resource (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize));
     const auto all = snapshot (gallery);
     for (auto* c : controls)
     {
@@ -296,6 +304,9 @@ TEST (KelLookAndFeelStyles, AGalleryOfEveryStyle)
     picture.place (snapshot (*alert), 300, 610, "the warning");
 
     EXPECT_TRUE (picture.write ("style_gallery.png"));
-    std::cout << "gallery: " << juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("style_gallery.png").getFullPathName()
+    std::cout << "gallery: "
+              << juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                     .getSiblingFile ("style_gallery.png")
+                     .getFullPathName()
               << std::endl;
 }

@@ -37,12 +37,18 @@ TEST (KelLookAndFeel, ThePalette)
 {
     LookFixture f;
     const std::pair<int, juce::uint32> palette[] = {
-        { juce::TextButton::textColourOnId, 0xffcdc8c3 },  { juce::TextButton::textColourOffId, 0xffcdc8c3 },
-        { juce::Label::textColourId, 0xffcdc8c3 },         { juce::FileChooserDialogBox::titleTextColourId, 0xffcdc8c3 },
-        { juce::AlertWindow::backgroundColourId, 0xffff0000 }, { juce::AlertWindow::textColourId, 0xffcdc8c3 },
-        { juce::ComboBox::buttonColourId, 0xff696969 },    { juce::ListBox::outlineColourId, 0xffbebebe },
-        { juce::ComboBox::outlineColourId, 0xffbebebe },   { juce::TextEditor::highlightColourId, 0xffcdc8c3 },
-        { juce::TextEditor::textColourId, 0xff696969 },    { juce::ComboBox::textColourId, 0xff4c4847 },
+        { juce::TextButton::textColourOnId, 0xffcdc8c3 },
+        { juce::TextButton::textColourOffId, 0xffcdc8c3 },
+        { juce::Label::textColourId, 0xffcdc8c3 },
+        { juce::FileChooserDialogBox::titleTextColourId, 0xffcdc8c3 },
+        { juce::AlertWindow::backgroundColourId, 0xffff0000 },
+        { juce::AlertWindow::textColourId, 0xffcdc8c3 },
+        { juce::ComboBox::buttonColourId, 0xff696969 },
+        { juce::ListBox::outlineColourId, 0xffbebebe },
+        { juce::ComboBox::outlineColourId, 0xffbebebe },
+        { juce::TextEditor::highlightColourId, 0xffcdc8c3 },
+        { juce::TextEditor::textColourId, 0xff696969 },
+        { juce::ComboBox::textColourId, 0xff4c4847 },
     };
     for (const auto& [id, colour] : palette)
         EXPECT_EQ (f.look().findColour (id), juce::Colour (colour)) << std::hex << id;
@@ -53,12 +59,12 @@ TEST (KelLookAndFeel, AlertsAreRedButForInformationTranslatedButForTheirButtons)
     LookFixture f;
     Translation::setCurrentLanguage (kel::test::utf8 ("français"));
 
-    std::unique_ptr<juce::AlertWindow> info (f.look().createAlertWindow ("_error", "_cancel", "_ok", {}, {},
-                                                                         juce::MessageBoxIconType::InfoIcon, 1, nullptr));
-    std::unique_ptr<juce::AlertWindow> warning (f.look().createAlertWindow ("_error", "plain text", "apple", "apricot", {},
-                                                                            juce::MessageBoxIconType::WarningIcon, 2, nullptr));
-    std::unique_ptr<juce::AlertWindow> question (f.look().createAlertWindow ("t", "m", "yes", "no", "later",
-                                                                             juce::MessageBoxIconType::QuestionIcon, 3, nullptr));
+    std::unique_ptr<juce::AlertWindow> info (f.look().createAlertWindow (
+        "_error", "_cancel", "_ok", {}, {}, juce::MessageBoxIconType::InfoIcon, 1, nullptr));
+    std::unique_ptr<juce::AlertWindow> warning (f.look().createAlertWindow (
+        "_error", "plain text", "apple", "apricot", {}, juce::MessageBoxIconType::WarningIcon, 2, nullptr));
+    std::unique_ptr<juce::AlertWindow> question (f.look().createAlertWindow (
+        "t", "m", "yes", "no", "later", juce::MessageBoxIconType::QuestionIcon, 3, nullptr));
 
     // Each box keeps its own colour, even the one under another.
     EXPECT_EQ (info->findColour (juce::AlertWindow::backgroundColourId), juce::Colour (0xff242424));
@@ -130,7 +136,8 @@ TEST (KelLookAndFeel, TheComboFaceAndTheTickBoxesInPixels)
     box.setBounds (0, 0, 200, 30);
     const auto face = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (face.getPixelAt (100, 15).withAlpha ((juce::uint8) 255), juce::Colour (221, 217, 214));
-    EXPECT_EQ (face.getPixelAt (100, 3).getBrightness() < juce::Colour (221, 217, 214).getBrightness(), true); // the top bevel
+    EXPECT_EQ (face.getPixelAt (100, 3).getBrightness() < juce::Colour (221, 217, 214).getBrightness(),
+               true); // the top bevel
     // The arrows sit in the button area right of the text: 174 onwards here.
     EXPECT_LT (face.getPixelAt (187, 11).getBrightness(), 0.2f);
     EXPECT_LT (face.getPixelAt (187, 19).getBrightness(), 0.2f);

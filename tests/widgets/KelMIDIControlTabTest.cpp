@@ -22,9 +22,9 @@ void clickRowAt (juce::ListBox& box, int row, int x, int clicks = 1)
     ASSERT_EQ (box.getRowNumberOfComponent (rowComponent), row);
     const juce::Point<float> at ((float) x, rowComponent->getHeight() * 0.5f);
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                              juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, rowComponent, rowComponent, now, at, now,
-                              clicks, false);
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at,
+                              juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0, 0, 0,
+                              0, rowComponent, rowComponent, now, at, now, clicks, false);
     rowComponent->mouseDown (e);
     rowComponent->mouseUp (e);
     if (clicks == 2)
@@ -101,7 +101,8 @@ TEST (KelMIDIControlTab, TheReportIsInThePipersLanguage)
         const auto oldName = f.tab->getItems()[0];
         const auto newName = "In " + juce::String (++serial);
         f.inputs().replace (oldName, newName);
-        const auto added = Translation::translate ("_new_midi_input"), removed = Translation::translate ("_removed_midi_input");
+        const auto added = Translation::translate ("_new_midi_input"),
+                   removed = Translation::translate ("_removed_midi_input");
         // French sets a non-breaking space before its colon.
         EXPECT_EQ (added.replaceCharacter (0xa0, ' '), utf8 (c.added));
         EXPECT_EQ (removed.replaceCharacter (0xa0, ' '), utf8 (c.removed));
@@ -174,7 +175,8 @@ TEST (KelMIDIControlTab, AnEmptyListSaysNoDeviceInItsUpperHalf)
     int upper = 0, lower = 0;
     for (int y = 1; y < 199; ++y)
         for (int x = 1; x < 299; ++x)
-            if (image.getPixelAt (x, y).getRed() > 100 && std::abs (image.getPixelAt (x, y).getRed() - grey.getRed()) < 40
+            if (image.getPixelAt (x, y).getRed() > 100
+                && std::abs (image.getPixelAt (x, y).getRed() - grey.getRed()) < 40
                 && image.getPixelAt (x, y).getRed() == image.getPixelAt (x, y).getBlue())
                 (y < 100 ? upper : lower) += 1;
     EXPECT_GT (upper, 10);

@@ -59,7 +59,8 @@ void bind (int row, const Binding& b)
 
 void setNotation (int id)
 {
-    dynamic_cast<KelStringEnumParameter*> (KelParameterManager::getCommonParameter ("NOTATION"))->setSelectedId (id, false);
+    dynamic_cast<KelStringEnumParameter*> (KelParameterManager::getCommonParameter ("NOTATION"))
+        ->setSelectedId (id, false);
 }
 } // namespace
 
@@ -81,7 +82,13 @@ TEST (KelMIDIParameterTab, CellsShowTheEntrysBindingAsTheTableSays)
         { "controller", false, { 7, true, false, 1 }, 1, "CC 7", "", "MOMENTARY" },
         { "note, international", false, { 60, false, false, 2 }, 1, "C3", "", "TOGGLE" },
         { "note, breton", false, { 60, false, false, 3 }, 2, "Do3", "", "AUTOMATIC" },
-        { "note, scottish", false, { 69, false, true, 3 }, 3, NotationManager::getNoteName (69, NotationManager::scottish), "Yes", "AUTOMATIC" },
+        { "note, scottish",
+          false,
+          { 69, false, true, 3 },
+          3,
+          NotationManager::getNoteName (69, NotationManager::scottish),
+          "Yes",
+          "AUTOMATIC" },
         { "unknown switch type", false, { 64, true, false, 4 }, 1, "CC 64", "", "" },
         { "value", true, { 11, true, false, 2 }, 1, "CC 11", "", "" },
         { "unbound value", true, { -1, true, false, 1 }, 1, "", "", "" },
@@ -139,7 +146,8 @@ TEST (KelMIDIParameterTab, ConstructionSelectsTheFirstEntryAndARowSelectsItsEntr
 
     tab->getTable().selectRow (2);
     EXPECT_EQ (f.selection().getSelectedId(), 3);
-    EXPECT_EQ (f.param<KelNoteParameter> ("MIDI_CONTROL_VALUE").getValue(), KelParameterManager::getMIDIParam (2)->getMidiCCValue());
+    EXPECT_EQ (f.param<KelNoteParameter> ("MIDI_CONTROL_VALUE").getValue(),
+               KelParameterManager::getMIDIParam (2)->getMidiCCValue());
 }
 
 TEST (KelMIDIParameterTab, AnEditedOrLearntBindingShowsWithoutReselecting)
@@ -171,7 +179,8 @@ TEST (KelMIDIParameterTab, AnEditedOrLearntBindingShowsWithoutReselecting)
     f.param<KelBoolParameter> ("MIDI_CONTROL_LEARN").setValue (true, false);
     f.block ({ juce::MidiMessage::controllerEvent (1, 12, 64) });
     EXPECT_EQ (KelMIDIParameterTab::getCellText (row, KelMIDIParameterTab::numberColumn), "CC 12");
-    EXPECT_TRUE (pumpUntil ([&] { return tab.paints > 0 && f.param<KelNoteParameter> ("MIDI_CONTROL_VALUE").getValue() == 12; }));
+    EXPECT_TRUE (pumpUntil (
+        [&] { return tab.paints > 0 && f.param<KelNoteParameter> ("MIDI_CONTROL_VALUE").getValue() == 12; }));
 }
 
 TEST (KelMIDIParameterTab, ColumnsHeaderAndSortArrowAreAsSpecifiedAndRowsNeverReorder)
@@ -229,7 +238,8 @@ TEST (KelMIDIParameterTab, TheSelectedRowIsLightBlueAndCellsEndInAFaintSeparator
 
     // The first column's last pixel: black at 0.2 over the row.
     const auto separator = image.getPixelAt (8 + 1 + 289, y1);
-    const auto expected = juce::Colour (KelMIDIParameterTab::selectedRowColour).overlaidWith (juce::Colours::black.withAlpha (0.2f));
+    const auto expected =
+        juce::Colour (KelMIDIParameterTab::selectedRowColour).overlaidWith (juce::Colours::black.withAlpha (0.2f));
     EXPECT_NEAR (separator.getRed(), expected.getRed(), 3);
     EXPECT_NEAR (separator.getBlue(), expected.getBlue(), 3);
 }

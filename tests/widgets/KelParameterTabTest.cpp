@@ -22,7 +22,9 @@ constexpr const char* listName = "PRESET_CHOOSER_LIST";
 /** A list of items of these ids, its owner swapped for a counting one. */
 struct TabFixture : EngineFixture
 {
-    TabFixture() : EngineFixture (false), list (param<KelStringEnumParameter> (listName)), previousOwner (list.getParameterOwner())
+    TabFixture()
+        : EngineFixture (false), list (param<KelStringEnumParameter> (listName)),
+          previousOwner (list.getParameterOwner())
     {
         list.setParameterOwner (&owner);
         fill ({ 10, 20, 30 });
@@ -226,7 +228,7 @@ TEST (KelParameterTab, ARefillClearsTheRowsAndMovesOrRemovesTheTick)
         EXPECT_EQ (immediate.getListBox().getNumSelectedRows(), 0);
         EXPECT_EQ (deferred.getListBox().getNumSelectedRows(), 0);
         EXPECT_EQ (deferred.getChosenRow(), -1);
-        EXPECT_EQ (immediate.getNumRows(), (int)r.ids.size());
+        EXPECT_EQ (immediate.getNumRows(), (int) r.ids.size());
         // The immediate view's deselection clears the list, its owner told.
         EXPECT_EQ (f.list.getSelectedId(), KelEnumParameter::noSelection);
         EXPECT_EQ (f.owner.calls, callsBefore + 1);

@@ -20,10 +20,7 @@ namespace
 {
 struct PianoFixture : KeyboardFixture
 {
-    PianoFixture()
-    {
-        page.addAndMakeVisible (piano);
-    }
+    PianoFixture() { page.addAndMakeVisible (piano); }
 
     void bindAndLayOut (juce::Rectangle<int> bounds = { 0, 200, 1024, 180 })
     {
@@ -34,8 +31,21 @@ struct PianoFixture : KeyboardFixture
     juce::MouseEvent mouseAt (juce::Point<float> at)
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                 juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, &piano, &piano, now, at, now, 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 at,
+                 juce::ModifierKeys::leftButtonModifier,
+                 juce::MouseInputSource::defaultPressure,
+                 0,
+                 0,
+                 0,
+                 0,
+                 &piano,
+                 &piano,
+                 now,
+                 at,
+                 now,
+                 1,
+                 false };
     }
 
     // On screen: the piano finds the key under the mouse through the desktop.
@@ -54,7 +64,7 @@ std::vector<int> span (int from, int to)
 int whiteKeysFrom (int lowest, int count)
 {
     int note = lowest;
-    for (int n = KelPianoComponent::isBlackKey (note) ? 0 : 1; n < count; )
+    for (int n = KelPianoComponent::isBlackKey (note) ? 0 : 1; n < count;)
         if (! KelPianoComponent::isBlackKey (++note))
             ++n;
     return note;
@@ -85,7 +95,8 @@ TEST (KelPianoComponent, TheRangeIsTheListWidenedToWhiteKeysWithKeysUpToEightyCe
         EXPECT_EQ (f.piano.getRangeEnd(), c.highest);
         EXPECT_EQ (f.piano.getWhiteKeyCount(), c.whiteKeys);
         EXPECT_EQ (f.piano.getKeyWidth(), (float) c.keyWidth);
-        EXPECT_EQ (f.piano.getBounds(), juce::Rectangle<int> (c.x, 110, c.width, 180)); // centred in its 400-high parent
+        EXPECT_EQ (f.piano.getBounds(),
+                   juce::Rectangle<int> (c.x, 110, c.width, 180)); // centred in its 400-high parent
         EXPECT_EQ (f.piano.getMidiChannel(), 16);
     }
 }
@@ -95,7 +106,8 @@ TEST (KelPianoComponent, OnlyTheCKeysAreNamedInTheChosenNotationAndANewNotationR
     KeyboardFixture f;
     auto& notation = *dynamic_cast<KelStringEnumParameter*> (KelParameterManager::getCommonParameter ("NOTATION"));
     ShownWindow window (1024, 300);
-    PaintCounting<KelPianoComponent> piano (f.engine->getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard, true);
+    PaintCounting<KelPianoComponent> piano (f.engine->getKeyboardState(),
+                                            juce::MidiKeyboardComponent::horizontalKeyboard, true);
     window.addAndMakeVisible (piano);
     piano.setParameterName ("CHANTER_NOTE", f.engine->getParameterManager());
     piano.setBounds (0, 0, 1024, 200);
@@ -113,7 +125,8 @@ TEST (KelPianoComponent, OnlyTheCKeysAreNamedInTheChosenNotationAndANewNotationR
         piano.waitForQuiet (100, 10);
         notation.setSelectedId (c.id, false);
         EXPECT_TRUE (pumpUntil ([&] { return piano.paints > 0; }));
-        EXPECT_EQ (piano.getWhiteNoteText (60), c.c3 != nullptr ? juce::String (c.c3) : NotationManager::getNoteName (60));
+        EXPECT_EQ (piano.getWhiteNoteText (60),
+                   c.c3 != nullptr ? juce::String (c.c3) : NotationManager::getNoteName (60));
         EXPECT_EQ (piano.getWhiteNoteText (72), NotationManager::getNoteName (72));
         EXPECT_EQ (piano.getWhiteNoteText (62), "");
         EXPECT_EQ (piano.getWhiteNoteText (71), "");

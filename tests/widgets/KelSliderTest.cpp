@@ -30,11 +30,7 @@ const juce::Point<float> centre { 130.0f, 130.0f }; // the knob's centre, on its
 class Finger
 {
 public:
-    Finger (KelSlider& k, juce::MouseInputSource s)
-        : knob (k)
-        , source (s)
-    {
-    }
+    Finger (KelSlider& k, juce::MouseInputSource s) : knob (k), source (s) {}
 
     void press (juce::Point<float> at = centre)
     {
@@ -54,11 +50,21 @@ private:
     {
         const auto* page = knob.getParentComponent();
         const auto now = juce::Time::getCurrentTime();
-        return { source, knob.getLocalPoint (page, onPage), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY, &knob, &knob, now, knob.getLocalPoint (page, downAt), now, clicks,
-            onPage != downAt };
+        return { source,
+                 knob.getLocalPoint (page, onPage),
+                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                 juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY,
+                 &knob,
+                 &knob,
+                 now,
+                 knob.getLocalPoint (page, downAt),
+                 now,
+                 clicks,
+                 onPage != downAt };
     }
 
     KelSlider& knob;
@@ -81,17 +87,16 @@ juce::MouseInputSource secondSource()
         juce::Component window;
         window.setBounds (0, 0, 20, 20);
         window.addToDesktop (0);
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::pen, { 5.0f, 5.0f }, {},
-            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-            juce::Time::currentTimeMillis());
+        window.getPeer()->handleMouseEvent (
+            juce::MouseInputSource::InputSourceType::pen, { 5.0f, 5.0f }, {}, juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
     return *desktop.getMouseSource (1);
 }
 
 struct KnobFixture : EngineFixture
 {
-    KnobFixture()
-        : EngineFixture (false)
+    KnobFixture() : EngineFixture (false)
     {
         juce::LookAndFeel::setDefaultLookAndFeel (KelLookAndFeel::singleton);
         page.setBounds (0, 0, 400, 400);
@@ -181,18 +186,10 @@ TEST (KelSlider, TheFirstElevenUnitsChooseTheAxisATieIsVertical)
         float dx, dy;
         KelSlider::DragAxis axis;
     } cases[] = {
-        { 10, 0, KelSlider::undecided },
-        { 0, -10, KelSlider::undecided },
-        { 7, 7, KelSlider::undecided }, // 9.9
-        { -7, -7, KelSlider::undecided },
-        { 11, 0, KelSlider::horizontal },
-        { -11, 0, KelSlider::horizontal },
-        { 0, 11, KelSlider::vertical },
-        { 0, -11, KelSlider::vertical },
-        { 8, 8, KelSlider::vertical }, // a tie
-        { -8, 8, KelSlider::vertical },
-        { 10, 5, KelSlider::horizontal },
-        { 5, -10, KelSlider::vertical },
+        { 10, 0, KelSlider::undecided },  { 0, -10, KelSlider::undecided }, { 7, 7, KelSlider::undecided }, // 9.9
+        { -7, -7, KelSlider::undecided }, { 11, 0, KelSlider::horizontal }, { -11, 0, KelSlider::horizontal },
+        { 0, 11, KelSlider::vertical },   { 0, -11, KelSlider::vertical },  { 8, 8, KelSlider::vertical }, // a tie
+        { -8, 8, KelSlider::vertical },   { 10, 5, KelSlider::horizontal }, { 5, -10, KelSlider::vertical },
     };
     for (const auto& c : cases)
     {
@@ -237,7 +234,7 @@ TEST (KelSlider, CoarseIsTheRangePer150UnitsFineDividesByTheMicroFactor)
         KnobFixture f;
         auto& p = f.bind (c.name, c.start);
         const double sign = c.units < 0 ? -1.0 : 1.0;
-        const float decide = (float)(sign * KelSlider::axisDistance);
+        const float decide = (float) (sign * KelSlider::axisDistance);
 
         f.finger.press();
         if (c.across)
@@ -306,7 +303,7 @@ TEST (KelSlider, HoldingStillOrADoubleClickSetsTheMiddle)
         }
         EXPECT_DOUBLE_EQ (p.getMmiValue(), c.middle);
         EXPECT_DOUBLE_EQ (f.knob.getValue(), c.middle);
-        if (!c.doubleClick)
+        if (! c.doubleClick)
             f.finger.release();
         EXPECT_EQ (f.knob.getBounds(), restBounds);
     }
@@ -411,10 +408,9 @@ TEST (KelSlider, TheOverlayIsRedUntilTheAxisIsChosenThenGreenWithTheValueOnTop)
 
     // Points inside each sector, away from the signs and the value text.
     const juce::Point<int> inRight { 130, 105 }, inLeft { 30, 105 }, inTop { 40, 25 }, inBottom { 40, 135 };
-    const auto tint = [&] (const juce::Image& image, juce::Point<int> at)
-    {
+    const auto tint = [&] (const juce::Image& image, juce::Point<int> at) {
         const auto c = image.getPixelAt (at.x, at.y);
-        return (int)c.getRed() - (int)c.getGreen();
+        return (int) c.getRed() - (int) c.getGreen();
     };
 
     f.finger.press();
@@ -509,8 +505,8 @@ struct SettingsFixture
 
     kel::test::TempDataFolder folder;
     std::optional<kel::test::ScopedServices> services { std::in_place };
-    KelDoubleParameter* hints
-        = dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"));
+    KelDoubleParameter* hints =
+        dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"));
     juce::Component page;
     std::unique_ptr<KelSlider> knob = std::make_unique<KelSlider> ("plain");
     Finger finger { *knob, mainSource() };
@@ -532,11 +528,11 @@ TEST (KelSlider, ASweepOfAConfigurationSettingWritesTheFileOnceAtTheNextTick)
     f.finger.moveBy (11, 0);
     for (int i = 1; i <= steps; ++i)
     {
-        f.finger.moveBy (11.0f + 0.15f * (float)i, 0);
+        f.finger.moveBy (11.0f + 0.15f * (float) i, 0);
         seen.insert (f.hints->getValue());
     }
     f.finger.release();
-    EXPECT_EQ ((int)seen.size(), steps);
+    EXPECT_EQ ((int) seen.size(), steps);
     EXPECT_DOUBLE_EQ (f.hints->getValue(), 100.0 + steps);
     EXPECT_EQ (saver->getNumWrites(), writesBefore);
     EXPECT_TRUE (saver->isSavePending());

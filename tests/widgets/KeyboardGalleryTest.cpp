@@ -35,9 +35,10 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
     KelAudioDeviceManager::create();
     auto fake = std::make_unique<ScopedFakeMidiInputs> (*KelAudioDeviceManager::singleton);
 
-    kel::test::Gallery gallery (1100, 1560, juce::ImageCache::getFromMemory (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize));
+    kel::test::Gallery gallery (1100, 1560,
+                                juce::ImageCache::getFromMemory (KelResources::FOND_BOIS_2048X1224PX_png,
+                                                                 KelResources::FOND_BOIS_2048X1224PX_pngSize));
     {
-
         // The note keyboard with the second key selected.
         {
             KelKeyboard keyboard (f.engine->getParameterManager(), "CHANTER_NOTE", "");
@@ -51,8 +52,8 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
         {
             f.param<KelBoolParameter> ("MIDI_CHANTER_ON").setValue (true, false);
             f.param<KelBoolParameter> ("MIDI_CHANTER_ALTERATION").setValue (true, false);
-            KelChanterKeyboard keyboard (f.engine->getParameterManager(), "MIDI_CHANTER_IN_NOTE", "MIDI_CHANTER_OUT_NOTE",
-                                         "CHANTER_SECOND_NOTE", f.engine.get());
+            KelChanterKeyboard keyboard (f.engine->getParameterManager(), "MIDI_CHANTER_IN_NOTE",
+                                         "MIDI_CHANTER_OUT_NOTE", "CHANTER_SECOND_NOTE", f.engine.get());
             keyboard.setBounds (0, 0, 1008, 464);
             auto& out = f.notes ("MIDI_CHANTER_OUT_NOTE");
             out.updateItem (out.getItemId (3), out.getItemNote (3) - 1);
@@ -66,7 +67,8 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
         {
             juce::Component page;
             page.setBounds (0, 0, 1024, 180);
-            KelPianoComponent piano (f.engine->getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard, true);
+            KelPianoComponent piano (f.engine->getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard,
+                                     true);
             page.addAndMakeVisible (piano);
             piano.setParameterName ("CHANTER_NOTE", f.engine->getParameterManager());
             piano.setBounds (0, 0, 1024, 180);

@@ -51,7 +51,8 @@ inline int pixelsNear (const juce::Image& image, juce::Colour colour, int tolera
         for (int x = 0; x < image.getWidth(); ++x)
         {
             const auto p = image.getPixelAt (x, y);
-            if (std::abs (p.getRed() - colour.getRed()) <= tolerance && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
+            if (std::abs (p.getRed() - colour.getRed()) <= tolerance
+                && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
                 && std::abs (p.getBlue() - colour.getBlue()) <= tolerance && p.getAlpha() > 200)
                 ++count;
         }

@@ -45,9 +45,14 @@ juce::Array<int> range (int from, int to)
 TEST (KnobFace, NamesSelectTheFaceFirstKeyFirst)
 {
     const std::pair<const char*, KnobFace::Face> cases[] = {
-        { "volume_B", KnobFace::Face::blue },   { "tone_G", KnobFace::Face::green }, { "gain_R", KnobFace::Face::orange },
-        { "valve_N", KnobFace::Face::pedals },  { "x_Nothing_B", KnobFace::Face::blue }, { "plain", KnobFace::Face::sphere },
-        { "x_Glide_Rate", KnobFace::Face::green }, { "x_Nothing", KnobFace::Face::pedals }, // "_N" starting a longer word
+        { "volume_B", KnobFace::Face::blue },
+        { "tone_G", KnobFace::Face::green },
+        { "gain_R", KnobFace::Face::orange },
+        { "valve_N", KnobFace::Face::pedals },
+        { "x_Nothing_B", KnobFace::Face::blue },
+        { "plain", KnobFace::Face::sphere },
+        { "x_Glide_Rate", KnobFace::Face::green },
+        { "x_Nothing", KnobFace::Face::pedals }, // "_N" starting a longer word
     };
     for (const auto& [name, face] : cases)
         EXPECT_EQ (KnobFace::style (name).face, face) << name;

@@ -27,9 +27,10 @@ juce::Point<int> centreOf (bool right, int width, int height, int j)
 TEST (LevelMeter, LevelsLightTheNearestSegmentHalvesToEven)
 {
     const std::pair<double, int> cases[] = {
-        { 0, 0 },   { 0.49, 0 }, { 0.5, 0 },  { 0.51, 1 }, { 1, 1 },   { 1.5, 2 },  { 2.5, 2 },
-        { 3.5, 4 }, { 4.5, 4 },  { 6.5, 6 },  { 7, 7 },    { 11.5, 12 }, { 12, 12 }, { 40, 12 },
-        { -1, 0 },  { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { 0, 0 },   { 0.49, 0 }, { 0.5, 0 }, { 0.51, 1 },
+        { 1, 1 },   { 1.5, 2 },  { 2.5, 2 }, { 3.5, 4 },
+        { 4.5, 4 }, { 6.5, 6 },  { 7, 7 },   { 11.5, 12 },
+        { 12, 12 }, { 40, 12 },  { -1, 0 },  { std::numeric_limits<double>::quiet_NaN(), 0 },
     };
     for (const auto& [level, lit] : cases)
     {
@@ -51,8 +52,8 @@ TEST (LevelMeter, SegmentGeometryAndColours)
         bool right;
         float x, barWidth, pitch;
     } cases[] = {
-        { 30, 40, false, 3, 9, 34.0f / 12 },  { 30, 40, true, 18, 9, 34.0f / 12 },
-        { 31, 40, true, 18, 9, 34.0f / 12 },  { 64, 100, false, 3, 26, 94.0f / 12 },
+        { 30, 40, false, 3, 9, 34.0f / 12 },   { 30, 40, true, 18, 9, 34.0f / 12 },
+        { 31, 40, true, 18, 9, 34.0f / 12 },   { 64, 100, false, 3, 26, 94.0f / 12 },
         { 64, 100, true, 35, 26, 94.0f / 12 },
     };
     for (const auto& c : cases)
@@ -102,8 +103,8 @@ TEST (LevelMeter, PaintsBothChannelsFromTheirLevels)
         int j;
         juce::Colour colour;
     } cases[] = {
-        { false, 0, blue }, { false, 1, blue }, { false, 2, unlit }, { false, 11, unlit },
-        { true, 3, blue },  { true, 4, unlit },
+        { false, 0, blue },   { false, 1, blue }, { false, 2, unlit },
+        { false, 11, unlit }, { true, 3, blue },  { true, 4, unlit },
     };
     for (const auto& c : cases)
     {

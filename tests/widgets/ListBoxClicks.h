@@ -9,8 +9,21 @@ inline juce::MouseEvent mouseEventOn (juce::Component& c, int clicks = 1)
 {
     const auto at = c.getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-        juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, &c, &c, now, at, now, clicks, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             at,
+             juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure,
+             0,
+             0,
+             0,
+             0,
+             &c,
+             &c,
+             now,
+             at,
+             now,
+             clicks,
+             false };
 }
 
 /** Clicks (or double-clicks) a row of a laid-out list box through the row's

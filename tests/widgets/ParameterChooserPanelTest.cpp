@@ -127,8 +127,7 @@ TEST (ParameterChooserPanel, LaysOutItsButtonsAndListAndPaintsVeilAndBody)
         { 400, 610, 0x90242424 }, // veil, below it
         { 136, 0, 0x90242424 }, // the body's rounded corner
         { 140, 300, 0xff242424 }, // body
-        { 400, 5, 0xff242424 },
-        { 780, 590, 0xff242424 },
+        { 400, 5, 0xff242424 },   { 780, 590, 0xff242424 },
     };
     for (const auto& p : pixels)
     {
@@ -157,12 +156,9 @@ TEST (ParameterChooserPanel, WritesOnlyWhatOkOrADoubleClickApplies)
         std::vector<Step> steps;
         int selectedId, ownerCalls;
     } cases[] = {
-        { "OK with no row", { ok }, 20, 0 },
-        { "a row, then CANCEL", { row2, cancel }, 20, 0 },
-        { "a row, then OK", { row2, ok }, 30, 1 },
-        { "two rows, then OK", { row2, row0, ok }, 10, 1 },
-        { "a double click", { twiceRow0 }, 10, 1 },
-        { "the selected item again", { row1, ok }, 20, 0 },
+        { "OK with no row", { ok }, 20, 0 },        { "a row, then CANCEL", { row2, cancel }, 20, 0 },
+        { "a row, then OK", { row2, ok }, 30, 1 },  { "two rows, then OK", { row2, row0, ok }, 10, 1 },
+        { "a double click", { twiceRow0 }, 10, 1 }, { "the selected item again", { row1, ok }, 20, 0 },
     };
     for (const auto& c : cases)
     {
@@ -212,7 +208,7 @@ TEST (ParameterChooserPanel, ButtonsReadOkAndCancelInTheCurrentLanguage)
     } languages[] = {
         { "fran\xc3\xa7"
           "ais",
-            "ANNULER" },
+          "ANNULER" },
         { "espa\xc3\xb1ol", "CANCELAR" },
         { "english", "CANCEL" },
     };
@@ -261,13 +257,11 @@ TEST (ParameterChooserPanel, InTouchModeAListWithoutItsOwnDropDownOpensTheChoose
             combo.mouseDown (mouseEventOn (combo));
             combo.mouseUp (mouseEventOn (combo));
             // JUCE opens the pop-up asynchronously.
-            kel::test::pumpUntil (
-                [&]
-                {
-                    return dropDowns.opened > press
-                        || (ParameterChooserPanel::singleton != nullptr
-                            && ParameterChooserPanel::singleton->isVisible());
-                });
+            kel::test::pumpUntil ([&] {
+                return dropDowns.opened > press
+                       || (ParameterChooserPanel::singleton != nullptr
+                           && ParameterChooserPanel::singleton->isVisible());
+            });
             EXPECT_EQ (dropDowns.opened, c.opensChooser ? 0 : press + 1);
             juce::PopupMenu::dismissAllActiveMenus();
             kel::test::pumpUntil ([&] { return ! combo.isPopupActive(); });

@@ -34,7 +34,8 @@ Bytes makePng (juce::uint32 width, juce::uint32 height, int bitDepth, int colour
     Bytes header;
     putBigEndian (header, width);
     putBigEndian (header, height);
-    header.insert (header.end(), { (unsigned char) bitDepth, (unsigned char) colourType, 0, 0, (unsigned char) interlace });
+    header.insert (header.end(),
+                   { (unsigned char) bitDepth, (unsigned char) colourType, 0, 0, (unsigned char) interlace });
     putChunk (png, "IHDR", header);
     for (const auto& [type, data] : extra)
         putChunk (png, type, data);
@@ -82,15 +83,23 @@ TEST (SafePictureReader, DecodesEveryKindOfPngToPremultipliedArgb)
     };
 
     const Case cases[] = {
-        { "RGBA, half transparent", makePng (2, 1, 8, 6, { 0, 255, 0, 0, 255, 0, 0, 255, 128 }), 2, 1,
+        { "RGBA, half transparent",
+          makePng (2, 1, 8, 6, { 0, 255, 0, 0, 255, 0, 0, 255, 128 }),
+          2,
+          1,
           { 0xffff0000, 0x8000007f } },
         { "RGB, opaque", makePng (1, 2, 8, 2, { 0, 10, 20, 30, 0, 1, 2, 3 }), 1, 2, { 0xff0a141e, 0xff010203 } },
         { "1-bit grey", makePng (2, 1, 1, 0, { 0, 0x80 }), 2, 1, { 0xffffffff, 0xff000000 } },
         { "2-bit palette with a transparent entry",
-          makePng (3, 1, 2, 3, { 0, 0x18 }, { { "PLTE", { 255, 0, 0, 0, 255, 0, 0, 0, 255 } }, { "tRNS", { 0 } } }), 3, 1,
+          makePng (3, 1, 2, 3, { 0, 0x18 }, { { "PLTE", { 255, 0, 0, 0, 255, 0, 0, 0, 255 } }, { "tRNS", { 0 } } }),
+          3,
+          1,
           { 0x00000000, 0xff00ff00, 0xff0000ff } },
         { "16-bit grey and alpha", makePng (1, 1, 16, 4, { 0, 0xff, 0xff, 0x80, 0x00 }), 1, 1, { 0x807f7f7f } },
-        { "grey with a transparent value", makePng (2, 1, 8, 0, { 0, 9, 200 }, { { "tRNS", { 0, 9 } } }), 2, 1,
+        { "grey with a transparent value",
+          makePng (2, 1, 8, 0, { 0, 9, 200 }, { { "tRNS", { 0, 9 } } }),
+          2,
+          1,
           { 0x00000000, 0xffc8c8c8 } },
         { "interlaced", makePng (1, 1, 8, 2, { 0, 1, 2, 3 }, {}, 1), 1, 1, { 0xff010203 } },
     };
@@ -108,7 +117,8 @@ TEST (SafePictureReader, DecodesEveryKindOfPngToPremultipliedArgb)
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
         for (int i = 0; i < c.width * c.height; ++i)
         {
-            const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (i % c.width, i / c.width));
+            const auto* pixel =
+                reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (i % c.width, i / c.width));
             EXPECT_EQ (pixel->getNativeARGB(), c.pixels[(size_t) i]) << "pixel " << i;
         }
     }
@@ -149,8 +159,10 @@ TEST (SafePictureReader, RefusesWhatCannotBeAPictureWithALineSayingWhy)
     const Case cases[] = {
         { "cut after its header and one row", Bytes (noisy.begin(), noisy.begin() + 71), "it is cut short" },
         { "no bytes", {}, "it is empty" },
-        { "a header of 50000 x 50000", makePng (50000, 50000, 8, 6, { 0 }), "it claims 50000 x 50000 pixels, more than 8192 x 8192" },
-        { "a header of 8192 x 8192 on a few bytes", makePng (8192, 8192, 8, 6, { 0 }), "it is too short to hold 8192 x 8192 pixels" },
+        { "a header of 50000 x 50000", makePng (50000, 50000, 8, 6, { 0 }),
+          "it claims 50000 x 50000 pixels, more than 8192 x 8192" },
+        { "a header of 8192 x 8192 on a few bytes", makePng (8192, 8192, 8, 6, { 0 }),
+          "it is too short to hold 8192 x 8192 pixels" },
         { "GIF bytes", { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0 }, "it is not a PNG picture" },
         { "text", { 'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c' }, "it is not a PNG picture" },
         { "a damaged header checksum", badChecksum, "it is damaged (IHDR: CRC error)" },

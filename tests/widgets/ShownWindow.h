@@ -22,13 +22,15 @@ public:
     ~ShownWindow() override { removeFromDesktop(); }
 
     /** True once the window is on screen. */
-    bool waitUntilShowing() { return pumpUntil ([this] { return isShowing() && getPeer() != nullptr; }); }
+    bool waitUntilShowing()
+    {
+        return pumpUntil ([this] { return isShowing() && getPeer() != nullptr; });
+    }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
 };
 /** A component that counts its paints. */
-template <typename Base>
-struct PaintCounting : Base
+template <typename Base> struct PaintCounting : Base
 {
     using Base::Base;
 

@@ -61,20 +61,24 @@ TEST (WidgetGallery, ThePointerTurnsAboutTheCentreAndTheTicksRingTheFace)
     // At the maximum every tick is lit: the first one, at the arc's start, is the lit teal.
     const auto full = renderKnob ("volume_B", 0, 1, 1, size);
     const float a = juce::MathConstants<float>::pi * 1.2f;
-    const auto tick = full.getPixelAt ((int) std::round (c + 0.92f * r * std::sin (a)), (int) std::round (c - 0.92f * r * std::cos (a)));
+    const auto tick = full.getPixelAt ((int) std::round (c + 0.92f * r * std::sin (a)),
+                                       (int) std::round (c - 0.92f * r * std::cos (a)));
     EXPECT_GT (tick.getAlpha(), 100); // a line two units thick, antialiased
     EXPECT_GT (tick.getGreen(), tick.getRed() + 30);
     // Unlit at the minimum: the same tick is faint.
     const auto empty = renderKnob ("volume_B", 0, 1, 0, size);
-    const auto lastTick = empty.getPixelAt ((int) std::round (c + 0.92f * r * std::sin (a + 1.5f * juce::MathConstants<float>::pi)),
-                                            (int) std::round (c - 0.92f * r * std::cos (a + 1.5f * juce::MathConstants<float>::pi)));
+    const auto lastTick =
+        empty.getPixelAt ((int) std::round (c + 0.92f * r * std::sin (a + 1.5f * juce::MathConstants<float>::pi)),
+                          (int) std::round (c - 0.92f * r * std::cos (a + 1.5f * juce::MathConstants<float>::pi)));
     EXPECT_LT (lastTick.getAlpha(), tick.getAlpha());
 }
 
 TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
 {
     GalleryFixture f;
-    kel::test::Gallery gallery (1100, 1960, juce::ImageCache::getFromMemory (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize));
+    kel::test::Gallery gallery (1100, 1960,
+                                juce::ImageCache::getFromMemory (KelResources::FOND_BOIS_2048X1224PX_png,
+                                                                 KelResources::FOND_BOIS_2048X1224PX_pngSize));
 
     // Each knob face at its minimum, centre and maximum, and a centred range.
     int x = 10;
@@ -141,9 +145,11 @@ TEST (WidgetGallery, AGalleryOfKnobsLampsMeterListsChooserAndDialog)
     // The file dialog, laid out but not run.
     {
         juce::WildcardFileFilter filter ("*.PST", "*", "presets");
-        juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode
+                                                | juce::FileBrowserComponent::canSelectFiles,
                                             f.folder.get(), &filter, nullptr);
-        KelFileChooserDialogBox dialog (Translation::translate ("_save"), "Choose a file", browser, true, juce::Colours::black, "PST");
+        KelFileChooserDialogBox dialog (Translation::translate ("_save"), "Choose a file", browser, true,
+                                        juce::Colours::black, "PST");
         dialog.setBounds (0, 0, 1024, 620);
         gallery.place (snapshot (dialog), 40, 1300, "the file dialog");
     }

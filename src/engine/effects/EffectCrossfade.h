@@ -56,8 +56,8 @@ private:
     void keepDry (const float* left, const float* right, int n) noexcept;
     void mix (float* left, float* right, int n, bool on) noexcept;
 
-    int length = 1;       // frames of a whole fade
-    int position = 0;     // 0 dry .. length wholly the effect's
+    int length = 1; // frames of a whole fade
+    int position = 0; // 0 dry .. length wholly the effect's
     bool settled = false; // false until the first block after prepare
     std::array<float, longestFade> dryLeft {}, dryRight {};
 };

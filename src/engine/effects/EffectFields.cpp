@@ -9,18 +9,15 @@
 
 EffectField::EffectField (const char* a, KelDoubleParameter& p, Stage s, bool single) noexcept
     : attribute (a), stage (s), number (&p), singlePrecision (single)
-{
-}
+{}
 
 EffectField::EffectField (const char* a, KelBoolParameter& p, Stage s, bool f) noexcept
     : attribute (a), stage (s), flag (&p), fallback (f ? 1 : 0)
-{
-}
+{}
 
 EffectField::EffectField (const char* a, KelEnumParameter& p, Stage s, int f, bool quiet, bool listed) noexcept
     : attribute (a), stage (s), choice (&p), fallback (f), silent (quiet), onlyListed (listed)
-{
-}
+{}
 
 void EffectFields::write (juce::XmlElement* parent, const char* tag, const Table& fields)
 {

@@ -83,7 +83,7 @@ private:
     // The schedule; audio thread once built.
     juce::Random random { seed };
     float elapsed = 0; // seconds of playing since the last valve sound
-    float next = 0;    // seconds of playing before the next one
+    float next = 0; // seconds of playing before the next one
 
     ParameterOwnership owned { *this };
 

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-static_assert (ExtReverb::blockFrames <= ExtReverb::allpassLengths[3] && ExtReverb::blockFrames <= ExtReverb::combLengths[0],
+static_assert (ExtReverb::blockFrames <= ExtReverb::allpassLengths[3]
+                   && ExtReverb::blockFrames <= ExtReverb::combLengths[0],
                "a block must not read what it writes");
 
 namespace
@@ -201,8 +202,8 @@ void ExtReverb::update() noexcept
     }
 }
 
-void ExtReverb::processreplace (const float* inputL, const float* inputR, float* outputL, float* outputR, int numSamples,
-                                int skip) noexcept
+void ExtReverb::processreplace (const float* inputL, const float* inputR, float* outputL, float* outputR,
+                                int numSamples, int skip) noexcept
 {
     for (int done = 0; done < numSamples;)
     {

@@ -9,8 +9,7 @@
 
 namespace ExtReverbCells
 {
-template <std::size_t N>
-constexpr int sum (const int (&lengths)[N])
+template <std::size_t N> constexpr int sum (const int (&lengths)[N])
 {
     int total = 0;
     for (auto length : lengths)
@@ -71,10 +70,7 @@ public:
     static constexpr int allpassLengths[numAllpasses] = { 556, 441, 341, 225 };
 
     /** Exponent bits all zero: a denormal (or zero), read as 0. A NaN stays. */
-    static float flush (float x) noexcept
-    {
-        return std::abs (x) < std::numeric_limits<float>::min() ? 0.0f : x;
-    }
+    static float flush (float x) noexcept { return std::abs (x) < std::numeric_limits<float>::min() ? 0.0f : x; }
 
     /** The most frames the cells run as one block: no line is shorter, so
         every frame of a block reads what was written before the block. */

@@ -19,11 +19,7 @@ const struct
     const char* key;
     float beats;
 } syncs[] = {
-    { 1, "_no", 0.0f },
-    { 2, "1/1", 1.0f },
-    { 3, "1/2", 0.5f },
-    { 4, "1/4", 0.25f },
-    { 5, "1/8", 0.125f },
+    { 1, "_no", 0.0f }, { 2, "1/1", 1.0f }, { 3, "1/2", 0.5f }, { 4, "1/4", 0.25f }, { 5, "1/8", 0.125f },
 };
 
 constexpr float secondsPerMinute = 60.0f;
@@ -33,8 +29,7 @@ constexpr float unsyncedSeconds = 1.0f; // a sync list with no selection
 
 const KelDelay::Named KelDelay::solo { 1, "Solo", true, 0.395, 46.2, 1, 88.0 };
 
-KelDelay::KelDelay (KelParameterManager& r)
-    : KelGenericEffect (r)
+KelDelay::KelDelay (KelParameterManager& r) : KelGenericEffect (r)
 {
     on = own<KelBoolParameter> ("DELAY_ON");
     mix = own<KelDoubleParameter> ("DELAY_MIX");

@@ -114,9 +114,9 @@ private:
     juce::HeapBlock<float> ringLeft, ringRight;
     int ringLength = 0;
     int writePosition = 0;
-    double delayLength = 0.0;  // samples, as the last block ended
+    double delayLength = 0.0; // samples, as the last block ended
     double targetLength = 0.0; // samples, from the settings; its fraction in single precision
-    double echoGain = -1.0;    // the mix as the last block ended; negative: none yet
+    double echoGain = -1.0; // the mix as the last block ended; negative: none yet
     EffectCrossfade fade;
     double lengthTime = -1.0, lengthTempo = -1.0;
     int lengthSync = 0;

@@ -29,8 +29,7 @@ constexpr double initialRate = 48000.0;
 
 } // namespace
 
-KelEQ::KelEQ (KelParameterManager& r, bool isChanter)
-    : KelGenericEffect (r), chanter (isChanter)
+KelEQ::KelEQ (KelParameterManager& r, bool isChanter) : KelGenericEffect (r), chanter (isChanter)
 {
     const juce::String prefix (chanter ? "EQ_CHT_" : "EQ_DRO_");
     on = own<KelBoolParameter> ((prefix + "ON").toRawUTF8());

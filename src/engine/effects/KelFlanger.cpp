@@ -31,12 +31,9 @@ KelFlanger::KelFlanger (KelParameterManager& r) : SweepEffect (r, "FLANGER")
     using Stage = EffectField::Stage;
     // The mix is read before the list, so a named setting's own mix wins.
     fields = {
-        { "ACTIVE", *on, Stage::first, false },
-        { "MIX", *mix, Stage::first },
-        { "TIME", *delayTime, Stage::custom },
-        { "VCOFREQ", *frequency, Stage::custom },
-        { "REGEN", *regen, Stage::custom },
-        { "TYPE", *list, Stage::list, customItem, false },
+        { "ACTIVE", *on, Stage::first, false }, { "MIX", *mix, Stage::first },
+        { "TIME", *delayTime, Stage::custom },  { "VCOFREQ", *frequency, Stage::custom },
+        { "REGEN", *regen, Stage::custom },     { "TYPE", *list, Stage::list, customItem, false },
     };
 
     fillNamedList (*list, namedSettings);

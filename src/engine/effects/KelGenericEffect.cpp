@@ -7,11 +7,9 @@
 
 KelGenericEffect::KelGenericEffect (KelParameterManager& r)
     : registry (r), presetModified (r.findParameterAs<KelBoolParameter> ("PRESET_MODIFIED"))
-{
-}
+{}
 
-template <typename Kind>
-Kind* KelGenericEffect::find (const char* name) const
+template <typename Kind> Kind* KelGenericEffect::find (const char* name) const
 {
     return registry.findParameterAs<Kind> (name);
 }
@@ -26,7 +24,8 @@ void KelGenericEffect::markModified()
         presetModified->setValue (true, false);
 }
 
-void KelGenericEffect::fillNamedList (KelStringEnumParameter& list, const std::vector<std::pair<int, const char*>>& items)
+void KelGenericEffect::fillNamedList (KelStringEnumParameter& list,
+                                      const std::vector<std::pair<int, const char*>>& items)
 {
     list.clear();
     for (const auto& [id, key] : items)

@@ -53,16 +53,14 @@ public:
 protected:
     /** The parameter of that name in the engine's registry, this effect its
         owner; null (and an assertion) when the registry lacks it. */
-    template <typename Kind>
-    Kind* own (const char* name)
+    template <typename Kind> Kind* own (const char* name)
     {
         auto* p = owned.take (find<Kind> (name));
         jassert (p != nullptr);
         return p;
     }
 
-    template <typename Kind>
-    Kind* find (const char* name) const;
+    template <typename Kind> Kind* find (const char* name) const;
 
     /** Every change of the effect's own parameters ends here: the preset now
         differs from what is stored. */
@@ -80,8 +78,7 @@ protected:
 
     /** Fills a named list from a table of settings (each with an id and a
         key), in the table's order, then "_custom". */
-    template <typename Table>
-    static void fillNamedList (KelStringEnumParameter& list, const Table& settings)
+    template <typename Table> static void fillNamedList (KelStringEnumParameter& list, const Table& settings)
     {
         std::vector<std::pair<int, const char*>> items;
         for (const auto& s : settings)

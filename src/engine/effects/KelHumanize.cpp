@@ -42,10 +42,8 @@ KelHumanize::KelHumanize (KelParameterManager& r, KelSource& e) : KelGenericEffe
     using Stage = EffectField::Stage;
     // The switch is read last, after whatever the list set.
     fields = {
-        { "HUMANIZEPITCH", *tone, Stage::custom, true },
-        { "HUMANIZEVOLUME", *volume, Stage::custom, true },
-        { "HUMANIZERATE", *speed, Stage::custom, true },
-        { "HUMANIZEON", *on, Stage::last, false },
+        { "HUMANIZEPITCH", *tone, Stage::custom, true },           { "HUMANIZEVOLUME", *volume, Stage::custom, true },
+        { "HUMANIZERATE", *speed, Stage::custom, true },           { "HUMANIZEON", *on, Stage::last, false },
         { "HUMANIZETYPE", *list, Stage::list, customItem, false },
     };
 }

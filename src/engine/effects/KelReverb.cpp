@@ -9,17 +9,13 @@
 
 // The chanter's rooms, then the drone's, each in the order of their list.
 const KelReverb::Room KelReverb::rooms[] = {
-    { true, 1, "_concert", 0.27, 0.91, 0.17 },
-    { true, 2, "_in_the_forest", 0.32, 1.05, 0.17 },
-    { true, 3, "_in_the_glen", 0.43, 1.3, 0.72 },
-    { true, 5, "_in_space", 0.53, 1.6, 0.87 },
-    { false, 1, "_rvb_soft", 0.2, 0.81, 0.33 },
-    { false, 2, "_rvb_tunnel", 0.5, 0.7, 0.42 },
+    { true, 1, "_concert", 0.27, 0.91, 0.17 },        { true, 2, "_in_the_forest", 0.32, 1.05, 0.17 },
+    { true, 3, "_in_the_glen", 0.43, 1.3, 0.72 },     { true, 5, "_in_space", 0.53, 1.6, 0.87 },
+    { false, 1, "_rvb_soft", 0.2, 0.81, 0.33 },       { false, 2, "_rvb_tunnel", 0.5, 0.7, 0.42 },
     { false, 3, "_rvb_bumblebee", 0.37, 2.04, 0.81 },
 };
 
-KelReverb::KelReverb (KelParameterManager& r, bool isChanter)
-    : KelGenericEffect (r), chanter (isChanter)
+KelReverb::KelReverb (KelParameterManager& r, bool isChanter) : KelGenericEffect (r), chanter (isChanter)
 {
     const auto name = [this] (const char* suffix) { return juce::String (chanter ? "REV_CHT_" : "REV_DRO_") + suffix; };
     on = own<KelBoolParameter> (name ("ON").toRawUTF8());

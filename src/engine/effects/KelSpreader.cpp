@@ -16,8 +16,7 @@ constexpr double spacing = 0.4671206992707758;
 
 } // namespace
 
-KelSpreader::KelSpreader (KelParameterManager& r)
-    : KelGenericEffect (r)
+KelSpreader::KelSpreader (KelParameterManager& r) : KelGenericEffect (r)
 {
     on = own<KelBoolParameter> ("SPREAD_ON");
     volume = own<KelDoubleParameter> ("SPREAD_VOLUME");

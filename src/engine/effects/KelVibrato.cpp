@@ -24,7 +24,7 @@ constexpr std::array<NamedSetting, 3> namedSettings { {
 
 // Below these the sweep is inaudible and the signal passes untouched.
 constexpr double slowestFrequency = 0.0001; // Hz
-constexpr double shortestDepth = 0.0001;    // s
+constexpr double shortestDepth = 0.0001; // s
 } // namespace
 
 KelVibrato::KelVibrato (KelParameterManager& r) : SweepEffect (r, "VIBRATO")

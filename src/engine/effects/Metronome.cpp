@@ -145,9 +145,7 @@ void Metronome::click() noexcept
     else
     {
         nextClick += period;
-        const float relative = counter == 0                       ? accentLevel
-                               : (counter % 2 == 0 && m.unit == 8) ? eighthLevel
-                                                                   : beatLevel;
+        const float relative = counter == 0 ? accentLevel : (counter % 2 == 0 && m.unit == 8) ? eighthLevel : beatLevel;
         startClick (level * relative);
         counter = (counter + 1) % m.beats;
         beat->setValue (counter, true);
@@ -264,7 +262,8 @@ void Metronome::loadPrefs (const juce::XmlElement* root)
 
     // Read as a number and truncated; what no int can hold selects nothing.
     const double storedMeasure = e->getDoubleAttribute ("mesure", clickMeasure);
-    const bool fits = std::isfinite (storedMeasure) && std::abs (storedMeasure) < (double) std::numeric_limits<int>::max();
+    const bool fits =
+        std::isfinite (storedMeasure) && std::abs (storedMeasure) < (double) std::numeric_limits<int>::max();
     measure->setSelectedId (fits ? (int) storedMeasure : KelEnumParameter::noSelection, false);
 }
 

@@ -29,8 +29,7 @@ class KelStringEnumParameter;
     preferences run on the message thread. Saves it asks for only mark the
     engine's preferences save wanted.
 */
-class Metronome : public KelVoiceSource,
-                  public juce::ChangeListener
+class Metronome : public KelVoiceSource, public juce::ChangeListener
 {
 public:
     /** METRONOME_SYNC's items. */
@@ -85,7 +84,7 @@ private:
     // The audio thread's own.
     juce::int64 clock = 0; // frames since switched on
     double nextClick = -1; // the clock's frame of the next tick, unrounded so periods never drift
-    int counter = 0;       // position in the measure
+    int counter = 0; // position in the measure
 
     // Set while the device is prepared (engine lock held).
     double rate = 0;

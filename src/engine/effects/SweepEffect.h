@@ -59,8 +59,7 @@ protected:
 
     /** Cuts a block into chunks the rings can take whole:
         chunk (left, right, frames, offset of the chunk in the block). */
-    template <typename Chunk>
-    void inChunks (float* left, float* right, int numSamples, Chunk&& chunk) noexcept
+    template <typename Chunk> void inChunks (float* left, float* right, int numSamples, Chunk&& chunk) noexcept
     {
         for (int done = 0; done < numSamples;)
         {
@@ -103,7 +102,8 @@ protected:
         rings.advance (n);
         phase = CosineSweep::advance (phase, sweepFrequency, rate, n);
 
-        FiniteGuard::silenceIfNotFinite (left, right, n, [this] { rings.clear(); }, finite);
+        FiniteGuard::silenceIfNotFinite (
+            left, right, n, [this] { rings.clear(); }, finite);
     }
 
     /** A setting gliding from its value as the last block ended to its new

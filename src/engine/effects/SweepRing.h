@@ -103,8 +103,7 @@ public:
           sinStep (std::sin (juce::MathConstants<double>::twoPi * frequency / rate)),
           c (std::cos (juce::MathConstants<double>::twoPi * startCycles)),
           s (std::sin (juce::MathConstants<double>::twoPi * startCycles))
-    {
-    }
+    {}
 
     /** This frame's cosine; the next call gives the next frame's. */
     double next() noexcept

@@ -93,8 +93,14 @@ AabcConverterPanel::~AabcConverterPanel()
     measureList->removeListener (this);
 }
 
-juce::Button& AabcConverterPanel::getConvertButton() const noexcept { return *convertButton; }
-juce::Button& AabcConverterPanel::getCloseButton() const noexcept { return *closeButton; }
+juce::Button& AabcConverterPanel::getConvertButton() const noexcept
+{
+    return *convertButton;
+}
+juce::Button& AabcConverterPanel::getCloseButton() const noexcept
+{
+    return *closeButton;
+}
 
 void AabcConverterPanel::paint (juce::Graphics& g)
 {

@@ -26,9 +26,10 @@ namespace
 constexpr int homeTop = 49, pageTop = 114, topBarHeight = 114;
 
 // The compact row, in the order it is shown and hidden.
-const char* const compactRowNames[] = { "group1_st11", "group3_st12", "presetLabel_ecran", "group2_st12",
-                                        "new button", "volumeSlider3_B", "volumeSlider_G", "selectPresetButton",
-                                        "saveImgButton", "volumeLabel_rot_deg", "midiPanicButton_red", "levelMeter" };
+const char* const compactRowNames[] = { "group1_st11",         "group3_st12",         "presetLabel_ecran",
+                                        "group2_st12",         "new button",          "volumeSlider3_B",
+                                        "volumeSlider_G",      "selectPresetButton",  "saveImgButton",
+                                        "volumeLabel_rot_deg", "midiPanicButton_red", "levelMeter" };
 } // namespace
 
 const std::vector<KMMainFrame::TopBarControl>& KMMainFrame::getTopBarTable()
@@ -41,9 +42,15 @@ const std::vector<KMMainFrame::TopBarControl>& KMMainFrame::getTopBarTable()
         { { "group1_st11", C::group, "_instrument", "", { 8, 49, 608, 58 }, KelColours::azure }, row },
         { { "group3_st12", C::group, "_drones", "", { 816, 49, 128, 59 }, KelColours::azure }, row },
         { { "homeButtonMenu", C::textButton, "_home", "", { 121, 10, 97, 32 }, KelColours::homeTab }, notRow, home },
-        { { "harmonyButtonMenu", C::textButton, "_harmony", "", { 221, 10, 97, 32 }, KelColours::harmonyTab }, notRow, harmony },
-        { { "effectsButtonMenu", C::textButton, "_effects", "", { 320, 10, 97, 32 }, KelColours::effectsTab }, notRow, effects },
-        { { "playerButtonMenu", C::textButton, "_player_record", "", { 420, 10, 97, 32 }, KelColours::pageTab }, notRow, playRec },
+        { { "harmonyButtonMenu", C::textButton, "_harmony", "", { 221, 10, 97, 32 }, KelColours::harmonyTab },
+          notRow,
+          harmony },
+        { { "effectsButtonMenu", C::textButton, "_effects", "", { 320, 10, 97, 32 }, KelColours::effectsTab },
+          notRow,
+          effects },
+        { { "playerButtonMenu", C::textButton, "_player_record", "", { 420, 10, 97, 32 }, KelColours::pageTab },
+          notRow,
+          playRec },
         { { "group2_st12", C::group, "_drones", "", { 623, 49, 188, 58 }, KelColours::azure }, row },
         { { "volumeSlider3_B", C::knob, "", "VOLUME", { 852, 58, 42, 42 }, KelColours::aqua }, row },
         { { "volumeSlider_G", C::knob, "", "BALANCE", { 758, 58, 42, 42 }, KelColours::green }, row },
@@ -51,18 +58,48 @@ const std::vector<KMMainFrame::TopBarControl>& KMMainFrame::getTopBarTable()
         { { "volumeLabel_rot_deg", C::label, "_volume", "VOLUME", { 820, 53, 18, 51 }, 0, 16, 0, J::centred }, row },
         { { "midiPanicButton_red", C::textButton, "_panic", "", { 949, 45, 68, 38 }, KelColours::green }, row },
         { { "levelMeter", C::levelMeter, "", "", { 900, 56, 42, 46 } }, row },
-        { { "playerButtonMenu", C::textButton, "_materiel", "", { 819, 10, 97, 32 }, KelColours::pageTab }, notRow, hardware },
-        { { "fineTuningButtonMenu", C::textButton, "_fine_tuning", "", { 520, 10, 97, 32 }, KelColours::pageTab }, notRow, fineTuning },
-        { { "midiButtonMenu", C::textButton, "_midi_config", "", { 620, 10, 97, 32 }, KelColours::pageTab }, notRow, midi },
-        { { "aboutButtonMenu", C::textButton, "_preferences", "", { 920, 10, 97, 32 }, KelColours::pageTab }, notRow, preferences },
-        { { "midiChanterButtonMenu", C::textButton, "_piano", "", { 720, 10, 97, 32 }, KelColours::pageTab }, notRow, keyboard },
+        { { "playerButtonMenu", C::textButton, "_materiel", "", { 819, 10, 97, 32 }, KelColours::pageTab },
+          notRow,
+          hardware },
+        { { "fineTuningButtonMenu", C::textButton, "_fine_tuning", "", { 520, 10, 97, 32 }, KelColours::pageTab },
+          notRow,
+          fineTuning },
+        { { "midiButtonMenu", C::textButton, "_midi_config", "", { 620, 10, 97, 32 }, KelColours::pageTab },
+          notRow,
+          midi },
+        { { "aboutButtonMenu", C::textButton, "_preferences", "", { 920, 10, 97, 32 }, KelColours::pageTab },
+          notRow,
+          preferences },
+        { { "midiChanterButtonMenu", C::textButton, "_piano", "", { 720, 10, 97, 32 }, KelColours::pageTab },
+          notRow,
+          keyboard },
         { { "saveImgButton", C::imageButton, "", "", { 560, 56, 47, 41 } }, row },
         { { "resetButton", C::imageButton, "", "", { 505, 56, 47, 41 } }, notRow },
-        { { "gainLabel", C::label, "_midi_last_event", "MIDI_LAST_EVENT", { 952, 82, 64, 24 }, 0, 14, 0, J::centredLeft, true }, notRow },
+        { { "gainLabel",
+            C::label,
+            "_midi_last_event",
+            "MIDI_LAST_EVENT",
+            { 952, 82, 64, 24 },
+            0,
+            14,
+            0,
+            J::centredLeft,
+            true },
+          notRow },
         { { "logoLabel2", C::label, "KEL", "", { 53, 11, 67, 16 }, KelColours::logoText, 14, 0 }, notRow },
         { { "volumeLabel", C::label, "MARA", "", { 52, 26, 67, 16 }, KelColours::logoText, 14, 0 }, notRow },
         { { "logoLabel1", C::label, "SKERROW", "", { 5, 8, 67, 40 }, KelColours::logoText, 42, 1 }, notRow },
-        { { "presetLabel_ecran", C::presetLabel, "_preset", "PRESET_NAME", { 138, 56, 360, 41 }, 0, 22, 1, J::centredLeft, true }, row },
+        { { "presetLabel_ecran",
+            C::presetLabel,
+            "_preset",
+            "PRESET_NAME",
+            { 138, 56, 360, 41 },
+            0,
+            22,
+            1,
+            J::centredLeft,
+            true },
+          row },
         { { "dronesLabel_rot_deg", C::label, "_drones", "", { 626, 53, 18, 51 }, 0, 16, 0, J::centred }, notRow },
         { { "new button", C::lamp, "", "DRONE_ON", { 643, 57, 42, 41 } }, notRow },
         { { "new button", C::textButton, "_drone_on", "DRONE_ON", { 678, 58, 72, 40 }, KelColours::green }, row },
@@ -71,8 +108,7 @@ const std::vector<KMMainFrame::TopBarControl>& KMMainFrame::getTopBarTable()
 }
 
 //==============================================================================
-KMMainFrame::KMMainFrame (KelSource* e, KelParameterManager* manager)
-    : engine (e), parameterManager (manager)
+KMMainFrame::KMMainFrame (KelSource* e, KelParameterManager* manager) : engine (e), parameterManager (manager)
 {
     createTopBar();
 
@@ -142,7 +178,8 @@ const juce::Image& KMMainFrame::getHarmonyBackground()
     {
         harmonyBackground = juce::Image (juce::Image::ARGB, designWidth, designHeight, true);
         juce::Graphics g (harmonyBackground);
-        g.drawImage (KEL_IMAGE (FOND_HARMONIE_2048X1224PX_V2), juce::Rectangle<float> (0, 0, designWidth, designHeight));
+        g.drawImage (KEL_IMAGE (FOND_HARMONIE_2048X1224PX_V2),
+                     juce::Rectangle<float> (0, 0, designWidth, designHeight));
         g.setColour (juce::Colour (KelColours::topBarVeil));
         g.fillRect (0, 0, designWidth, topBarHeight);
     }
@@ -174,7 +211,8 @@ void KMMainFrame::createTopBar()
             panicButton = dynamic_cast<juce::Button*> (control.get());
         else if (name == "saveImgButton")
             setButtonPictures (*(saveButton = dynamic_cast<juce::ImageButton*> (control.get())),
-                               KEL_IMAGE (resource_KMMainFrame_boutonSauver), KEL_IMAGE (resource_KMMainFrame_boutonSauver_enfonce));
+                               KEL_IMAGE (resource_KMMainFrame_boutonSauver),
+                               KEL_IMAGE (resource_KMMainFrame_boutonSauver_enfonce));
         else if (name == "resetButton")
             setButtonPictures (*(resetButton = dynamic_cast<juce::ImageButton*> (control.get())),
                                KEL_IMAGE (resource_KMMainFrame_boutonReglageInitial),
@@ -190,7 +228,8 @@ void KMMainFrame::createTopBar()
         else if (row.control.kind == ControlRow::textButton && *row.control.parameter != 0)
             droneSwitch = control.get(); // works through its binding alone
 
-        if (auto* button = dynamic_cast<juce::Button*> (control.get()); button != nullptr && control.get() != droneSwitch)
+        if (auto* button = dynamic_cast<juce::Button*> (control.get());
+            button != nullptr && control.get() != droneSwitch)
             button->addListener (this);
         else if (auto* knob = dynamic_cast<juce::Slider*> (control.get()))
             knob->addListener (this);

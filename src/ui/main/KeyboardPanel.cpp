@@ -11,7 +11,8 @@ const juce::Rectangle<int> pianoArea { 0, 16, 1024, 478 };
 KeyboardPanel::KeyboardPanel (KelParameterManager* manager, KelSource* engine)
 {
     jassert (engine != nullptr);
-    piano = std::make_unique<KelPianoComponent> (engine->getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard, false);
+    piano = std::make_unique<KelPianoComponent> (engine->getKeyboardState(),
+                                                 juce::MidiKeyboardComponent::horizontalKeyboard, false);
     addAndMakeVisible (*piano);
     piano->setName ("upperKeyboard");
     piano->setParameterName ("CHANTER_NOTE", manager);

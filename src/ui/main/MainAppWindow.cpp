@@ -7,7 +7,8 @@
 #include <cmath>
 
 MainAppWindow::MainAppWindow (KelSource* engine)
-    : juce::DocumentWindow ("Kelmara - Skerrow", juce::Colour (KelColours::black), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow ("Kelmara - Skerrow", juce::Colour (KelColours::black), juce::DocumentWindow::allButtons,
+                            true)
 {
     setBackgroundColour (juce::Colour (KelColours::windowBackground));
     mainFrame = std::make_unique<KMMainFrame> (engine, engine != nullptr ? engine->getParameterManager() : nullptr);
@@ -47,7 +48,8 @@ void MainAppWindow::resized()
         return;
 
     const auto placement = placementFor (getWidth(), getHeight());
-    mainFrame->setTransform (placement.scaled ? juce::AffineTransform::scale (placement.scale) : juce::AffineTransform());
+    mainFrame->setTransform (placement.scaled ? juce::AffineTransform::scale (placement.scale)
+                                              : juce::AffineTransform());
     mainFrame->setTopLeftPosition (placement.position);
 }
 

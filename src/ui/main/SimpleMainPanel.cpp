@@ -23,8 +23,25 @@ const std::vector<ControlRow>& SimpleMainPanel::getControlTable()
     constexpr bool value = true;
     // Creation order, which is also the order from bottom to top.
     static const std::vector<ControlRow> table {
-        { "new KelLabel", C::label, "_folder", "PRESET_FOLDER", { 27, 58, 608, 32 }, KelColours::lcdCyan, 24, 1, J::centredLeft, value },
-        { "presetFramed", C::label, "_preset_pc_value", "PRESET_PC_VALUE", { 530, 92, 40, 20 }, 0, 14, 0, J::centredLeft },
+        { "new KelLabel",
+          C::label,
+          "_folder",
+          "PRESET_FOLDER",
+          { 27, 58, 608, 32 },
+          KelColours::lcdCyan,
+          24,
+          1,
+          J::centredLeft,
+          value },
+        { "presetFramed",
+          C::label,
+          "_preset_pc_value",
+          "PRESET_PC_VALUE",
+          { 530, 92, 40, 20 },
+          0,
+          14,
+          0,
+          J::centredLeft },
         { "new group", C::group, "", "", { 816, 184, 194, 234 }, KelColours::azure },
         { "new group", C::plainGroup, "", "", { 648, 0, 248, 162 } },
         { "new group", C::plainGroup, "", "", { 904, 0, 106, 162 } },
@@ -44,27 +61,104 @@ const std::vector<ControlRow>& SimpleMainPanel::getControlTable()
         { "levelMeter", C::levelMeter, "", "", { 794, 13, 64, 136 } },
         { "reloadButton", C::textButton, "_initial_setting", "", { 123, 127, 113, 38 }, KelColours::orange },
         { "tuneTitle", C::label, "_tuning_title", "", { 826, 193, 176, 40 }, 0, 34, 1, J::centred },
-        { "new KelLabel", C::presetLabel, "_preset", "PRESET_NAME", { 26, 16, 608, 48 }, 0, 40, 1, J::centredLeft, value },
-        { "laValueLabel_lcd", C::label, "_la3_frequency", "LA3_FREQUENCY", { 894, 240, 102, 28 }, 0, 20, 3, J::centred, value },
-        { "toniqueLabel_lcd", C::label, "_fondamental", "FONDAMENTAL", { 828, 449, 58, 28 }, 0, 20, 3, J::centred, value },
-        { "toniqueFreq_lcd", C::label, "_fond_tuning", "FOND_TUNING", { 894, 449, 102, 28 }, 0, 20, 3, J::centred, value },
-        { "saveButton", C::textButton, "_preset_modified", "PRESET_MODIFIED", { 353, 127, 113, 38 }, KelColours::orange },
+        { "new KelLabel",
+          C::presetLabel,
+          "_preset",
+          "PRESET_NAME",
+          { 26, 16, 608, 48 },
+          0,
+          40,
+          1,
+          J::centredLeft,
+          value },
+        { "laValueLabel_lcd",
+          C::label,
+          "_la3_frequency",
+          "LA3_FREQUENCY",
+          { 894, 240, 102, 28 },
+          0,
+          20,
+          3,
+          J::centred,
+          value },
+        { "toniqueLabel_lcd",
+          C::label,
+          "_fondamental",
+          "FONDAMENTAL",
+          { 828, 449, 58, 28 },
+          0,
+          20,
+          3,
+          J::centred,
+          value },
+        { "toniqueFreq_lcd",
+          C::label,
+          "_fond_tuning",
+          "FOND_TUNING",
+          { 894, 449, 102, 28 },
+          0,
+          20,
+          3,
+          J::centred,
+          value },
+        { "saveButton",
+          C::textButton,
+          "_preset_modified",
+          "PRESET_MODIFIED",
+          { 353, 127, 113, 38 },
+          KelColours::orange },
         { "saveasButton", C::textButton, "_saveas", "", { 238, 127, 113, 38 }, KelColours::orange },
-        { "userFramed", C::label, "_preset_user", "PRESET_USER", { 552, 16, 72, 20 }, KelColours::userPresetText, 14, 0, J::centred, value },
-        { "factoryFramed", C::label, "_preset_factory", "PRESET_FACTORY", { 576, 92, 48, 20 }, 0, 14, 0, J::centred, value },
+        { "userFramed",
+          C::label,
+          "_preset_user",
+          "PRESET_USER",
+          { 552, 16, 72, 20 },
+          KelColours::userPresetText,
+          14,
+          0,
+          J::centred,
+          value },
+        { "factoryFramed",
+          C::label,
+          "_preset_factory",
+          "PRESET_FACTORY",
+          { 576, 92, 48, 20 },
+          0,
+          14,
+          0,
+          J::centred,
+          value },
         { "laLabel_lcd", C::label, "_la", "", { 828, 240, 58, 28 }, 0, 20, 3, J::centred },
         { "new button", C::textButton, "_tempered", "TEMPERED", { 907, 483, 94, 38 }, KelColours::green },
         { "new button", C::textButton, "_la_440", "LA440", { 935, 272, 64, 38 }, KelColours::orange },
         { "deleteButton", C::textButton, "_delete", "", { 533, 127, 113, 38 }, KelColours::orange },
         { "new button", C::textButton, "_override", "OVERRIDE", { 825, 272, 110, 38 }, KelColours::orange },
-        { "gainLabel", C::label, "_midi_last_event", "MIDI_LAST_EVENT", { 918, 104, 88, 24 }, 0, 15, 0, J::centredLeft, value },
+        { "gainLabel",
+          C::label,
+          "_midi_last_event",
+          "MIDI_LAST_EVENT",
+          { 918, 104, 88, 24 },
+          0,
+          15,
+          0,
+          J::centredLeft,
+          value },
         { "volumeSlider_B", C::knob, "", "VOLUME", { 673, 48, 104, 104 }, KelColours::aqua },
         { "instrumentTitle", C::label, "_instrument_title", "", { 200, 176, 224, 40 }, 0, 34, 1, J::centred },
         { "isMorvinButton", C::textButton, "MORVIN", "SENSOR_IS_MORVIN", { 913, 53, 86, 38 }, KelColours::green },
         { "previousPresetButton2", C::imageButton, "", "", { 32, 352, 17, 54 } },
         { "nextPresetButton2", C::imageButton, "", "", { 600, 352, 17, 54 } },
         { "new button", C::lamp, "", "DRONE_ON", { 704, 227, 42, 41 } },
-        { "presetLabel", C::label, "_preset_pc_value", "PRESET_PC_VALUE", { 535, 92, 36, 20 }, 0, 14, 0, J::centredRight, value },
+        { "presetLabel",
+          C::label,
+          "_preset_pc_value",
+          "PRESET_PC_VALUE",
+          { 535, 92, 36, 20 },
+          0,
+          14,
+          0,
+          J::centredRight,
+          value },
     };
     return table;
 }
@@ -78,8 +172,7 @@ juce::File SimpleMainPanel::pictureFile (const juce::String& dataFolder, const j
 }
 
 //==============================================================================
-SimpleMainPanel::SimpleMainPanel (KelParameterManager* manager, KelSource* e, KMMainFrame* f)
-    : engine (e), frame (f)
+SimpleMainPanel::SimpleMainPanel (KelParameterManager* manager, KelSource* e, KMMainFrame* f) : engine (e), frame (f)
 {
     for (const auto& row : getControlTable())
     {
@@ -87,13 +180,13 @@ SimpleMainPanel::SimpleMainPanel (KelParameterManager* manager, KelSource* e, KM
         const juce::String name (row.name);
         auto* button = dynamic_cast<juce::Button*> (created.get());
         juce::Button** slot = name == "selectPresetButton"      ? &presetButton
-                            : name == "reloadButton"            ? &reloadButton
-                            : name == "saveButton"              ? &saveButton
-                            : name == "saveasButton"            ? &saveAsButton
-                            : name == "deleteButton"            ? &deleteButton
-                            : name == "previousPresetButton2"   ? &previousButton
-                            : name == "nextPresetButton2"       ? &nextButton
-                            : name == "midiPanicButton_red"     ? &panicButton
+                              : name == "reloadButton"          ? &reloadButton
+                              : name == "saveButton"            ? &saveButton
+                              : name == "saveasButton"          ? &saveAsButton
+                              : name == "deleteButton"          ? &deleteButton
+                              : name == "previousPresetButton2" ? &previousButton
+                              : name == "nextPresetButton2"     ? &nextButton
+                              : name == "midiPanicButton_red"   ? &panicButton
                                                                 : nullptr;
         if (slot != nullptr)
             *slot = button;
@@ -105,7 +198,8 @@ SimpleMainPanel::SimpleMainPanel (KelParameterManager* manager, KelSource* e, KM
         addAndMakeVisible (*created);
         controls.push_back (std::move (created));
     }
-    const auto left = KEL_IMAGE (resource_SimpleMainPanel_flechesGauche), right = KEL_IMAGE (resource_SimpleMainPanel_flechesDroite);
+    const auto left = KEL_IMAGE (resource_SimpleMainPanel_flechesGauche),
+               right = KEL_IMAGE (resource_SimpleMainPanel_flechesDroite);
     setButtonPictures (*dynamic_cast<juce::ImageButton*> (previousButton), left, left);
     setButtonPictures (*dynamic_cast<juce::ImageButton*> (nextButton), right, right);
 
@@ -121,9 +215,12 @@ SimpleMainPanel::SimpleMainPanel (KelParameterManager* manager, KelSource* e, KM
     setSize (width, height);
 
     juce::Graphics g (background);
-    g.drawImage (KEL_IMAGE (resource_SimpleMainPanel_fondBois2048x1224pxombres), juce::Rectangle<float> (0, -49, 1024, 612));
-    g.drawImage (KEL_IMAGE (resource_SimpleMainPanel_ecranNumeriquePrincipal_633x125px), juce::Rectangle<float> (10, 0, 633, 125));
-    g.drawImage (KEL_IMAGE (resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px), juce::Rectangle<float> (10, 223, 633, 310));
+    g.drawImage (KEL_IMAGE (resource_SimpleMainPanel_fondBois2048x1224pxombres),
+                 juce::Rectangle<float> (0, -49, 1024, 612));
+    g.drawImage (KEL_IMAGE (resource_SimpleMainPanel_ecranNumeriquePrincipal_633x125px),
+                 juce::Rectangle<float> (10, 0, 633, 125));
+    g.drawImage (KEL_IMAGE (resource_SimpleMainPanel_ecranNumeriqueInstrument_633x310px),
+                 juce::Rectangle<float> (10, 223, 633, 310));
 }
 
 SimpleMainPanel::~SimpleMainPanel()

@@ -56,10 +56,10 @@ public:
         enum Extra
         {
             none,
-            positionBar,  // KelSlider drawn as a horizontal bar
+            positionBar, // KelSlider drawn as a horizontal bar
             switchButton, // KelImageButton bound to a switch, pictures by the page
-            measureList,  // KelComboBox bound to a list
-            beatLamps,    // BeatDisplay
+            measureList, // KelComboBox bound to a list
+            beatLamps, // BeatDisplay
             commentEditor // read-only juce::TextEditor
         };
         ControlRow control;

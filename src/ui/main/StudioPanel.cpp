@@ -32,7 +32,8 @@ struct BoardPictures
     juce::Image spreader = KEL_IMAGE (resource_StudioPanel_pedaleSpread);
     juce::Image flanger = KEL_IMAGE (resource_StudioPanel_pedale_flanger);
     // PNG data under a JPEG's name; the decoder goes by the content.
-    juce::Image chanter = compiledImage (KelResources::resource_StudioPanel_sole_jpg, KelResources::resource_StudioPanel_sole_jpgSize);
+    juce::Image chanter =
+        compiledImage (KelResources::resource_StudioPanel_sole_jpg, KelResources::resource_StudioPanel_sole_jpgSize);
     juce::Image drone = KEL_IMAGE (resource_StudioPanel_demi_bourdon);
 };
 
@@ -85,8 +86,7 @@ std::unique_ptr<juce::Component> createControl (const StudioPanel::Control& row,
             list->setParameterName (parameter, manager);
             return list;
         }
-        case C::textButton:
-            return std::make_unique<KelTextButton> (row.name, row.textKey);
+        case C::textButton: return std::make_unique<KelTextButton> (row.name, row.textKey);
     }
     jassertfalse;
     return {};
@@ -105,7 +105,7 @@ void composeBoard (juce::Image& background, const BoardPictures& p)
 
     // The panels and their title bands; a band is two fills over each other.
     fill (KelColours::pedalPanel, { 520, 254, 480, 230 }); // mix
-    fill (KelColours::pedalPanel, { 8, 14, 992, 230 });    // chanter
+    fill (KelColours::pedalPanel, { 8, 14, 992, 230 }); // chanter
     fill (KelColours::pedalBand, { 520, 254, 64, 230 });
     fill (KelColours::pedalPanel, { 8, 254, 424, 230 }); // drones
     fill (KelColours::pedalBand, { 8, 14, 64, 230 });
@@ -225,22 +225,35 @@ const std::vector<StudioPanel::Control>& StudioPanel::getControlTable()
         { 77, C::label, "kelLabel48_fx", "_delay_time", 15, 0, "DELAY_TIME", { 503, 168, 79, 24 } },
         { 78, C::footSwitch, "new button", "", 0, 0, "EQ_DRO_ON", { 171, 432, 40, 40 } },
         { 79, C::lamp, "new button", "", 0, 0, "EQ_DRO_ON", { 175, 346, 32, 32 } },
-        { 80, C::label, "volumeLabel3_deg4", "_vol_max", 20, 0, "", { 619, 430, 88, 24 } }, // below the lit lamp, not over it
+        { 80,
+          C::label,
+          "volumeLabel3_deg4",
+          "_vol_max",
+          20,
+          0,
+          "",
+          { 619, 430, 88, 24 } }, // below the lit lamp, not over it
         { 81, C::textButton, "tapButton", "TAP", 0, 0, "", { 426, 104, 46, 40 } }, // no dictionary entry: as written
         { 82, C::list, "secondVoiceScaleCombo", "", 0, 0, "DELAY_SYNC_LIST", { 432, 195, 48, 24 } },
         { 83, C::label, "kelLabel49_fx", "_delay_sync_list", 15, 0, "DELAY_SYNC_LIST", { 424, 168, 79, 24 } },
         { 84, C::lamp, "new button", "", 0, 0, "VIBRATO_ON", { 633, 114, 32, 32 } },
         { 85, C::label, "kelLabel17_rot_deg", "_mix", 50, 1, "", { 520, 248, 56, 232 } },
         { 86, C::list, "secondVoiceScaleCombo", "", 0, 0, "REV_DRO_LIST", { 286, 386, 112, 24 } },
-        { 87, C::textButton, "duplicateEffectsButton", "_duplicate_effects", 0, 0, "", { 422, 459, 134, 39 } }, // 5 up: its bottom on the window's
+        { 87,
+          C::textButton,
+          "duplicateEffectsButton",
+          "_duplicate_effects",
+          0,
+          0,
+          "",
+          { 422, 459, 134, 39 } }, // 5 up: its bottom on the window's
         { 88, C::lamp, "new button", "", 0, 0, "DELAY_FEEDBACK", { 523, 120, 16, 16 } },
     };
     return table;
 }
 
 //==============================================================================
-StudioPanel::StudioPanel (KelParameterManager* manager, KelSource* e, KMMainFrame* f)
-    : engine (e), frame (f)
+StudioPanel::StudioPanel (KelParameterManager* manager, KelSource* e, KMMainFrame* f) : engine (e), frame (f)
 {
     const BoardPictures pictures;
     for (const auto& row : getControlTable())

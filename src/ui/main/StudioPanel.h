@@ -40,12 +40,12 @@ public:
     {
         enum Kind
         {
-            label,      // KelLabel: a caption, bound or not, never a value
-            knob,       // KelSlider with the pedal face
+            label, // KelLabel: a caption, bound or not, never a value
+            knob, // KelSlider with the pedal face
             footSwitch, // KelImageButton with the foot switch pictures
-            lamp,       // KelImageButton with the jewel lamp pictures
-            list,       // KelComboBox of a named-settings list
-            textButton  // KelTextButton, unbound
+            lamp, // KelImageButton with the jewel lamp pictures
+            list, // KelComboBox of a named-settings list
+            textButton // KelTextButton, unbound
         };
 
         int number; // creation order, from 1; later ones lie on top

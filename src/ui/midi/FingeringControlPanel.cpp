@@ -27,7 +27,8 @@ constexpr int fingeringRowRise = 150; // the fingering row is the sensor row mov
 
 FingeringControlPanel::FingeringControlPanel (KelParameterManager* manager, KelSource* engine)
     : control (engine != nullptr ? engine->getSensorControl() : nullptr),
-      photo (KelResources::resource_FingeringControlPanel_photo_chanter_seul_png, KelResources::resource_FingeringControlPanel_photo_chanter_seul_pngSize)
+      photo (KelResources::resource_FingeringControlPanel_photo_chanter_seul_png,
+             KelResources::resource_FingeringControlPanel_photo_chanter_seul_pngSize)
 {
     const auto keep = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int> bounds) {
         c->getProperties().set ("layout", bounds.toString());
@@ -123,8 +124,11 @@ FingeringControlPanel::FingeringControlPanel (KelParameterManager* manager, KelS
 
     activity = std::make_unique<ChanterActivityBlock> (*this, manager, controls);
 
-    for (const auto& [key, parameter, bounds] : { std::tuple { "_sensor_start_cht_pressure", "SENSOR_START_CHT_PRESSURE", juce::Rectangle<int> { 72, 400, 344, 40 } },
-                                                  std::tuple { "_sensor_start_dro_pressure", "SENSOR_START_DRO_PRESSURE", juce::Rectangle<int> { 536, 400, 344, 40 } } })
+    for (const auto& [key, parameter, bounds] :
+         { std::tuple { "_sensor_start_cht_pressure", "SENSOR_START_CHT_PRESSURE",
+                        juce::Rectangle<int> { 72, 400, 344, 40 } },
+           std::tuple { "_sensor_start_dro_pressure", "SENSOR_START_DRO_PRESSURE",
+                        juce::Rectangle<int> { 536, 400, 344, 40 } } })
     {
         auto pressure = std::make_unique<KelTextButton> ("followMappingButton", key);
         pressure->setParameterName (parameter, manager);
@@ -160,8 +164,8 @@ juce::Component* FingeringControlPanel::getControl (const juce::String& name) co
 
 std::vector<juce::Component*> FingeringControlPanel::getLockedControls() const
 {
-    std::vector<juce::Component*> locked { mappingFileList, saveButton, saveAsButton, swapButton, createButton,
-                                           addButton, duplicateButton, deleteButton, plusButton, minusButton };
+    std::vector<juce::Component*> locked { mappingFileList, saveButton,      saveAsButton, swapButton, createButton,
+                                           addButton,       duplicateButton, deleteButton, plusButton, minusButton };
     locked.insert (locked.end(), fingeringButtons.begin(), fingeringButtons.end());
     locked.insert (locked.end(), ignoreButtons.begin(), ignoreButtons.end());
     return locked;

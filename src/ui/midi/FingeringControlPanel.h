@@ -29,9 +29,7 @@ class MorvinControl;
     the chanter (SENSOR_FOLLOW), locks the editing controls. Built and
     destroyed by its owner; the engine outlives it. Message thread only.
 */
-class FingeringControlPanel : public juce::Component,
-                              public juce::ChangeListener,
-                              public juce::Button::Listener
+class FingeringControlPanel : public juce::Component, public juce::ChangeListener, public juce::Button::Listener
 {
 public:
     static constexpr int width = 976, height = 430;

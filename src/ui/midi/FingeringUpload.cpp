@@ -13,11 +13,8 @@ std::atomic<bool> testOutputPresent { false };
 
 FingeringUpload::FingeringUpload (const juce::String& title, MorvinSender& s, std::vector<juce::MidiMessage> m,
                                   juce::Component* centreAround)
-    : juce::ThreadWithProgressWindow (title, true, false, 10000, {}, centreAround),
-      sender (s),
-      messages (std::move (m))
-{
-}
+    : juce::ThreadWithProgressWindow (title, true, false, 10000, {}, centreAround), sender (s), messages (std::move (m))
+{}
 
 void FingeringUpload::uploadAll()
 {

@@ -18,8 +18,7 @@ class KelParameterManager;
     after the first-run wizard when a MIDI chanter was chosen; Continue hides
     it. Message thread only.
 */
-class InitChanterPanel : public juce::Component,
-                         public juce::Button::Listener
+class InitChanterPanel : public juce::Component, public juce::Button::Listener
 {
 public:
     static constexpr int width = 1024, height = 612;

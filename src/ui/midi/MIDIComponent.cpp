@@ -26,29 +26,59 @@ const std::vector<ControlRow>& MIDIComponent::getControlTable()
         { "kelSlider2_B", C::knob, "", "MIDI_CONTROL_VALUE", { 437, 315, 42, 42 }, KelColours::red },
         { "kelLabel10_Title", C::label, "_channel", "", { 24, 24, 216, 32 }, 0, 20, 0, J::centredLeft },
         { "new kel combo box", C::list, "", "MIDI_CONTROL_CHANNEL", { 192, 24, 96, 32 } },
-        { "learnButton", C::textButton, "_midi_control_learn", "MIDI_CONTROL_LEARN", { 24, 318, 84, 36 }, KelColours::green },
+        { "learnButton",
+          C::textButton,
+          "_midi_control_learn",
+          "MIDI_CONTROL_LEARN",
+          { 24, 318, 84, 36 },
+          KelColours::green },
         { "new button", C::lamp, "", "MIDI_CONTROL_INVERSED", { 752, 320, 32, 32 } },
         { "clearButton", C::textButton, "_clear", "", { 113, 318, 84, 36 }, KelColours::green },
         { "parameterTab", C::label, "", "MIDI_CONTROL_PARAMETER", { 16, 72, 1000, 232 } },
         { "new kel combo box", C::list, "", "MIDI_CONTROL_CC_NOTE", { 323, 320, 96, 32 } },
-        { "kelLabel14_Title", C::label, "_midi_control_cc_note", "MIDI_CONTROL_CC_NOTE", { 239, 324, 86, 24 }, 0, 20, 0, J::centredLeft },
+        { "kelLabel14_Title",
+          C::label,
+          "_midi_control_cc_note",
+          "MIDI_CONTROL_CC_NOTE",
+          { 239, 324, 86, 24 },
+          0,
+          20,
+          0,
+          J::centredLeft },
         { "kelLabel15_lcd", C::label, "", "MIDI_CONTROL_VALUE", { 489, 324, 86, 24 }, 0, 20, 3, J::centred, value },
-        { "learnPCButton", C::textButton, "_preset_learn", "PRESET_PC_LEARN", { 24, 386, 84, 36 }, KelColours::learnProgramChange },
+        { "learnPCButton",
+          C::textButton,
+          "_preset_learn",
+          "PRESET_PC_LEARN",
+          { 24, 386, 84, 36 },
+          KelColours::learnProgramChange },
         { "clearPCButton", C::textButton, "_clear_pc", "", { 113, 386, 84, 36 } },
         { "kelLabel_lcd", C::label, "", "PRESET_PC_VALUE", { 247, 393, 57, 24 }, 0, 20, 3, J::centred, value },
         { "kelLabel11_Title", C::label, "PC", "", { 202, 393, 52, 24 }, 0, 20, 0, J::centredLeft },
         { "exportPCListButton", C::textButton, "_export_pc_list", "", { 333, 386, 132, 36 } },
         { "importPCListButton", C::textButton, "_import_pc_list", "", { 470, 386, 132, 36 } },
-        { "learnButton", C::textButton, "_midi_control_inversed", "MIDI_CONTROL_INVERSED", { 635, 318, 116, 36 }, KelColours::green },
-        { "kelLabel14_Title", C::label, "_midi_control_switch_type", "MIDI_CONTROL_SWITCH_TYPE", { 816, 324, 64, 24 }, 0, 20, 0, J::centredLeft },
+        { "learnButton",
+          C::textButton,
+          "_midi_control_inversed",
+          "MIDI_CONTROL_INVERSED",
+          { 635, 318, 116, 36 },
+          KelColours::green },
+        { "kelLabel14_Title",
+          C::label,
+          "_midi_control_switch_type",
+          "MIDI_CONTROL_SWITCH_TYPE",
+          { 816, 324, 64, 24 },
+          0,
+          20,
+          0,
+          J::centredLeft },
         { "new kel combo box", C::list, "", "MIDI_CONTROL_SWITCH_TYPE", { 872, 320, 136, 32 } },
     };
     return table;
 }
 
 //==============================================================================
-MIDIComponent::MIDIComponent (KelParameterManager* m, KelSource* e)
-    : engine (e), manager (m)
+MIDIComponent::MIDIComponent (KelParameterManager* m, KelSource* e) : engine (e), manager (m)
 {
     for (const auto& row : getControlTable())
     {
@@ -66,9 +96,9 @@ MIDIComponent::MIDIComponent (KelParameterManager* m, KelSource* e)
         {
             button->addListener (this);
             juce::Button** slot = name == "clearButton"          ? &clearButton
-                                : name == "clearPCButton"        ? &clearPCButton
-                                : name == "exportPCListButton"   ? &exportButton
-                                : name == "importPCListButton"   ? &importButton
+                                  : name == "clearPCButton"      ? &clearPCButton
+                                  : name == "exportPCListButton" ? &exportButton
+                                  : name == "importPCListButton" ? &importButton
                                                                  : nullptr;
             if (slot != nullptr)
                 *slot = button;

@@ -22,9 +22,7 @@ class MidiMapper;
     clearCmd, clearPC and the engine's list export and import. Owned by the
     MIDI page. Message thread only.
 */
-class MIDIComponent : public juce::Component,
-                      public juce::Slider::Listener,
-                      public juce::Button::Listener
+class MIDIComponent : public juce::Component, public juce::Slider::Listener, public juce::Button::Listener
 {
 public:
     static constexpr int width = 1024, height = 450;

@@ -42,9 +42,18 @@ MIDIConsole::~MIDIConsole()
     copyButton->removeListener (this);
 }
 
-juce::Button& MIDIConsole::getActivateButton() const noexcept { return *activateButton; }
-juce::Button& MIDIConsole::getClearButton() const noexcept { return *clearButton; }
-juce::Button& MIDIConsole::getCopyButton() const noexcept { return *copyButton; }
+juce::Button& MIDIConsole::getActivateButton() const noexcept
+{
+    return *activateButton;
+}
+juce::Button& MIDIConsole::getClearButton() const noexcept
+{
+    return *clearButton;
+}
+juce::Button& MIDIConsole::getCopyButton() const noexcept
+{
+    return *copyButton;
+}
 
 void MIDIConsole::resized()
 {

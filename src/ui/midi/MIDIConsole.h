@@ -13,8 +13,7 @@ class MidiMapper;
     are parameters, so the log goes on while the tab is hidden. Owned by the
     MIDI page. Message thread only.
 */
-class MIDIConsole : public juce::Component,
-                    public juce::Button::Listener
+class MIDIConsole : public juce::Component, public juce::Button::Listener
 {
 public:
     static constexpr int width = 1024, height = 400;

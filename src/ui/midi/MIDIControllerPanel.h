@@ -17,9 +17,7 @@ class KelSource;
     delay). Every control works through its application-wide parameter; the
     tab has no behaviour of its own. Owned by the MIDI page. Message thread.
 */
-class MIDIControllerPanel : public juce::Component,
-                            public juce::Slider::Listener,
-                            public juce::Button::Listener
+class MIDIControllerPanel : public juce::Component, public juce::Slider::Listener, public juce::Button::Listener
 {
 public:
     static constexpr int width = 1024, height = 494;

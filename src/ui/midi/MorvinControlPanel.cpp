@@ -16,7 +16,7 @@
 namespace
 {
 constexpr int warningMargin = 60; // levels below the open threshold that warn
-constexpr double xPerValue = 0.1;  // units per history value, times the speed's step
+constexpr double xPerValue = 0.1; // units per history value, times the speed's step
 constexpr int normalStep = 5, slowStep = 1;
 
 // The path of a history, newest at the left; a point joins only when its
@@ -43,7 +43,8 @@ juce::Path curveOf (const std::vector<int>& history, int step)
 
 MorvinControlPanel::MorvinControlPanel (KelParameterManager* manager, KelSource* engine)
     : control (engine != nullptr ? engine->getSensorControl() : nullptr),
-      photo (KelResources::resource_FingeringControlPanel_photo_chanter_seul_png, KelResources::resource_FingeringControlPanel_photo_chanter_seul_pngSize)
+      photo (KelResources::resource_FingeringControlPanel_photo_chanter_seul_png,
+             KelResources::resource_FingeringControlPanel_photo_chanter_seul_pngSize)
 {
     const auto keep = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int> bounds) {
         c->getProperties().set ("layout", bounds.toString());
@@ -83,7 +84,8 @@ MorvinControlPanel::MorvinControlPanel (KelParameterManager* manager, KelSource*
     fingers->setTextWhenNoChoicesAvailable ("(no choices)");
     fingers->setParameterName ("SENSOR_SELECTION", manager);
     keep (std::move (fingers), { 112, 32, 136, 40 });
-    calibrateButton = button ("calibrateButton", "_sensor_calibration_on", "SENSOR_CALIBRATION_ON", { 272, 32, 112, 40 });
+    calibrateButton =
+        button ("calibrateButton", "_sensor_calibration_on", "SENSOR_CALIBRATION_ON", { 272, 32, 112, 40 });
     saveButton = button ("saveButton", "_save", "", { 24, 96, 112, 40 });
     loadButton = button ("loadButton", "_load", "", { 24, 144, 112, 40 });
     uploadButton = button ("dumpButton", "_upload", "", { 24, 192, 110, 40 });

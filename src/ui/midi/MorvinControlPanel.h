@@ -26,9 +26,7 @@ class MorvinControl;
     message thread. Built and destroyed by its owner; the engine outlives
     it. Message thread only.
 */
-class MorvinControlPanel : public juce::Component,
-                           public juce::Timer,
-                           public juce::Button::Listener
+class MorvinControlPanel : public juce::Component, public juce::Timer, public juce::Button::Listener
 {
 public:
     static constexpr int width = 976, height = 430;

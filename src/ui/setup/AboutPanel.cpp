@@ -47,7 +47,12 @@ const std::vector<ControlRow>& AboutPanel::getControlTable()
         { "new kel combo box", C::list, "", "LANGUAGE", { 168, 72, 168, 32 } },
         { "kelLabel2_Title", C::label, "_notation", "NOTATION", { 24, 112, 144, 32 }, 0, 20, 0 },
         { "new kel combo box", C::list, "", "NOTATION", { 168, 112, 168, 32 } },
-        { "touchScreenButton", C::textButton, "_touch_screen", "TOUCH_SCREEN", { 24, 156, 272, 38 }, KelColours::green },
+        { "touchScreenButton",
+          C::textButton,
+          "_touch_screen",
+          "TOUCH_SCREEN",
+          { 24, 156, 272, 38 },
+          KelColours::green },
         { "touchScreenLed", C::lamp, "", "TOUCH_SCREEN", { 312, 160, 32, 32 } },
         { "new group", C::group, "", "", { 8, 216, 608, 112 }, KelColours::faintFrame },
         { "presetTitle", C::label, "_instruments", "", { 24, 232, 536, 36 }, 0, 36, 1, J::centred },
@@ -79,14 +84,13 @@ juce::String AboutPanel::getContactAddress()
 
 //==============================================================================
 AboutPanel::AboutPanel (KelParameterManager* m, KelSource* e, KMMainFrame*)
-    : manager (m), engine (e),
-      logo (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize)
+    : manager (m), engine (e), logo (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize)
 {
     for (const auto& row : getControlTable())
     {
         auto created = createControl (row, manager);
-        if (auto* button = dynamic_cast<juce::Button*> (created.get()); button != nullptr && row.kind == ControlRow::textButton
-                                                                         && *row.parameter == 0)
+        if (auto* button = dynamic_cast<juce::Button*> (created.get());
+            button != nullptr && row.kind == ControlRow::textButton && *row.parameter == 0)
             button->addListener (this);
         addAndMakeVisible (*created);
         controls.push_back (std::move (created));
@@ -153,9 +157,11 @@ juce::File AboutPanel::choosePresetFile (bool forExport)
     dialog.instructions = Translation::translate (forExport ? "_please_enter_the_file_name_you_want_to_export_to"
                                                             : "_please_select_the_file_you_want_to_import");
     dialog.saving = forExport;
-    const auto stored = manager != nullptr ? manager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT") : juce::String();
+    const auto stored =
+        manager != nullptr ? manager->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT") : juce::String();
     if (forExport)
-        dialog.start = exportStartFile (stored, engine != nullptr ? engine->getPresetName (engine->getCurrentPresetCode()) : juce::String());
+        dialog.start = exportStartFile (
+            stored, engine != nullptr ? engine->getPresetName (engine->getCurrentPresetCode()) : juce::String());
     else
         dialog.start = KelFileChooserDialogBox::startLocation (stored);
     dialog.filePatterns = "*.PST";

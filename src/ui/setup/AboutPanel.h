@@ -24,8 +24,7 @@ class KMMainFrame;
     choosers exist only during their flow. Owned by the frame; message
     thread only.
 */
-class AboutPanel : public juce::Component,
-                   public juce::Button::Listener
+class AboutPanel : public juce::Component, public juce::Button::Listener
 {
 public:
     static constexpr int width = 1024, height = 490;

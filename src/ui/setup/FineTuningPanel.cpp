@@ -19,7 +19,8 @@ bool editsSelectedNote (const juce::String& parameter)
     return parameter == "CHANTER_GAIN" || parameter == "CHANTER_TUNING" || parameter == "CHANTER_SAMPLE";
 }
 
-S caption (const char* name, const char* key, juce::Rectangle<int> bounds, J justification = J::centred, const char* parameter = "")
+S caption (const char* name, const char* key, juce::Rectangle<int> bounds, J justification = J::centred,
+           const char* parameter = "")
 {
     return { { name, C::label, key, parameter, bounds, 0, 20, 0, justification } };
 }
@@ -49,18 +50,75 @@ struct DroneRow
 };
 
 const DroneRow droneRows[] = {
-    { "kelLabel14_Title", "_drone_1", "kelSlider4_B", "kelSlider6_G", "kelSlider7_R", "kelLabel9_lcd", "kelLabel13_lcd",
-      "DRONE_ON_1", "DRONE_GAIN_1", "DRONE_PAN_1", "DRONE_TUNING_1", "DRONE_DETUNE_1", "DRONE_NOTE_1", "DRONE_SAMPLE_1",
-      { { 24, 283, 144, 50 }, { 160, 277, 60, 60 }, { 219, 286, 42, 42 }, { 301, 286, 42, 42 }, { 363, 286, 42, 42 },
-        { 424, 295, 104, 28 }, { 546, 290, 78, 38 }, { 631, 295, 57, 28 }, { 712, 293, 264, 32 } } },
-    { "kelLabel15_Title", "_drone_2", "kelSlider8_B", "kelSlider9_G", "kelSlider10_R", "kelLabel12_lcd", "kelLabel16_lcd",
-      "DRONE_ON_2", "DRONE_GAIN_2", "DRONE_PAN_2", "DRONE_TUNING_2", "DRONE_DETUNE_2", "DRONE_NOTE_2", "DRONE_SAMPLE_2",
-      { { 24, 344, 144, 50 }, { 160, 341, 60, 60 }, { 219, 347, 42, 42 }, { 301, 347, 42, 42 }, { 363, 347, 42, 42 },
-        { 424, 358, 104, 28 }, { 546, 354, 78, 38 }, { 631, 358, 57, 28 }, { 712, 355, 264, 32 } } },
-    { "kelLabel17_Title", "_drone_3", "kelSlider12_B", "kelSlider13_G", "kelSlider14_R", "kelLabel18_lcd", "kelLabel21_lcd",
-      "DRONE_ON_3", "DRONE_GAIN_3", "DRONE_PAN_3", "DRONE_TUNING_3", "DRONE_DETUNE_3", "DRONE_NOTE_3", "DRONE_SAMPLE_3",
-      { { 24, 405, 144, 50 }, { 160, 401, 60, 60 }, { 219, 408, 42, 42 }, { 301, 408, 42, 42 }, { 363, 408, 42, 42 },
-        { 424, 415, 104, 28 }, { 546, 409, 78, 38 }, { 632, 415, 57, 28 }, { 712, 413, 264, 32 } } },
+    { "kelLabel14_Title",
+      "_drone_1",
+      "kelSlider4_B",
+      "kelSlider6_G",
+      "kelSlider7_R",
+      "kelLabel9_lcd",
+      "kelLabel13_lcd",
+      "DRONE_ON_1",
+      "DRONE_GAIN_1",
+      "DRONE_PAN_1",
+      "DRONE_TUNING_1",
+      "DRONE_DETUNE_1",
+      "DRONE_NOTE_1",
+      "DRONE_SAMPLE_1",
+      { { 24, 283, 144, 50 },
+        { 160, 277, 60, 60 },
+        { 219, 286, 42, 42 },
+        { 301, 286, 42, 42 },
+        { 363, 286, 42, 42 },
+        { 424, 295, 104, 28 },
+        { 546, 290, 78, 38 },
+        { 631, 295, 57, 28 },
+        { 712, 293, 264, 32 } } },
+    { "kelLabel15_Title",
+      "_drone_2",
+      "kelSlider8_B",
+      "kelSlider9_G",
+      "kelSlider10_R",
+      "kelLabel12_lcd",
+      "kelLabel16_lcd",
+      "DRONE_ON_2",
+      "DRONE_GAIN_2",
+      "DRONE_PAN_2",
+      "DRONE_TUNING_2",
+      "DRONE_DETUNE_2",
+      "DRONE_NOTE_2",
+      "DRONE_SAMPLE_2",
+      { { 24, 344, 144, 50 },
+        { 160, 341, 60, 60 },
+        { 219, 347, 42, 42 },
+        { 301, 347, 42, 42 },
+        { 363, 347, 42, 42 },
+        { 424, 358, 104, 28 },
+        { 546, 354, 78, 38 },
+        { 631, 358, 57, 28 },
+        { 712, 355, 264, 32 } } },
+    { "kelLabel17_Title",
+      "_drone_3",
+      "kelSlider12_B",
+      "kelSlider13_G",
+      "kelSlider14_R",
+      "kelLabel18_lcd",
+      "kelLabel21_lcd",
+      "DRONE_ON_3",
+      "DRONE_GAIN_3",
+      "DRONE_PAN_3",
+      "DRONE_TUNING_3",
+      "DRONE_DETUNE_3",
+      "DRONE_NOTE_3",
+      "DRONE_SAMPLE_3",
+      { { 24, 405, 144, 50 },
+        { 160, 401, 60, 60 },
+        { 219, 408, 42, 42 },
+        { 301, 408, 42, 42 },
+        { 363, 408, 42, 42 },
+        { 424, 415, 104, 28 },
+        { 546, 409, 78, 38 },
+        { 632, 415, 57, 28 },
+        { 712, 413, 264, 32 } } },
 };
 } // namespace
 
@@ -99,7 +157,11 @@ const std::vector<SetupControlRow>& FineTuningPanel::getControlTable()
             t.push_back (display (d.noteName, d.note, d.bounds[7]));
             t.push_back (list ("new kel combo box", d.sample, d.bounds[8]));
         }
-        t.push_back ({ { "duplicateTuningButton", C::textButton, "_duplicate_tuning", "", { 422, 459, 134, 39 } } }); // 5 up: its bottom on the window's
+        t.push_back ({ { "duplicateTuningButton",
+                         C::textButton,
+                         "_duplicate_tuning",
+                         "",
+                         { 422, 459, 134, 39 } } }); // 5 up: its bottom on the window's
         t.push_back ({ { "new group", C::group, "_chanter", "", { 8, 258, 1002, 203 } } });
         return t;
     }();
@@ -107,7 +169,8 @@ const std::vector<SetupControlRow>& FineTuningPanel::getControlTable()
 }
 
 FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMainFrame* f)
-    : frame (f), chanterNotes (manager != nullptr ? manager->findParameterAs<KelNoteEnumParameter> ("CHANTER_NOTE") : nullptr)
+    : frame (f),
+      chanterNotes (manager != nullptr ? manager->findParameterAs<KelNoteEnumParameter> ("CHANTER_NOTE") : nullptr)
 {
     for (const auto& row : getControlTable())
     {
@@ -151,7 +214,8 @@ FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMa
         // size, so a repaint only halves it and a maximised window copies it.
         const auto fitted = juce::RectanglePlacement (juce::RectanglePlacement::centred)
                                 .appliedTo (d.image.getBounds().toFloat(), d.box.toFloat());
-        juce::Image scaled (juce::Image::ARGB, juce::roundToInt (fitted.getWidth() * 2), juce::roundToInt (fitted.getHeight() * 2), true);
+        juce::Image scaled (juce::Image::ARGB, juce::roundToInt (fitted.getWidth() * 2),
+                            juce::roundToInt (fitted.getHeight() * 2), true);
         {
             juce::Graphics g (scaled);
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);

@@ -22,7 +22,8 @@ Row group (const char* name, juce::Rectangle<int> bounds, HarmonyPanel::View vie
     return { { { name, C::group, "group", "", bounds } }, view };
 }
 
-Row vertical (const char* name, const char* key, juce::Rectangle<int> bounds, HarmonyPanel::View view, const char* parameter = "")
+Row vertical (const char* name, const char* key, juce::Rectangle<int> bounds, HarmonyPanel::View view,
+              const char* parameter = "")
 {
     return { { { name, C::label, key, parameter, bounds, 0, 16, 0, J::centred } }, view };
 }
@@ -33,17 +34,20 @@ Row display (const char* name, const char* key, const char* parameter, juce::Rec
     return { { { name, C::label, key, parameter, bounds, 0, height, 3, J::centred, *parameter != 0 } }, view };
 }
 
-Row knob (const char* name, const char* parameter, juce::Rectangle<int> bounds, HarmonyPanel::View view = HarmonyPanel::always)
+Row knob (const char* name, const char* parameter, juce::Rectangle<int> bounds,
+          HarmonyPanel::View view = HarmonyPanel::always)
 {
     return { { { name, C::knob, "", parameter, bounds } }, view };
 }
 
-Row stepKnob (const char* name, const char* parameter, juce::Rectangle<int> bounds, HarmonyPanel::View view = HarmonyPanel::always)
+Row stepKnob (const char* name, const char* parameter, juce::Rectangle<int> bounds,
+              HarmonyPanel::View view = HarmonyPanel::always)
 {
     return { { { name, C::stepKnob, "", parameter, bounds } }, view };
 }
 
-Row button (const char* name, const char* key, const char* parameter, juce::Rectangle<int> bounds, HarmonyPanel::View view)
+Row button (const char* name, const char* key, const char* parameter, juce::Rectangle<int> bounds,
+            HarmonyPanel::View view)
 {
     return { { { name, C::textButton, key, parameter, bounds, KelColours::harmonySwitch } }, view };
 }
@@ -68,12 +72,57 @@ struct DroneColumn
 
 // From left to right: outside tenor, middle tenor, bass.
 const DroneColumn droneColumns[] = {
-    { "kelLabel21_lcd", "kelLabel18_lcd", "kelSlider12_B", "kelSlider14_R", "DRONE_ON_3", "DRONE_NOTE_3", "DRONE_DETUNE_3", "DRONE_TUNING_3", "DRONE_GAIN_3",
-      { { 23, 14, 122, 168 }, { 24, 14, 60, 60 }, { 76, 30, 52, 28 }, { 36, 58, 94, 40 }, { 38, 100, 90, 28 }, { 37, 131, 42, 42 }, { 90, 131, 42, 42 }, { 117, 156, 24, 24 } } },
-    { "kelLabel16_lcd", "kelLabel12_lcd", "kelSlider8_B", "kelSlider10_R", "DRONE_ON_2", "DRONE_NOTE_2", "DRONE_DETUNE_2", "DRONE_TUNING_2", "DRONE_GAIN_2",
-      { { 157, 14, 122, 168 }, { 158, 14, 60, 60 }, { 211, 30, 52, 28 }, { 170, 58, 94, 40 }, { 173, 100, 90, 28 }, { 171, 131, 42, 42 }, { 224, 131, 42, 42 }, { 251, 156, 24, 24 } } },
-    { "kelLabel13_lcd", "kelLabel9_lcd", "kelSlider4_B", "kelSlider7_R", "DRONE_ON_1", "DRONE_NOTE_1", "DRONE_DETUNE_1", "DRONE_TUNING_1", "DRONE_GAIN_1",
-      { { 292, 14, 122, 168 }, { 294, 16, 60, 60 }, { 345, 30, 52, 28 }, { 304, 58, 94, 40 }, { 307, 100, 90, 28 }, { 306, 131, 42, 42 }, { 360, 130, 42, 42 }, { 386, 156, 24, 24 } } },
+    { "kelLabel21_lcd",
+      "kelLabel18_lcd",
+      "kelSlider12_B",
+      "kelSlider14_R",
+      "DRONE_ON_3",
+      "DRONE_NOTE_3",
+      "DRONE_DETUNE_3",
+      "DRONE_TUNING_3",
+      "DRONE_GAIN_3",
+      { { 23, 14, 122, 168 },
+        { 24, 14, 60, 60 },
+        { 76, 30, 52, 28 },
+        { 36, 58, 94, 40 },
+        { 38, 100, 90, 28 },
+        { 37, 131, 42, 42 },
+        { 90, 131, 42, 42 },
+        { 117, 156, 24, 24 } } },
+    { "kelLabel16_lcd",
+      "kelLabel12_lcd",
+      "kelSlider8_B",
+      "kelSlider10_R",
+      "DRONE_ON_2",
+      "DRONE_NOTE_2",
+      "DRONE_DETUNE_2",
+      "DRONE_TUNING_2",
+      "DRONE_GAIN_2",
+      { { 157, 14, 122, 168 },
+        { 158, 14, 60, 60 },
+        { 211, 30, 52, 28 },
+        { 170, 58, 94, 40 },
+        { 173, 100, 90, 28 },
+        { 171, 131, 42, 42 },
+        { 224, 131, 42, 42 },
+        { 251, 156, 24, 24 } } },
+    { "kelLabel13_lcd",
+      "kelLabel9_lcd",
+      "kelSlider4_B",
+      "kelSlider7_R",
+      "DRONE_ON_1",
+      "DRONE_NOTE_1",
+      "DRONE_DETUNE_1",
+      "DRONE_TUNING_1",
+      "DRONE_GAIN_1",
+      { { 292, 14, 122, 168 },
+        { 294, 16, 60, 60 },
+        { 345, 30, 52, 28 },
+        { 304, 58, 94, 40 },
+        { 307, 100, 90, 28 },
+        { 306, 131, 42, 42 },
+        { 360, 130, 42, 42 },
+        { 386, 156, 24, 24 } } },
 };
 } // namespace
 
@@ -81,7 +130,8 @@ const std::vector<HarmonyPanel::Row>& HarmonyPanel::getControlTable()
 {
     static const std::vector<Row> table = [] {
         std::vector<Row> t {
-            { { { "keyboardComponent", C::label, "", "MIDI_CHANTER_IN_NOTE", { 8, 36, 1008, 464 } }, S::chanterKeyboard } },
+            { { { "keyboardComponent", C::label, "", "MIDI_CHANTER_IN_NOTE", { 8, 36, 1008, 464 } },
+                S::chanterKeyboard } },
             tab ("displayVoice1Button_tab", "_first_voice", { 704, 346, 100, 24 }),
             tab ("displayVoice2Button_tab", "_second_voice", { 807, 346, 100, 24 }),
             tab ("displayVibratoButton_tab", "_vibrato_fing", { 910, 346, 100, 24 }),
@@ -113,16 +163,20 @@ const std::vector<HarmonyPanel::Row>& HarmonyPanel::getControlTable()
             display ("keyFreqLabel_lcd", "", "FOND_TUNING", { 918, 392, 85, 28 }, 18, mainVoice),
             group ("group1_st2", { 523, 435, 493, 55 }, mainVoice),
             lamp ("alterationLed", "MIDI_CHANTER_ALTERATION", { 531, 442, 41, 41 }, mainVoice),
-            button ("new button", "_midi_chanter_alteration", "MIDI_CHANTER_ALTERATION", { 567, 446, 150, 33 }, mainVoice),
+            button ("new button", "_midi_chanter_alteration", "MIDI_CHANTER_ALTERATION", { 567, 446, 150, 33 },
+                    mainVoice),
             list ("scaleComboBox", "MIDI_CHANTER_MODE", { 724, 448, 280, 28 }, mainVoice),
             // Second voice.
             group ("groupHarmony_st2", { 700, 370, 192, 72 }, secondVoice),
-            vertical ("secondVoiceScaleLabel_rot_Title", "_chanter_second_harmony", { 708, 381, 24, 50 }, secondVoice, "CHANTER_SECOND_HARMONY"),
-            button ("secondVoiceButton", "_chanter_second_active", "CHANTER_SECOND_ACTIVE", { 736, 388, 91, 38 }, secondVoice),
+            vertical ("secondVoiceScaleLabel_rot_Title", "_chanter_second_harmony", { 708, 381, 24, 50 }, secondVoice,
+                      "CHANTER_SECOND_HARMONY"),
+            button ("secondVoiceButton", "_chanter_second_active", "CHANTER_SECOND_ACTIVE", { 736, 388, 91, 38 },
+                    secondVoice),
             lamp ("secondVoiceLed", "CHANTER_SECOND_ACTIVE", { 832, 386, 41, 41 }, secondVoice),
             group ("groupHarmony3_st2", { 884, 370, 132, 72 }, secondVoice),
             vertical ("secondVoiceVoiceLabel_rot_Title", "_volume", { 892, 381, 24, 50 }, secondVoice),
-            vertical ("secondVoiceScaleLabel2_rot_Title", "_chanter_second_harmony", { 908, 381, 24, 50 }, secondVoice, "CHANTER_SECOND_HARMONY"),
+            vertical ("secondVoiceScaleLabel2_rot_Title", "_chanter_second_harmony", { 908, 381, 24, 50 }, secondVoice,
+                      "CHANTER_SECOND_HARMONY"),
             knob ("secondVoicePresenceSlider_B", "CHANTER_SECOND_PRESENCE", { 946, 386, 42, 42 }, secondVoice),
             group ("groupHarmony2_st2", { 700, 435, 316, 55 }, secondVoice),
             list ("secondVoiceScaleCombo", "CHANTER_SECOND_HARMONY", { 712, 448, 294, 28 }, secondVoice),
@@ -131,14 +185,16 @@ const std::vector<HarmonyPanel::Row>& HarmonyPanel::getControlTable()
             vertical ("vibrato_rot_Title", "VIBRATO", { 640, 379, 20, 52 }, vibratoAndFingering),
             vertical ("pitchbend_rot_Title", "PITCHBEND", { 656, 379, 20, 52 }, vibratoAndFingering),
             lamp ("vibratoLed", "MIDI_CHANTER_PITCHBEND", { 687, 386, 41, 41 }, vibratoAndFingering),
-            button ("vibratoAcceptButton", "_midi_chanter_pitchbend", "MIDI_CHANTER_PITCHBEND", { 726, 387, 74, 38 }, vibratoAndFingering),
+            button ("vibratoAcceptButton", "_midi_chanter_pitchbend", "MIDI_CHANTER_PITCHBEND", { 726, 387, 74, 38 },
+                    vibratoAndFingering),
             knob ("vibratoEmphasizerSlider_B", "PITCHBEND_EMPHASIZER", { 808, 385, 42, 42 }, vibratoAndFingering),
             group ("groupGlissando_st2", { 858, 370, 158, 72 }, vibratoAndFingering),
             vertical ("glissando_rot_Title", "GLISSANDO", { 866, 380, 20, 52 }, vibratoAndFingering),
             lamp ("glissandoLed", "MIDI_GLISSANDO", { 890, 386, 41, 41 }, vibratoAndFingering),
             button ("glissandoButton", "_midi_glissando", "MIDI_GLISSANDO", { 931, 387, 74, 38 }, vibratoAndFingering),
             group ("groupChanter_st2", { 632, 435, 384, 55 }, vibratoAndFingering),
-            { { { "chanterTitle", C::label, "_chanter_title", "", { 642, 451, 94, 24 }, 0, 16, 0, J::centredLeft } }, vibratoAndFingering },
+            { { { "chanterTitle", C::label, "_chanter_title", "", { 642, 451, 94, 24 }, 0, 16, 0, J::centredLeft } },
+              vibratoAndFingering },
             list ("chanterSelectionCombo", "MIDI_CHANTER_TYPE_CURRENT", { 745, 449, 256, 28 }, vibratoAndFingering),
         };
         t.insert (t.end(), std::begin (views), std::end (views));
@@ -173,10 +229,10 @@ HarmonyPanel::HarmonyPanel (KelParameterManager* manager, KelSource* engine, KMM
         {
             b->addListener (this);
             juce::Button** slot = name == "displayVoice1Button_tab"     ? &viewTabs[0]
-                                : name == "displayVoice2Button_tab"     ? &viewTabs[1]
-                                : name == "displayVibratoButton_tab"    ? &viewTabs[2]
-                                : name == "instrumentTonaButton_tab"    ? &instrumentKeyTab
-                                : name == "midiChanterTonaButton_tab"   ? &chanterKeyTab
+                                  : name == "displayVoice2Button_tab"   ? &viewTabs[1]
+                                  : name == "displayVibratoButton_tab"  ? &viewTabs[2]
+                                  : name == "instrumentTonaButton_tab"  ? &instrumentKeyTab
+                                  : name == "midiChanterTonaButton_tab" ? &chanterKeyTab
                                                                         : nullptr;
             if (slot != nullptr)
                 *slot = b;
@@ -262,7 +318,8 @@ void HarmonyPanel::renderBackground()
     background = juce::Image (juce::Image::ARGB, 1024, 563, true);
     juce::Graphics g (background);
     const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::centred);
-    const auto reduce = juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    const auto reduce =
+        juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (KEL_IMAGE (resource_HarmonyPanel_chanter_stylise_penche), { 20, 74, 972, 388 }, fit);
     g.drawImage (KEL_IMAGE (resource_HarmonyPanel_bourdon_basse_stylise), { 176, 75, 344, 253 }, reduce);
@@ -274,7 +331,8 @@ void HarmonyPanel::renderBackground()
 
 void HarmonyPanel::paint (juce::Graphics& g)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::harmonyPanelTop), 0, 342, juce::Colour (KelColours::harmonyPanelBottom), 0, 484, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (KelColours::harmonyPanelTop), 0, 342,
+                                             juce::Colour (KelColours::harmonyPanelBottom), 0, 484, false));
     if (secondVoiceFrame->isVisible())
         g.fillRoundedRectangle (700, 342, 314, 146, 4);
     else if (chanterFrame->isVisible())

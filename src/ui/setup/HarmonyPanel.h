@@ -24,9 +24,7 @@ class KMMainFrame;
     are the tabs' toggle states, not stored anywhere. The background is
     composed once, when the page first shows. Message thread.
 */
-class HarmonyPanel : public juce::Component,
-                     public juce::Button::Listener,
-                     public juce::Slider::Listener
+class HarmonyPanel : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener
 {
 public:
     static constexpr int width = 1024, height = 494;

@@ -49,7 +49,8 @@ bool isOwnWebViewChild (long pid)
     const char* afterName = std::strrchr (text, ')');
     char state = 0;
     long parent = 0;
-    if (afterName == nullptr || std::sscanf (afterName + 1, " %c %ld", &state, &parent) != 2 || parent != (long) ::getpid())
+    if (afterName == nullptr || std::sscanf (afterName + 1, " %c %ld", &state, &parent) != 2
+        || parent != (long) ::getpid())
         return false;
 
     std::snprintf (path, sizeof (path), "/proc/%ld/cmdline", pid);
@@ -74,8 +75,7 @@ void endWebViewChildren()
             continue;
         ::kill ((pid_t) pid, SIGKILL);
         while (::waitpid ((pid_t) pid, nullptr, 0) < 0 && errno == EINTR)
-        {
-        }
+        {}
     }
     ::closedir (processes);
 }
@@ -166,9 +166,7 @@ void HintBrowser::load (const juce::String& address)
 #if JUCE_WEB_BROWSER
 // JUCE ignores the unload-when-hidden choice on Linux; the overlay drops the
 // whole view at Continue instead.
-HintBrowser::Browser::Browser (HintBrowser& o) : juce::WebBrowserComponent (Options {}), owner (o)
-{
-}
+HintBrowser::Browser::Browser (HintBrowser& o) : juce::WebBrowserComponent (Options {}), owner (o) {}
 
 bool HintBrowser::Browser::pageAboutToLoad (const juce::String& address)
 {

@@ -16,7 +16,8 @@ constexpr double seenHint = 5.0;
 HintPanel::HintPanel (KelParameterManager*)
     : hintNumber (dynamic_cast<KelDoubleParameter*> (KelParameterManager::getCommonParameter ("HINT_NUMBER"))),
       language (KelParameterManager::getCommonParameter ("LANGUAGE")),
-      background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize, KMMainFrame::designWidth, KMMainFrame::designHeight)
+      background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize,
+                  KMMainFrame::designWidth, KMMainFrame::designHeight)
 {
     if (language != nullptr)
         language->addChangeListener (this);

@@ -17,9 +17,7 @@ juce::String withoutFragment (const juce::String& address)
 }
 } // namespace
 
-HintView::HintView (const juce::String& address) : pageAddress (address)
-{
-}
+HintView::HintView (const juce::String& address) : pageAddress (address) {}
 
 void HintView::showPage (const juce::String& address)
 {

@@ -18,8 +18,8 @@ void setCommonSwitch (const char* name, bool on)
 
 void setDevicePicture (juce::ImageButton& button, const juce::Image& picture, juce::uint32 hover)
 {
-    button.setImages (false, true, true, picture, 1.0f, juce::Colour (KelColours::none), picture, 1.0f, juce::Colour (hover),
-                      picture, 1.0f, juce::Colour (KelColours::chosenPictureTint));
+    button.setImages (false, true, true, picture, 1.0f, juce::Colour (KelColours::none), picture, 1.0f,
+                      juce::Colour (hover), picture, 1.0f, juce::Colour (KelColours::chosenPictureTint));
 }
 } // namespace
 
@@ -30,13 +30,26 @@ const std::vector<ControlRow>& InitPanel::getControlTable()
     constexpr bool value = true;
     // The groups are there for the layout's sake and draw nothing.
     static const std::vector<ControlRow> table {
-        { "kelLabel5_Title", C::label, "Welcome/Bienvenue/Bienvenid@!", "", { 8, 8, 1008, 80 }, 0, 55.1f, 1, J::centred },
+        { "kelLabel5_Title",
+          C::label,
+          "Welcome/Bienvenue/Bienvenid@!",
+          "",
+          { 8, 8, 1008, 80 },
+          0,
+          55.1f,
+          1,
+          J::centred },
         { "kelLabel6_Title", C::label, "_a_few_steps_to_configure_kelmara", "", { 264, 88, 704, 32 }, 0, 30, 0 },
         { "new group", C::group, "group", "", { 256, 136, 360, 88 }, KelColours::none },
         { "kelLabel_Title", C::label, "_language", "LANGUAGE", { 280, 160, 144, 40 }, 0, 30, 0 },
         { "new kel combo box", C::list, "", "LANGUAGE", { 424, 161, 168, 40 } },
         { "new group", C::group, "group", "", { 624, 136, 352, 88 }, KelColours::none },
-        { "backgroundPlayButton", C::textButton, "_touch_screen", "TOUCH_SCREEN", { 640, 157, 280, 48 }, KelColours::green },
+        { "backgroundPlayButton",
+          C::textButton,
+          "_touch_screen",
+          "TOUCH_SCREEN",
+          { 640, 157, 280, 48 },
+          KelColours::green },
         { "backgroundPlayLed", C::lamp, "", "TOUCH_SCREEN", { 928, 165, 32, 32 } },
         { "new group", C::group, "group", "", { 256, 232, 720, 240 }, KelColours::none },
         { "kelLabel10_Title", C::label, "_select_your_main_midi_devices_types", "", { 280, 248, 616, 32 }, 0, 30, 0 },
@@ -48,7 +61,16 @@ const std::vector<ControlRow>& InitPanel::getControlTable()
         { "kelLabel2_Title", C::label, "_notation", "NOTATION", { 280, 496, 504, 32 }, 0, 30, 0 },
         { "new kel combo box", C::list, "", "NOTATION", { 280, 544, 191, 32 } },
         { "kelLabel7_Title", C::label, "_example", "", { 504, 544, 128, 32 }, 0, 30, 0 },
-        { "kelLabel8_Title", C::label, "_midi_bb3_equiv", "MIDI_BB3_EQUIV", { 624, 544, 104, 32 }, 0, 30, 0, J::centredLeft, value },
+        { "kelLabel8_Title",
+          C::label,
+          "_midi_bb3_equiv",
+          "MIDI_BB3_EQUIV",
+          { 624, 544, 104, 32 },
+          0,
+          30,
+          0,
+          J::centredLeft,
+          value },
         { "deletePresetButton", C::textButton, "_continue", "", { 824, 544, 136, 48 }, KelColours::orange },
     };
     return table;
@@ -56,8 +78,8 @@ const std::vector<ControlRow>& InitPanel::getControlTable()
 
 //==============================================================================
 InitPanel::InitPanel (KelParameterManager* manager, KelSource*, KMMainFrame* f)
-    : frame (f),
-      background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize, KMMainFrame::designWidth, KMMainFrame::designHeight),
+    : frame (f), background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize,
+                             KMMainFrame::designWidth, KMMainFrame::designHeight),
       logo (KelResources::logo_transparent_png, KelResources::logo_transparent_pngSize)
 {
     for (const auto& row : getControlTable())

@@ -19,8 +19,7 @@ class KMMainFrame;
     a MIDI chanter its own first-run overlay. Everything else works through
     the controls' bindings. Owned by the frame; message thread only.
 */
-class InitPanel : public juce::Component,
-                  public juce::Button::Listener
+class InitPanel : public juce::Component, public juce::Button::Listener
 {
 public:
     static constexpr int width = 1018, height = 620;

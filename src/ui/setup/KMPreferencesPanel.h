@@ -21,9 +21,7 @@ class KMMainFrame;
     The poll runs from construction to destruction, shown or not. Owned by
     the frame; message thread only.
 */
-class KMPreferencesPanel : public juce::Component,
-                           public juce::Timer,
-                           public juce::Button::Listener
+class KMPreferencesPanel : public juce::Component, public juce::Timer, public juce::Button::Listener
 {
 public:
     static constexpr int width = 1024, height = 490;

@@ -30,7 +30,8 @@ public:
     /** The user's folder, which an import whose name is new starts on. */
     static constexpr const char* userFolderName = "USER";
 
-    KelSavePreset (const juce::String& temporaryPresetPath, bool showMoveOption, KelParameterManager* manager, KelSource* engine);
+    KelSavePreset (const juce::String& temporaryPresetPath, bool showMoveOption, KelParameterManager* manager,
+                   KelSource* engine);
     ~KelSavePreset() override;
 
     /** The file to import from on the next show(); empty: save-as mode. */

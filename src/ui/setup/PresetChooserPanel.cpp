@@ -5,9 +5,7 @@
 #include "engine/KelSource.h"
 
 PresetChooserPanel::PresetChooserPanel (KelParameterManager* m, KelSource* e)
-    : manager (m),
-      engine (e),
-      folderList (m, "PRESET_FOLDER_CHOOSER_LIST", this),
+    : manager (m), engine (e), folderList (m, "PRESET_FOLDER_CHOOSER_LIST", this),
       presetList (m, "PRESET_CHOOSER_LIST", this)
 {
     setName ("PresetChooserPanel");

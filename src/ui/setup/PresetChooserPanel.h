@@ -18,9 +18,7 @@ class KelSource;
     then the chooser closes and lists every preset again. It covers the whole
     frame, so nothing behind it can be reached while it shows. Message thread.
 */
-class PresetChooserPanel : public juce::Component,
-                           public KelParameterTabListener,
-                           public juce::Button::Listener
+class PresetChooserPanel : public juce::Component, public KelParameterTabListener, public juce::Button::Listener
 {
 public:
     enum ActionType

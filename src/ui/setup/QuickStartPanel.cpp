@@ -25,8 +25,8 @@ const std::vector<ControlRow>& QuickStartPanel::getControlTable()
 
 //==============================================================================
 QuickStartPanel::QuickStartPanel (KelParameterManager* manager, KMMainFrame* f)
-    : frame (f),
-      background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize, KMMainFrame::designWidth, KMMainFrame::designHeight)
+    : frame (f), background (KelResources::FOND_BOIS_2048X1224PX_png, KelResources::FOND_BOIS_2048X1224PX_pngSize,
+                             KMMainFrame::designWidth, KMMainFrame::designHeight)
 {
     for (const auto& row : getControlTable())
     {

@@ -17,9 +17,7 @@ class KMMainFrame;
     the four drag directions around it. Continue hides the lesson and ends
     the first run on the frame. Owned by the frame; message thread only.
 */
-class QuickStartPanel : public juce::Component,
-                        public juce::Button::Listener,
-                        public juce::Slider::Listener
+class QuickStartPanel : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener
 {
 public:
     static constexpr int width = 1018, height = 650;

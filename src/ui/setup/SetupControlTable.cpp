@@ -9,8 +9,7 @@ std::unique_ptr<juce::Component> createSetupControl (const SetupControlRow& row,
 {
     switch (row.extra)
     {
-        case SetupControlRow::common:
-            return createControl (row.control, manager);
+        case SetupControlRow::common: return createControl (row.control, manager);
         case SetupControlRow::list:
         {
             auto box = std::make_unique<KelComboBox> (row.control.name);
@@ -29,8 +28,7 @@ std::unique_ptr<juce::Component> createSetupControl (const SetupControlRow& row,
             return button;
         }
         case SetupControlRow::noteKeyboard:
-        case SetupControlRow::chanterKeyboard:
-            return {};
+        case SetupControlRow::chanterKeyboard: return {};
     }
     jassertfalse;
     return {};
@@ -39,5 +37,6 @@ std::unique_ptr<juce::Component> createSetupControl (const SetupControlRow& row,
 void setDroneSwitchPictures (juce::ImageButton& button)
 {
     const auto silent = KEL_IMAGE (PICTO_SON_ETEIND);
-    button.setImages (false, true, true, silent, 1.0f, {}, silent, 1.0f, juce::Colour (KelColours::droneSwitchHover), KEL_IMAGE (PICTO_SON_ALLUME), 1.0f, {});
+    button.setImages (false, true, true, silent, 1.0f, {}, silent, 1.0f, juce::Colour (KelColours::droneSwitchHover),
+                      KEL_IMAGE (PICTO_SON_ALLUME), 1.0f, {});
 }

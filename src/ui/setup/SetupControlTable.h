@@ -15,10 +15,10 @@ struct SetupControlRow
 {
     enum Extra
     {
-        common,        // built from the row as every page builds it
-        list,          // KelComboBox of a list parameter
-        droneSwitch,   // KelImageButton showing a drone's switch as a speaker
-        noteKeyboard,  // the page's note keyboard
+        common, // built from the row as every page builds it
+        list, // KelComboBox of a list parameter
+        droneSwitch, // KelImageButton showing a drone's switch as a speaker
+        noteKeyboard, // the page's note keyboard
         chanterKeyboard // the page's chanter keyboard
     };
 

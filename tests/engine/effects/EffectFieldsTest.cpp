@@ -86,7 +86,9 @@ TEST_F (EffectFieldsTest, WritesEveryFieldInTheTablesOrderAsThePresetFilesHoldTh
     ASSERT_EQ (preset.getNumChildElements(), 1);
     const auto& e = *preset.getChildElement (0);
     EXPECT_TRUE (e.hasTagName ("TEST"));
-    const char* expected[][2] = { { "ACTIVE", "1" }, { "AMOUNT", "12.5" }, { "DEPTH", "5" }, { "TYPE", "2" }, { "SHAPE", "4" } };
+    const char* expected[][2] = {
+        { "ACTIVE", "1" }, { "AMOUNT", "12.5" }, { "DEPTH", "5" }, { "TYPE", "2" }, { "SHAPE", "4" }
+    };
     ASSERT_EQ (e.getNumAttributes(), (int) std::size (expected));
     for (int i = 0; i < e.getNumAttributes(); ++i)
     {
@@ -107,7 +109,8 @@ TEST_F (EffectFieldsTest, ReadsMissingAndDamagedAttributesAsTheirFallbacks)
         int kind, shape;
     } cases[] = {
         { "<TEST/>", false, 50, 2, 4, 2 },
-        { "<TEST ACTIVE=\"1\" AMOUNT=\"12.34\" DEPTH=\"0.1\" TYPE=\"1\" SHAPE=\"1\"/>", true, 12.3, (double) 0.1f, 1, 1 },
+        { "<TEST ACTIVE=\"1\" AMOUNT=\"12.34\" DEPTH=\"0.1\" TYPE=\"1\" SHAPE=\"1\"/>", true, 12.3, (double) 0.1f, 1,
+          1 },
         { "<TEST AMOUNT=\"nan\" DEPTH=\"inf\"/>", false, 50, 2, 4, 2 },
         { "<TEST AMOUNT=\"-inf\" DEPTH=\"abc\"/>", false, 50, 0, 4, 2 },
         { "<TEST AMOUNT=\"1000\" DEPTH=\"-3\"/>", false, 100, 0, 4, 2 },

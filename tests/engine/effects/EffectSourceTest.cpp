@@ -66,11 +66,7 @@ public:
         volume().setValue (1.0, false);
     }
 
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        return kel::test::parameterIn<Kind> (registry, name);
-    }
+    template <typename Kind> Kind& param (const char* name) { return kel::test::parameterIn<Kind> (registry, name); }
 
     KelBoolParameter& on() { return param<KelBoolParameter> ("VALVE_ON"); }
     KelDoubleParameter& volume() { return param<KelDoubleParameter> ("VALVE_VOLUME"); }
@@ -215,7 +211,9 @@ TEST (EffectSource, StartsAfterItsFixedIntervalsOfPlayingAtTheStartOfABlock)
         for (int b : onsets)
         {
             const auto* x = rig.recording.data() + (size_t) b * (size_t) d.block;
-            EXPECT_GT (juce::FloatVectorOperations::findMaximum (x, 16) - juce::FloatVectorOperations::findMinimum (x, 16), 0.0f);
+            EXPECT_GT (juce::FloatVectorOperations::findMaximum (x, 16)
+                           - juce::FloatVectorOperations::findMinimum (x, 16),
+                       0.0f);
             EXPECT_TRUE (rig.notePlaying[(size_t) b]);
         }
     }
@@ -289,8 +287,8 @@ TEST (EffectSource, PlaysOnceWithoutLoopAtTheVolumeTimesTheSamplesGain)
                 ASSERT_FALSE (rig.notePlaying[i]) << "block " << i;
             const int after = last + 1;
             const int rest = (int) rig.notePlaying.size() - after;
-            EXPECT_EQ (juce::FloatVectorOperations::findMaximum (rig.recording.data() + (size_t) after * (size_t) d.block,
-                                                                 rest * d.block),
+            EXPECT_EQ (juce::FloatVectorOperations::findMaximum (
+                           rig.recording.data() + (size_t) after * (size_t) d.block, rest * d.block),
                        0.0f);
 
             // Its level: the sample's, times the sample's gain, times the volume.
@@ -337,7 +335,8 @@ TEST (EffectSource, EitherParameterMarksThePresetModifiedAndTheVolumeSetsTheNote
     };
     const Change changes[] = {
         { "VALVE_ON", [&] (bool silent) { rig.on().setValue (! rig.on().getValue(), silent); } },
-        { "VALVE_VOLUME", [&] (bool silent) { rig.volume().setValue (rig.volume().getValue() > 0.5 ? 0.25 : 0.75, silent); } },
+        { "VALVE_VOLUME",
+          [&] (bool silent) { rig.volume().setValue (rig.volume().getValue() > 0.5 ? 0.25 : 0.75, silent); } },
     };
 
     for (const auto& c : changes)
@@ -362,8 +361,14 @@ namespace
 {
 void silenceAllButTheValve (EngineFixture& f)
 {
-    f.set ({ { "REV_CHT_ON", 0 }, { "REV_DRO_ON", 0 }, { "DELAY_ON", 0 }, { "EQ_CHT_ON", 0 }, { "DRONE_GAIN_1", 0 },
-              { "DRONE_GAIN_2", 0 }, { "DRONE_GAIN_3", 0 }, { "DRONE_ON", 1 } });
+    f.set ({ { "REV_CHT_ON", 0 },
+             { "REV_DRO_ON", 0 },
+             { "DELAY_ON", 0 },
+             { "EQ_CHT_ON", 0 },
+             { "DRONE_GAIN_1", 0 },
+             { "DRONE_GAIN_2", 0 },
+             { "DRONE_GAIN_3", 0 },
+             { "DRONE_ON", 1 } });
 }
 
 // The first block of each sound heard in the left channel of the recording.
@@ -374,8 +379,9 @@ std::vector<int> engineOnsets (const EngineFixture& f)
     bool before = false;
     for (size_t b = 0; b + EngineFixture::blockSize <= left.size(); b += EngineFixture::blockSize)
     {
-        const bool heard = juce::FloatVectorOperations::findMaximum (left.data() + b, EngineFixture::blockSize) > 0.0f
-                        || juce::FloatVectorOperations::findMinimum (left.data() + b, EngineFixture::blockSize) < 0.0f;
+        const bool heard =
+            juce::FloatVectorOperations::findMaximum (left.data() + b, EngineFixture::blockSize) > 0.0f
+            || juce::FloatVectorOperations::findMinimum (left.data() + b, EngineFixture::blockSize) < 0.0f;
         if (heard && ! before)
             found.push_back ((int) (b / EngineFixture::blockSize));
         before = heard;
@@ -400,8 +406,10 @@ TEST (EffectSource, InTheEngineItsLevelStaysSteadyWhileHumanizeMakesTheChanterDr
         SCOPED_TRACE (humanize ? "humanize on" : "humanize off");
         EngineFixture f;
         silenceAllButTheValve (f);
-        f.set ({ { "VALVE_ON", 1 }, { "VALVE_VOLUME", 0.5 }, { "HUMANIZE_ON", humanize ? 1.0 : 0.0 },
-                  { "HUMANIZE_LIST", 3 } });
+        f.set ({ { "VALVE_ON", 1 },
+                 { "VALVE_VOLUME", 0.5 },
+                 { "HUMANIZE_ON", humanize ? 1.0 : 0.0 },
+                 { "HUMANIZE_LIST", 3 } });
         f.restartRecording();
 
         double lowest = 1, highest = 1;

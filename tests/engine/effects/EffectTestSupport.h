@@ -12,7 +12,8 @@ inline bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
     if (a.getNumSamples() != b.getNumSamples())
         return false;
     for (int ch = 0; ch < 2; ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples())
+            != 0)
             return false;
     return true;
 }

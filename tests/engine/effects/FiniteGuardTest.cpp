@@ -13,8 +13,13 @@ TEST (FiniteGuard, TakesOnlyPositiveFiniteRates)
         double rate;
         bool usable;
     } cases[] = {
-        { 48000, true }, { 1e-9, true }, { 0, false }, { -44100, false },
-        { inf, false },  { -inf, false }, { std::numeric_limits<double>::quiet_NaN(), false },
+        { 48000, true },
+        { 1e-9, true },
+        { 0, false },
+        { -44100, false },
+        { inf, false },
+        { -inf, false },
+        { std::numeric_limits<double>::quiet_NaN(), false },
     };
     for (const auto& c : cases)
     {
@@ -49,8 +54,8 @@ TEST (FiniteGuard, SilencesABlockAndClearsTheMemoryOnceAnythingIsNotFinite)
         block[(size_t) c.channel][(size_t) c.frame] = c.bad;
 
         int cleared = 0;
-        const bool silenced = FiniteGuard::silenceIfNotFinite (block[0].data(), block[1].data(), 8,
-                                                               [&] { ++cleared; }, c.inputWasFinite);
+        const bool silenced = FiniteGuard::silenceIfNotFinite (
+            block[0].data(), block[1].data(), 8, [&] { ++cleared; }, c.inputWasFinite);
         EXPECT_EQ (silenced, c.silenced);
         EXPECT_EQ (cleared, c.silenced ? 1 : 0);
         EXPECT_TRUE (FiniteGuard::areFinite (block[0].data(), block[1].data(), 8));

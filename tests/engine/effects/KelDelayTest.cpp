@@ -50,11 +50,7 @@ struct Rig
         delay.setNumSamplePerBloc (announced);
     }
 
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        return kel::test::parameterIn<Kind> (registry, name);
-    }
+    template <typename Kind> Kind& param (const char* name) { return kel::test::parameterIn<Kind> (registry, name); }
 
     KelBoolParameter& on() { return param<KelBoolParameter> ("DELAY_ON"); }
     KelDoubleParameter& mix() { return param<KelDoubleParameter> ("DELAY_MIX"); }
@@ -87,7 +83,8 @@ struct Rig
         juce::XmlElement preset ("PRESET");
         delay.saveConfig (&preset);
         EXPECT_EQ (preset.getNumChildElements(), 1);
-        return preset.getNumChildElements() == 1 ? std::make_unique<juce::XmlElement> (*preset.getChildElement (0)) : nullptr;
+        return preset.getNumChildElements() == 1 ? std::make_unique<juce::XmlElement> (*preset.getChildElement (0))
+                                                 : nullptr;
     }
 
     // Echoes only: full level, no repeats.
@@ -120,7 +117,7 @@ TEST (KelDelay, TheEchoLandsWhereTheTimeOrTheBeatSays)
         double rate;
         int sync;
         double seconds; // DELAY_TIME, or the tempo when synced
-        double length;  // in samples
+        double length; // in samples
     } cases[] = {
         { 44100.0, 1, 0.395, 44100.0 * (double) 0.395f },
         { 48000.0, 1, 0.25, 12000.0 },
@@ -276,8 +273,8 @@ TEST (KelDelay, TapsSetTheTimeOrTheTempoFromTheirTimeStamps)
     {
         const char* what;
         int sync;
-        std::vector<int> tapBlocks;     // a block index per tap, made 10 ms a block, just before that block
-        std::vector<double> afterTaps;  // DELAY_TIME (sync 1) or DELAY_TEMPO after each tap's block
+        std::vector<int> tapBlocks; // a block index per tap, made 10 ms a block, just before that block
+        std::vector<double> afterTaps; // DELAY_TIME (sync 1) or DELAY_TEMPO after each tap's block
     } cases[] = {
         { "taps at 0, 0.5, 1.0 and 1.6 s", 1, { 0, 50, 100, 160 }, { 1.0, 0.5, 0.5, 0.533 } },
         { "two taps 0.4 s apart at 1/2", 3, { 0, 40 }, { 60.0, 150.0 } },
@@ -379,14 +376,16 @@ TEST (KelDelay, ElementsLoadAsTheirTypeAllows)
         bool timeHidden, tempoHidden;
     } cases[] = {
         { "defaults", "<DELAY/>", false, 4, 1, 50, 1, 60, true, false, true },
-        { "custom", "<DELAY ACTIVE=\"1\" MIX=\"30\" TIME=\"0.25\" FEEDBACK=\"0\" TYPE=\"4\" SYNC=\"3\" TEMPO=\"100\"/>", true, 4, 3, 30,
-          0.25, 100, false, true, false },
-        { "Solo takes only the mix", "<DELAY ACTIVE=\"1\" MIX=\"20\" TIME=\"0.1\" FEEDBACK=\"0\" TYPE=\"1\" SYNC=\"4\" TEMPO=\"200\"/>",
-          true, 1, 1, 20, 0.395, 88, true, true, true },
-        { "unknown type: nothing written", "<DELAY MIX=\"30\" TIME=\"0.2\" FEEDBACK=\"0\" TYPE=\"9\" SYNC=\"2\" TEMPO=\"200\"/>", false,
-          -1, 3, 30, 1.5, 90, true, true, true },
-        { "out of range and not numbers", "<DELAY MIX=\"500\" TIME=\"-3\" TEMPO=\"inf\" SYNC=\"2\"/>", false, 4, 2, 100, 0, 60, true,
-          true, false },
+        { "custom", "<DELAY ACTIVE=\"1\" MIX=\"30\" TIME=\"0.25\" FEEDBACK=\"0\" TYPE=\"4\" SYNC=\"3\" TEMPO=\"100\"/>",
+          true, 4, 3, 30, 0.25, 100, false, true, false },
+        { "Solo takes only the mix",
+          "<DELAY ACTIVE=\"1\" MIX=\"20\" TIME=\"0.1\" FEEDBACK=\"0\" TYPE=\"1\" SYNC=\"4\" TEMPO=\"200\"/>", true, 1,
+          1, 20, 0.395, 88, true, true, true },
+        { "unknown type: nothing written",
+          "<DELAY MIX=\"30\" TIME=\"0.2\" FEEDBACK=\"0\" TYPE=\"9\" SYNC=\"2\" TEMPO=\"200\"/>", false, -1, 3, 30, 1.5,
+          90, true, true, true },
+        { "out of range and not numbers", "<DELAY MIX=\"500\" TIME=\"-3\" TEMPO=\"inf\" SYNC=\"2\"/>", false, 4, 2, 100,
+          0, 60, true, true, false },
     };
     for (const auto& c : cases)
     {
@@ -423,8 +422,8 @@ TEST (KelDelay, SavesItsAttributesInOrderAndReadsThemBack)
 
     const auto saved = rig.save();
     EXPECT_EQ (saved->getTagName(), "DELAY");
-    EXPECT_EQ (attributesOf (*saved),
-               juce::StringArray ({ "ACTIVE=1", "MIX=30", "TIME=0.25", "FEEDBACK=0", "TYPE=4", "SYNC=4", "TEMPO=100" }));
+    EXPECT_EQ (attributesOf (*saved), juce::StringArray ({ "ACTIVE=1", "MIX=30", "TIME=0.25", "FEEDBACK=0", "TYPE=4",
+                                                           "SYNC=4", "TEMPO=100" }));
 
     Rig other (44100.0);
     other.delay.loadConfig (saved.get(), 3);
@@ -548,8 +547,8 @@ TEST (KelDelay, EveryChangeMarksThePresetModified)
 {
     Rig rig (44100.0);
     const std::function<void()> changes[] = {
-        [&] { rig.on().setValue (true, false); },       [&] { rig.mix().setValue (10.0, false); },
-        [&] { rig.time().setValue (0.2, false); },      [&] { rig.tempo().setValue (99.0, false); },
+        [&] { rig.on().setValue (true, false); },        [&] { rig.mix().setValue (10.0, false); },
+        [&] { rig.time().setValue (0.2, false); },       [&] { rig.tempo().setValue (99.0, false); },
         [&] { rig.feedback().setValue (false, false); }, [&] { rig.sync().setSelectedId (2, false); },
         [&] { rig.list().setSelectedId (1, false); },
     };

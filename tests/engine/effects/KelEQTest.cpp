@@ -131,8 +131,8 @@ TEST_F (KelEQTest, InstalledCoefficientsAreJuceHighShelves)
         for (int band = 0; band < KelEQ::numBands; ++band)
         {
             SCOPED_TRACE (band);
-            const auto expected = juce::IIRCoefficients::makeHighShelf (rate, instance.frequency[band], instance.q[band],
-                                                                        (float) gain (instance, band).getValue());
+            const auto expected = juce::IIRCoefficients::makeHighShelf (
+                rate, instance.frequency[band], instance.q[band], (float) gain (instance, band).getValue());
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_TRUE (sameBits (eq (instance).getFilter (ch, band).getCoefficients(), expected));
         }
@@ -191,7 +191,8 @@ TEST_F (KelEQTest, UnitGainsLeaveTheSoundAsItWas)
             process (e, b);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < b.getNumSamples(); ++i)
-                    ASSERT_NEAR (b.getSample (ch, i), input.getSample (ch, i), 1e-6f) << "channel " << ch << " at " << i;
+                    ASSERT_NEAR (b.getSample (ch, i), input.getSample (ch, i), 1e-6f)
+                        << "channel " << ch << " at " << i;
         }
     }
 }
@@ -234,7 +235,8 @@ TEST_F (KelEQTest, ResponseStepsFromOneToTheMeanOfTheGains)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.instance.tag);
-            SCOPED_TRACE (juce::String (c.gains[0]) + " " + juce::String (c.gains[1]) + " " + juce::String (c.gains[2]));
+            SCOPED_TRACE (juce::String (c.gains[0]) + " " + juce::String (c.gains[1]) + " "
+                          + juce::String (c.gains[2]));
             KelEQ e (registry, c.instance.chanter);
             prepare (e, rate, 4096);
             on (c.instance).setValue (true, false);
@@ -334,7 +336,8 @@ TEST_F (KelEQTest, WritesItsElementAndReadsOnlyItsOwnTag)
         gain (instance, 1).setValue (1.5, true);
         gain (instance, 2).setValue (2.0, true);
 
-        const double saved[] = { gain (instance, 0).getValue(), gain (instance, 1).getValue(), gain (instance, 2).getValue() };
+        const double saved[] = { gain (instance, 0).getValue(), gain (instance, 1).getValue(),
+                                 gain (instance, 2).getValue() };
 
         juce::XmlElement preset ("PRESET");
         e.saveConfig (&preset);
@@ -343,7 +346,8 @@ TEST_F (KelEQTest, WritesItsElementAndReadsOnlyItsOwnTag)
         EXPECT_TRUE (element->hasTagName (instance.tag));
         ASSERT_EQ (element->getNumAttributes(), 4);
         const char* names[] = { "ACTIVE", "Gain0", "Gain1", "Gain2" };
-        const juce::String values[] = { "1", NumberFormatter::formatForFile (saved[0]), NumberFormatter::formatForFile (saved[1]),
+        const juce::String values[] = { "1", NumberFormatter::formatForFile (saved[0]),
+                                        NumberFormatter::formatForFile (saved[1]),
                                         NumberFormatter::formatForFile (saved[2]) };
         for (int i = 0; i < 4; ++i)
         {
@@ -366,7 +370,8 @@ TEST_F (KelEQTest, WritesItsElementAndReadsOnlyItsOwnTag)
             if (juce::String (tag) == instance.tag)
                 continue;
             SCOPED_TRACE (tag);
-            auto other = juce::parseXML (juce::String ("<") + tag + " ACTIVE=\"0\" Gain0=\"1\" Gain1=\"1\" Gain2=\"1\"/>");
+            auto other =
+                juce::parseXML (juce::String ("<") + tag + " ACTIVE=\"0\" Gain0=\"1\" Gain1=\"1\" Gain2=\"1\"/>");
             e.loadConfig (other.get(), 3);
             EXPECT_TRUE (on (instance).getValue());
             for (int band = 0; band < KelEQ::numBands; ++band)
@@ -422,16 +427,18 @@ TEST_F (KelEQTest, LoadingSetsSilentlyAndTheNextBlockUsesTheLoadedGains)
         prepare (e, 44100, 256);
         presetModified().setValue (false, true);
 
-        auto element = juce::parseXML (juce::String ("<") + instance.tag + " ACTIVE=\"1\" Gain0=\"0.5\" Gain1=\"1.25\" Gain2=\"1.75\"/>");
+        auto element = juce::parseXML (juce::String ("<") + instance.tag
+                                       + " ACTIVE=\"1\" Gain0=\"0.5\" Gain1=\"1.25\" Gain2=\"1.75\"/>");
         e.loadConfig (element.get(), 2);
         EXPECT_FALSE (presetModified().getValue());
 
         auto b = noise (256, 2);
         process (e, b);
         for (int band = 0; band < KelEQ::numBands; ++band)
-            EXPECT_TRUE (sameBits (e.getFilter (1, band).getCoefficients(),
-                                   juce::IIRCoefficients::makeHighShelf (44100, instance.frequency[band], instance.q[band],
-                                                                         (float) gain (instance, band).getValue())));
+            EXPECT_TRUE (
+                sameBits (e.getFilter (1, band).getCoefficients(),
+                          juce::IIRCoefficients::makeHighShelf (44100, instance.frequency[band], instance.q[band],
+                                                                (float) gain (instance, band).getValue())));
     }
 }
 
@@ -463,7 +470,9 @@ TEST_F (KelEQTest, EveryChangeMarksThePresetModified)
             { "ON", [&] { on (instance).setValue (! on (instance).getValue(), false); } },
         };
         for (int band = 0; band < KelEQ::numBands; ++band)
-            changes.push_back ({ bandNames[band], [&, band] { gain (instance, band).setValue (gain (instance, band).getValue() + 0.2, false); } });
+            changes.push_back ({ bandNames[band], [&, band] {
+                                    gain (instance, band).setValue (gain (instance, band).getValue() + 0.2, false);
+                                } });
 
         for (const auto& [name, change] : changes)
         {

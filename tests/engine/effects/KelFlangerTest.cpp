@@ -20,7 +20,10 @@ constexpr double rates[] = { 44100.0, 48000.0 };
 
 // A sawtooth of this period: within one tooth, a delayed read gives its delay back.
 constexpr int tooth = 2000;
-float saw (size_t j) { return (float) (j % tooth) / (float) tooth; }
+float saw (size_t j)
+{
+    return (float) (j % tooth) / (float) tooth;
+}
 
 struct Stereo
 {
@@ -36,11 +39,7 @@ struct FlangerRig
         flanger.setNumSamplePerBloc (announced);
     }
 
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        return *registry.findParameterAs<Kind> (name);
-    }
+    template <typename Kind> Kind& param (const char* name) { return *registry.findParameterAs<Kind> (name); }
 
     void set (double mix, double delay, double frequency, double regen)
     {
@@ -115,8 +114,8 @@ TEST (KelFlanger, SweepsItsDelayAlongACosineFromZeroToTheDepthAndBack)
             const double t = (double) j / rate;
             const double expected = (1.0 - (std::cos (juce::MathConstants<double>::twoPi * frequency * t) + 1.0) / 2.0)
                                     * depth / 1000.0 * rate;
-            for (const auto& [in, out, offset] : { std::tuple { &x.left, &y.left, (size_t) 0 },
-                                                   std::tuple { &x.right, &y.right, (size_t) 700 } })
+            for (const auto& [in, out, offset] :
+                 { std::tuple { &x.left, &y.left, (size_t) 0 }, std::tuple { &x.right, &y.right, (size_t) 700 } })
             {
                 const auto phase = (j + offset) % tooth;
                 if (phase < 60)
@@ -321,9 +320,12 @@ TEST (KelFlanger, ReadsElementsAsTheirAttributesDefaultsAndTheParametersAllow)
     // Before each load the details hold 2 ms, 0.5 Hz and 30 %.
     const Case cases[] = {
         { "empty: defaults", "<FLANGER/>", false, 4, 50, 1, 0.1, 10, false },
-        { "a named setting's mix wins", "<FLANGER ACTIVE=\"1\" TYPE=\"2\" MIX=\"80\" TIME=\"3\"/>", true, 2, 50, 0.42, 0.44, 12, true },
-        { "an unknown TYPE: no selection, nothing written", "<FLANGER TYPE=\"9\" MIX=\"70\" TIME=\"3\" VCOFREQ=\"1\" REGEN=\"90\"/>", false, -1, 70, 2, 0.5, 30, true },
-        { "out of range and not numbers", "<FLANGER MIX=\"250\" TIME=\"nan\" VCOFREQ=\"-4\" REGEN=\"inf\"/>", false, 4, 100, 1, 0.01, 10, false },
+        { "a named setting's mix wins", "<FLANGER ACTIVE=\"1\" TYPE=\"2\" MIX=\"80\" TIME=\"3\"/>", true, 2, 50, 0.42,
+          0.44, 12, true },
+        { "an unknown TYPE: no selection, nothing written",
+          "<FLANGER TYPE=\"9\" MIX=\"70\" TIME=\"3\" VCOFREQ=\"1\" REGEN=\"90\"/>", false, -1, 70, 2, 0.5, 30, true },
+        { "out of range and not numbers", "<FLANGER MIX=\"250\" TIME=\"nan\" VCOFREQ=\"-4\" REGEN=\"inf\"/>", false, 4,
+          100, 1, 0.01, 10, false },
     };
     for (const auto& c : cases)
     {

@@ -27,11 +27,7 @@ struct HumanizeRig
 {
     HumanizeRig() : humanize (*f.engine->getParameterManager(), *f.engine) {}
 
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        return f.param<Kind> (name);
-    }
+    template <typename Kind> Kind& param (const char* name) { return f.param<Kind> (name); }
 
     void set (double tone, double volume, double rate)
     {
@@ -133,14 +129,16 @@ TEST (KelHumanize, FactorsLeftByASilentSwitchOffReturnToOne)
         std::function<void (HumanizeRig&)> switchOff;
     };
     const Case cases[] = {
-        { "an effects copy switches it off", [] (HumanizeRig& rig) {
-             const auto e = juce::parseXML ("<HUMANIZE HUMANIZEON=\"0\" HUMANIZETYPE=\"4\"/>");
-             rig.humanize.loadConfig (e.get(), 3);
-         } },
-        { "switched off silently, then a block", [] (HumanizeRig& rig) {
-             rig.param<KelBoolParameter> ("HUMANIZE_ON").setValue (false, true);
-             rig.blocks (1, 256);
-         } },
+        { "an effects copy switches it off",
+          [] (HumanizeRig& rig) {
+              const auto e = juce::parseXML ("<HUMANIZE HUMANIZEON=\"0\" HUMANIZETYPE=\"4\"/>");
+              rig.humanize.loadConfig (e.get(), 3);
+          } },
+        { "switched off silently, then a block",
+          [] (HumanizeRig& rig) {
+              rig.param<KelBoolParameter> ("HUMANIZE_ON").setValue (false, true);
+              rig.blocks (1, 256);
+          } },
         { "a reset", [] (HumanizeRig& rig) { rig.humanize.resetToDefault(); } },
     };
     for (const auto& c : cases)
@@ -281,9 +279,11 @@ TEST (KelHumanize, ReadsElementsAsTheirAttributesDefaultsAndTheParametersAllow)
           "<HUMANIZE HUMANIZEON=\"1\" HUMANIZETYPE=\"2\" HUMANIZEPITCH=\"90\" HUMANIZEVOLUME=\"90\" HUMANIZERATE=\"90\"/>",
           true, 2, 17.4, 36.8, 35.4, true },
         { "an unknown type: no selection, nothing written",
-          "<HUMANIZE HUMANIZETYPE=\"7\" HUMANIZEPITCH=\"90\" HUMANIZEVOLUME=\"90\" HUMANIZERATE=\"90\"/>", false, -1, 5, 6, 7, true },
+          "<HUMANIZE HUMANIZETYPE=\"7\" HUMANIZEPITCH=\"90\" HUMANIZEVOLUME=\"90\" HUMANIZERATE=\"90\"/>", false, -1, 5,
+          6, 7, true },
         { "quantised to the step, clamped, not numbers",
-          "<HUMANIZE HUMANIZEPITCH=\"12.34\" HUMANIZEVOLUME=\"400\" HUMANIZERATE=\"inf\"/>", false, 4, 12.3, 100, 0, false },
+          "<HUMANIZE HUMANIZEPITCH=\"12.34\" HUMANIZEVOLUME=\"400\" HUMANIZERATE=\"inf\"/>", false, 4, 12.3, 100, 0,
+          false },
     };
     for (const auto& c : cases)
     {

@@ -33,9 +33,15 @@ TEST (KelIIRFilter, MatchesJuceInPlaceFilterBitForBit)
         std::vector<int> blocks; // processed one after the other
     };
     const Case cases[] = {
-        { "chanter treble shelf, 44.1 kHz", juce::IIRCoefficients::makeHighShelf (44100, 4944, 0.4944, 2.0f), { 512, 512, 37 } },
-        { "drone bass shelf, 48 kHz", juce::IIRCoefficients::makeHighShelf (48000, 386, 0.386, 0.1f), { 1, 2, 255, 4096 } },
-        { "spreader band, 48 kHz", juce::IIRCoefficients::makeHighShelf (48000, 3402.13, 1.5375, 1.6f), { 300, 300, 300 } },
+        { "chanter treble shelf, 44.1 kHz",
+          juce::IIRCoefficients::makeHighShelf (44100, 4944, 0.4944, 2.0f),
+          { 512, 512, 37 } },
+        { "drone bass shelf, 48 kHz",
+          juce::IIRCoefficients::makeHighShelf (48000, 386, 0.386, 0.1f),
+          { 1, 2, 255, 4096 } },
+        { "spreader band, 48 kHz",
+          juce::IIRCoefficients::makeHighShelf (48000, 3402.13, 1.5375, 1.6f),
+          { 300, 300, 300 } },
         { "low pass, 44.1 kHz", juce::IIRCoefficients::makeLowPass (44100, 200, 3.0), { 4096, 64 } },
     };
 
@@ -136,8 +142,8 @@ TEST (KelIIRFilter, LanesSideBySideMatchEachFilterAloneBitForBit)
         {
             // Shelves across the spectrum, cutting and boosting, and a resonant low pass.
             const auto coefficients = j == 5 ? juce::IIRCoefficients::makeLowPass (48000, 200, 3.0)
-                                             : juce::IIRCoefficients::makeHighShelf (48000, 300.0 * (j + 1), 0.3 + 0.2 * j,
-                                                                                     j % 2 == 0 ? 1.6f : 0.4f);
+                                             : juce::IIRCoefficients::makeHighShelf (
+                                                 48000, 300.0 * (j + 1), 0.3 + 0.2 * j, j % 2 == 0 ? 1.6f : 0.4f);
             for (auto* f : { &ours[j], &alone[j] })
                 f->setCoefficients (coefficients);
             if (c.oneInactive && j == 1)
@@ -185,7 +191,11 @@ TEST (KelIIRFilter, CopiesInputToOutputWithoutCoefficients)
     };
     const Case cases[] = {
         { "never given coefficients", [] (KelIIRFilter&) {} },
-        { "made inactive", [] (KelIIRFilter& f) { f.setHighShelf (48000, 1000, 0.7, 2.0f); f.makeInactive(); } },
+        { "made inactive",
+          [] (KelIIRFilter& f) {
+              f.setHighShelf (48000, 1000, 0.7, 2.0f);
+              f.makeInactive();
+          } },
         { "a shelf without a valid rate", [] (KelIIRFilter& f) { f.setHighShelf (0, 1000, 0.7, 2.0f); } },
     };
 

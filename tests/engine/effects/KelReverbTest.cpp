@@ -54,8 +54,7 @@ struct Rig
         reverb.setNumSamplePerBloc (announced);
     }
 
-    template <typename Kind>
-    Kind& param (const juce::String& suffix)
+    template <typename Kind> Kind& param (const juce::String& suffix)
     {
         const auto name = juce::String (chanter ? "REV_CHT_" : "REV_DRO_") + suffix;
         auto* p = registry.findParameterAs<Kind> (name);
@@ -94,7 +93,8 @@ struct Rig
         juce::XmlElement preset ("PRESET");
         reverb.saveConfig (&preset);
         EXPECT_EQ (preset.getNumChildElements(), 1);
-        return preset.getNumChildElements() == 1 ? std::make_unique<juce::XmlElement> (*preset.getChildElement (0)) : nullptr;
+        return preset.getNumChildElements() == 1 ? std::make_unique<juce::XmlElement> (*preset.getChildElement (0))
+                                                 : nullptr;
     }
 
     const bool chanter;
@@ -141,7 +141,8 @@ public:
             for (int i = 0; i < ExtReverb::numCombs; ++i)
                 combs[ch][i].line.assign ((size_t) (ExtReverb::combLengths[i] + ch * ExtReverb::stereoSpread), 0.0f);
             for (int i = 0; i < ExtReverb::numAllpasses; ++i)
-                allpasses[ch][i].line.assign ((size_t) (ExtReverb::allpassLengths[i] + ch * ExtReverb::stereoSpread), 0.0f);
+                allpasses[ch][i].line.assign ((size_t) (ExtReverb::allpassLengths[i] + ch * ExtReverb::stereoSpread),
+                                              0.0f);
         }
     }
 
@@ -410,10 +411,10 @@ TEST (KelReverb, TheModelsBlocksSoundAsOneFrameAtATime)
     };
     const Case cases[] = {
         { 0.17f, 0.91f, 0.27f, 256, 1 }, // the factory's concert room
-        { 0.87f, 1.6f, 0.53f, 100, 1 },  // in space, blocks not a power of two
-        { 1.0f, 0.0f, 1.0f, 4096, 1 },   // the longest tail, no width, all wet
-        { 0.42f, 2.04f, 0.5f, 333, 2 },  // interleaved frames
-        { 0.33f, 0.81f, 0.2f, 1, 1 },    // a frame at a time
+        { 0.87f, 1.6f, 0.53f, 100, 1 }, // in space, blocks not a power of two
+        { 1.0f, 0.0f, 1.0f, 4096, 1 }, // the longest tail, no width, all wet
+        { 0.42f, 2.04f, 0.5f, 333, 2 }, // interleaved frames
+        { 0.33f, 0.81f, 0.2f, 1, 1 }, // a frame at a time
     };
 
     const auto input = noise (48000);
@@ -466,9 +467,9 @@ TEST (KelReverb, NamedRoomsWriteTheirValuesAndHideWidthAndSize)
         const char* key;
         double quantity, width, size;
     } rooms[] = {
-        { true, 1, "_concert", 0.27, 0.91, 0.17 },     { true, 2, "_in_the_forest", 0.32, 1.05, 0.17 },
-        { true, 3, "_in_the_glen", 0.43, 1.3, 0.72 }, { true, 5, "_in_space", 0.53, 1.6, 0.87 },
-        { false, 1, "_rvb_soft", 0.2, 0.81, 0.33 },   { false, 2, "_rvb_tunnel", 0.5, 0.7, 0.42 },
+        { true, 1, "_concert", 0.27, 0.91, 0.17 },        { true, 2, "_in_the_forest", 0.32, 1.05, 0.17 },
+        { true, 3, "_in_the_glen", 0.43, 1.3, 0.72 },     { true, 5, "_in_space", 0.53, 1.6, 0.87 },
+        { false, 1, "_rvb_soft", 0.2, 0.81, 0.33 },       { false, 2, "_rvb_tunnel", 0.5, 0.7, 0.42 },
         { false, 3, "_rvb_bumblebee", 0.37, 2.04, 0.81 },
     };
 
@@ -531,8 +532,8 @@ TEST (KelReverb, OlderPresetsStoredTheDryAmount)
         const char* dry;
         double quantity;
     } cases[] = {
-        { 3, "0.3", 0.3 }, { 2, "0.3", 0.7 }, { 1, "0.3", 0.7 }, { 4, "0.3", 0.3 },
-        { 3, nullptr, 0.85 }, { 2, nullptr, 0.15 }, { 3, "7", 1.0 }, { 2, "7", 0.0 },
+        { 3, "0.3", 0.3 },    { 2, "0.3", 0.7 },    { 1, "0.3", 0.7 }, { 4, "0.3", 0.3 },
+        { 3, nullptr, 0.85 }, { 2, nullptr, 0.15 }, { 3, "7", 1.0 },   { 2, "7", 0.0 },
     };
     for (const auto& c : cases)
     {
@@ -559,14 +560,15 @@ TEST (KelReverb, ElementsLoadAsTheirTypeAllows)
         bool detailsHidden;
     } cases[] = {
         { "defaults", true, "<REVERB_CHANTER/>", false, 4, 0.85, 1.9, 0.7, false },
-        { "custom", true, "<REVERB_CHANTER ACTIVE=\"1\" ROOMSIZE=\"0.4\" DRY=\"0.2\" WIDTH=\"0.5\" TYPE=\"4\"/>", true, 4, 0.2,
-          0.5, 0.4, false },
+        { "custom", true, "<REVERB_CHANTER ACTIVE=\"1\" ROOMSIZE=\"0.4\" DRY=\"0.2\" WIDTH=\"0.5\" TYPE=\"4\"/>", true,
+          4, 0.2, 0.5, 0.4, false },
         { "named room ignores size and width", false,
-          "<REVERB_DRONE ACTIVE=\"1\" ROOMSIZE=\"0.9\" DRY=\"0.66\" WIDTH=\"0.1\" TYPE=\"2\"/>", true, 2, 0.66, 0.7, 0.42, true },
-        { "unknown type: nothing written", true, "<REVERB_CHANTER ROOMSIZE=\"0.1\" DRY=\"0.4\" WIDTH=\"0.2\" TYPE=\"9\"/>", false,
-          -1, 0.4, 2.2, 0.3, true },
-        { "out of range and not numbers", true, "<REVERB_CHANTER ROOMSIZE=\"5\" DRY=\"-3\" WIDTH=\"nan\"/>", false, 4, 0.0, 1.9, 1.0,
-          false },
+          "<REVERB_DRONE ACTIVE=\"1\" ROOMSIZE=\"0.9\" DRY=\"0.66\" WIDTH=\"0.1\" TYPE=\"2\"/>", true, 2, 0.66, 0.7,
+          0.42, true },
+        { "unknown type: nothing written", true,
+          "<REVERB_CHANTER ROOMSIZE=\"0.1\" DRY=\"0.4\" WIDTH=\"0.2\" TYPE=\"9\"/>", false, -1, 0.4, 2.2, 0.3, true },
+        { "out of range and not numbers", true, "<REVERB_CHANTER ROOMSIZE=\"5\" DRY=\"-3\" WIDTH=\"nan\"/>", false, 4,
+          0.0, 1.9, 1.0, false },
     };
     for (const auto& c : cases)
     {
@@ -591,7 +593,9 @@ TEST (KelReverb, EachInstanceTakesOnlyItsOwnElement)
     {
         Rig rig (chanter, 44100.0);
         const auto before = rig.save();
-        rig.load (chanter ? "<REVERB_DRONE ACTIVE=\"1\" DRY=\"0.1\" TYPE=\"1\"/>" : "<REVERB_CHANTER ACTIVE=\"1\" DRY=\"0.1\" TYPE=\"1\"/>", 3);
+        rig.load (chanter ? "<REVERB_DRONE ACTIVE=\"1\" DRY=\"0.1\" TYPE=\"1\"/>"
+                          : "<REVERB_CHANTER ACTIVE=\"1\" DRY=\"0.1\" TYPE=\"1\"/>",
+                  3);
         rig.load ("<DELAY ACTIVE=\"1\" TYPE=\"1\"/>", 3);
         EXPECT_TRUE (rig.save()->isEquivalentTo (before.get(), false)) << chanter;
         EXPECT_FALSE (rig.modified().getValue());
@@ -607,7 +611,8 @@ TEST (KelReverb, SavesItsAttributesInOrderAndReadsThemBack)
     rig.width().setValue (1.2, false);
 
     const auto saved = rig.save();
-    EXPECT_EQ (attributesOf (*saved), juce::StringArray ({ "ACTIVE=1", "ROOMSIZE=0.5", "DRY=0.25", "WIDTH=1.2", "TYPE=4" }));
+    EXPECT_EQ (attributesOf (*saved),
+               juce::StringArray ({ "ACTIVE=1", "ROOMSIZE=0.5", "DRY=0.25", "WIDTH=1.2", "TYPE=4" }));
 
     Rig other (true, 44100.0);
     other.reverb.loadConfig (saved.get(), 3);
@@ -618,7 +623,8 @@ TEST (KelReverb, SavesItsAttributesInOrderAndReadsThemBack)
     drone.list().setSelectedId (3, false);
     const auto named = drone.save();
     EXPECT_EQ (named->getTagName(), "REVERB_DRONE");
-    EXPECT_EQ (attributesOf (*named), juce::StringArray ({ "ACTIVE=0", "ROOMSIZE=0.81", "DRY=0.37", "WIDTH=2.04", "TYPE=3" }));
+    EXPECT_EQ (attributesOf (*named),
+               juce::StringArray ({ "ACTIVE=0", "ROOMSIZE=0.81", "DRY=0.37", "WIDTH=2.04", "TYPE=3" }));
 }
 
 TEST (KelReverb, ResetLeavesTheReverbAsItWas)
@@ -637,10 +643,8 @@ TEST (KelReverb, EveryChangeMarksThePresetModified)
     {
         Rig rig (chanter, 44100.0);
         const std::function<void()> changes[] = {
-            [&] { rig.on().setValue (true, false); },
-            [&] { rig.quantity().setValue (0.1, false); },
-            [&] { rig.size().setValue (0.2, false); },
-            [&] { rig.width().setValue (0.3, false); },
+            [&] { rig.on().setValue (true, false); },     [&] { rig.quantity().setValue (0.1, false); },
+            [&] { rig.size().setValue (0.2, false); },    [&] { rig.width().setValue (0.3, false); },
             [&] { rig.list().setSelectedId (2, false); },
         };
         for (size_t i = 0; i < std::size (changes); ++i)

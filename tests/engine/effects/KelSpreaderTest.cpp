@@ -69,7 +69,8 @@ protected:
         for (int band = 0; band < KelSpreader::numBands; ++band)
         {
             SCOPED_TRACE (band);
-            const auto expected = juce::IIRCoefficients::makeHighShelf (rate, spreader.getBandFrequency (band), spreader.getBandQ (band), gain);
+            const auto expected = juce::IIRCoefficients::makeHighShelf (rate, spreader.getBandFrequency (band),
+                                                                        spreader.getBandQ (band), gain);
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_TRUE (sameBits (spreader.getFilter (ch, band).getCoefficients(), expected));
         }
@@ -172,7 +173,9 @@ TEST_F (KelSpreaderTest, SpreadsAMonoInputAndKeepsTheChannelSum)
             auto b = input;
             process (s, b);
             for (int i = 0; i < b.getNumSamples(); ++i)
-                ASSERT_NEAR (b.getSample (0, i) + b.getSample (1, i), input.getSample (0, i) + input.getSample (1, i), 2e-5f) << i;
+                ASSERT_NEAR (b.getSample (0, i) + b.getSample (1, i), input.getSample (0, i) + input.getSample (1, i),
+                             2e-5f)
+                    << i;
 
             // Inside the bands the channels part; far below and above them they stay together.
             struct Tone
@@ -180,7 +183,8 @@ TEST_F (KelSpreaderTest, SpreadsAMonoInputAndKeepsTheChannelSum)
                 double frequency;
                 bool spread;
             };
-            for (const auto& tone : { Tone { 20, false }, Tone { 600, true }, Tone { 1500, true }, Tone { 2900, true }, Tone { 20000, false } })
+            for (const auto& tone : { Tone { 20, false }, Tone { 600, true }, Tone { 1500, true }, Tone { 2900, true },
+                                      Tone { 20000, false } })
             {
                 SCOPED_TRACE (tone.frequency);
                 KelSpreader t (registry);

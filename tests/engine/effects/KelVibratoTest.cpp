@@ -21,7 +21,10 @@ constexpr double rates[] = { 44100.0, 48000.0 };
 
 // A sawtooth of this period: within one tooth, a delayed read gives its delay back.
 constexpr int tooth = 2000;
-float saw (size_t j) { return (float) (j % tooth) / (float) tooth; }
+float saw (size_t j)
+{
+    return (float) (j % tooth) / (float) tooth;
+}
 
 struct Stereo
 {
@@ -39,7 +42,10 @@ Stereo sawtooth (size_t frames)
     return x;
 }
 
-Stereo silence (size_t frames) { return { std::vector<float> (frames), std::vector<float> (frames) }; }
+Stereo silence (size_t frames)
+{
+    return { std::vector<float> (frames), std::vector<float> (frames) };
+}
 
 double sum (const std::vector<float>& x, size_t from, size_t to)
 {
@@ -58,11 +64,7 @@ struct VibratoRig
         vibrato.setNumSamplePerBloc (announced);
     }
 
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        return *registry.findParameterAs<Kind> (name);
-    }
+    template <typename Kind> Kind& param (const char* name) { return *registry.findParameterAs<Kind> (name); }
 
     void set (double delay, double frequency, double regen, int shape)
     {
@@ -100,7 +102,10 @@ TEST (KelVibrato, SweepsItsDelayAsATriangleOrACosine)
     };
     const Case cases[] = {
         { "\"_square\": a triangle up in 0.5 s and down in 0.5 s", KelVibrato::triangleShape,
-          [] (double t) { const double ph = std::fmod (t, 1.0); return ph < 0.5 ? 2 * ph : 2 - 2 * ph; } },
+          [] (double t) {
+              const double ph = std::fmod (t, 1.0);
+              return ph < 0.5 ? 2 * ph : 2 - 2 * ph;
+          } },
         { "\"_sin\": a raised cosine", KelVibrato::sineShape,
           [] (double t) { return 1 - (std::cos (juce::MathConstants<double>::twoPi * t) + 1) / 2; } },
     };
@@ -118,7 +123,8 @@ TEST (KelVibrato, SweepsItsDelayAsATriangleOrACosine)
             for (size_t j = 0; j < frames; j += 89)
             {
                 const double expected = c.lfo ((double) j / rate) * depth / 1000.0 * rate;
-                for (const auto& [out, offset] : { std::pair { &y.left, (size_t) 0 }, std::pair { &y.right, (size_t) 700 } })
+                for (const auto& [out, offset] :
+                     { std::pair { &y.left, (size_t) 0 }, std::pair { &y.right, (size_t) 700 } })
                 {
                     const auto phase = (j + offset) % tooth;
                     if (phase < 60)
@@ -171,8 +177,12 @@ TEST (KelVibrato, FadesOutWhenOffOrInaudibleAndStartsAgainFromSilence)
         { "off", "VIBRATO_ON", 0 },
     };
     const auto x = sawtooth (3 * 1024);
-    const auto first = [&] { return Stereo { { x.left.begin(), x.left.begin() + 1024 }, { x.right.begin(), x.right.begin() + 1024 } }; };
-    const auto last = [&] { return Stereo { { x.left.begin() + 2048, x.left.end() }, { x.right.begin() + 2048, x.right.end() } }; };
+    const auto first = [&] {
+        return Stereo { { x.left.begin(), x.left.begin() + 1024 }, { x.right.begin(), x.right.begin() + 1024 } };
+    };
+    const auto last = [&] {
+        return Stereo { { x.left.begin() + 2048, x.left.end() }, { x.right.begin() + 2048, x.right.end() } };
+    };
     const auto fade = (size_t) std::round (EffectCrossfade::fadeSeconds * 44100.0);
 
     // A vibrato that never played before.
@@ -188,7 +198,8 @@ TEST (KelVibrato, FadesOutWhenOffOrInaudibleAndStartsAgainFromSilence)
         rig.run (first());
 
         auto* p = rig.registry.findParameter (c.name);
-        const double before = dynamic_cast<KelDoubleParameter*> (p) != nullptr ? static_cast<KelDoubleParameter*> (p)->getValue() : 1;
+        const double before =
+            dynamic_cast<KelDoubleParameter*> (p) != nullptr ? static_cast<KelDoubleParameter*> (p)->getValue() : 1;
         const auto setTo = [&] (double v) {
             if (auto* d = dynamic_cast<KelDoubleParameter*> (p))
                 d->setValue (v, false);
@@ -196,7 +207,8 @@ TEST (KelVibrato, FadesOutWhenOffOrInaudibleAndStartsAgainFromSilence)
                 static_cast<KelBoolParameter*> (p)->setValue (v != 0, false);
         };
         setTo (c.value);
-        const Stereo middle { { x.left.begin() + 1024, x.left.begin() + 2048 }, { x.right.begin() + 1024, x.right.begin() + 2048 } };
+        const Stereo middle { { x.left.begin() + 1024, x.left.begin() + 2048 },
+                              { x.right.begin() + 1024, x.right.begin() + 2048 } };
         const auto passed = rig.run (middle);
         EXPECT_NE (passed.left[0], middle.left[0]); // still fading
         for (size_t j = fade; j < middle.left.size(); ++j)
@@ -368,10 +380,12 @@ TEST (KelVibrato, ReadsElementsAsTheirAttributesDefaultsAndTheParametersAllow)
     const Case cases[] = {
         { "empty: defaults", "<VIBRATO/>", false, 4, 2, 1, 1, 10, false },
         { "a named type keeps the reset's shape but reads the depth",
-          "<VIBRATO ACTIVE=\"1\" TYPE=\"1\" SHAPE=\"1\" TIME=\"2.5\" VCOFREQ=\"9\"/>", true, 1, 2, 2.5, 4.71, 20.8, true },
+          "<VIBRATO ACTIVE=\"1\" TYPE=\"1\" SHAPE=\"1\" TIME=\"2.5\" VCOFREQ=\"9\"/>", true, 1, 2, 2.5, 4.71, 20.8,
+          true },
         { "an unknown TYPE: no selection, nothing written",
           "<VIBRATO TYPE=\"0\" TIME=\"0.7\" VCOFREQ=\"9\" REGEN=\"90\" SHAPE=\"1\"/>", false, -1, 2, 0.7, 5, 30, true },
-        { "out of range and not numbers", "<VIBRATO TIME=\"7\" VCOFREQ=\"nan\" REGEN=\"-3\" SHAPE=\"5\"/>", false, 4, 2, 3, 1, 0, false },
+        { "out of range and not numbers", "<VIBRATO TIME=\"7\" VCOFREQ=\"nan\" REGEN=\"-3\" SHAPE=\"5\"/>", false, 4, 2,
+          3, 1, 0, false },
     };
     for (const auto& c : cases)
     {

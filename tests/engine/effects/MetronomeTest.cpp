@@ -40,11 +40,7 @@ struct DrivenMetronome
         buffer.setSize (2, blockSize);
     }
 
-    template <typename Kind>
-    Kind& param (const char* name)
-    {
-        return f.param<Kind> (name);
-    }
+    template <typename Kind> Kind& param (const char* name) { return f.param<Kind> (name); }
 
     // One block; answers its peak over both channels.
     float block()
@@ -153,7 +149,8 @@ TEST (Metronome, TheArchiveHoldsTheClickInstrumentAndItsSample)
     EXPECT_DOUBLE_EQ (sample->getGain(), 1);
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (archive.getInputStream ("metronome.wav").release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (archive.getInputStream ("metronome.wav").release(), true));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->sampleRate, 44100.0);
     EXPECT_EQ (reader->numChannels, 1u);
@@ -169,7 +166,7 @@ TEST (Metronome, EachMeasureClicksOnTimeWithItsAccentsAndBeats)
         const char* what;
         int measureId;
         std::vector<float> gains; // relative to the volume, from the first beat
-        std::vector<int> beats;   // METRONOME_BEAT after each click
+        std::vector<int> beats; // METRONOME_BEAT after each click
     } measures[] = {
         { "2:4", 2, { 1, 0.2f }, { 1, 0 } },
         { "3:4", 3, { 1, 0.2f, 0.2f }, { 1, 2, 0 } },
@@ -222,7 +219,8 @@ TEST (Metronome, ClickSoundsEveryPeriodWithTheLampLitForHalfOfIt)
 {
     for (const auto& timing : timings)
     {
-        SCOPED_TRACE (juce::String (timing.tempo) + " bpm, " + juce::String (timing.rate) + " Hz / " + juce::String (timing.blockSize));
+        SCOPED_TRACE (juce::String (timing.tempo) + " bpm, " + juce::String (timing.rate) + " Hz / "
+                      + juce::String (timing.blockSize));
         DrivenMetronome d (timing.rate, timing.blockSize);
         d.param<KelStringEnumParameter> ("METRONOME_MEASURE").setSelectedId (Metronome::clickMeasure, false);
         d.param<KelDoubleParameter> ("METRONOME_TEMPO").setValue (timing.tempo, false);
@@ -236,7 +234,8 @@ TEST (Metronome, ClickSoundsEveryPeriodWithTheLampLitForHalfOfIt)
         for (int j = 0; j < clicks; ++j)
         {
             expectInBlockOf (j * period, run.onsets[(size_t) j].block, d.blockSeconds());
-            EXPECT_NEAR (run.onsets[(size_t) j].peak, run.onsets[0].peak, run.onsets[0].peak * 1e-4) << "all at full volume";
+            EXPECT_NEAR (run.onsets[(size_t) j].peak, run.onsets[0].peak, run.onsets[0].peak * 1e-4)
+                << "all at full volume";
         }
 
         // Lit at each click, dark half a period later.
@@ -256,7 +255,8 @@ TEST (Metronome, ClicksAtItsVolumeTimesTheSample)
     kel::test::RecordingWarningPresenter warnings;
     DirectoryManager archive (KelResources::metronome_FXL_zip, KelResources::metronome_FXL_zipSize);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (archive.getInputStream ("metronome.wav").release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (archive.getInputStream ("metronome.wav").release(), true));
     ASSERT_NE (reader, nullptr);
     juce::AudioBuffer<float> sample (1, 512);
     ASSERT_TRUE (reader->read (&sample, 0, 512, 0, true, false));
@@ -357,13 +357,13 @@ TEST (Metronome, TheTempoFollowsThePlayerAtEachRatioBothWays)
     {
         const char* what;
         int syncId;
-        double player;             // the tune player's tempo when the ratio is chosen
-        double metronomeAtChoice;  // then the metronome's
-        double newPlayer;          // a tune loaded at this tempo...
+        double player; // the tune player's tempo when the ratio is chosen
+        double metronomeAtChoice; // then the metronome's
+        double newPlayer; // a tune loaded at this tempo...
         double metronomeAfterTune; // ...moves the metronome here
-        double newMetronome;       // the metronome set here...
-        double playerAfter;        // ...moves the player here
-        double metronomeSettled;   // and the metronome settles here
+        double newMetronome; // the metronome set here...
+        double playerAfter; // ...moves the player here
+        double metronomeSettled; // and the metronome settles here
     } cases[] = {
         { "X 1", Metronome::syncSame, 80, 80, 72, 72, 100, 100, 100 },
         { "X 2", Metronome::syncDouble, 45, 90, 60, 120, 90, 45, 90 },
@@ -414,12 +414,16 @@ TEST (Metronome, ItsPreferencesElementReadsWithDefaultsAndWritesInOrder)
         int sync, measure;
     } cases[] = {
         { "no element: nothing changes", "", 0.5, 90, 180, Metronome::syncHalf, 3 },
-        { "every default; no mesure is \"click\"", "<METRONOME/>", 1, 60, 60, Metronome::syncSame, Metronome::clickMeasure },
+        { "every default; no mesure is \"click\"", "<METRONOME/>", 1, 60, 60, Metronome::syncSame,
+          Metronome::clickMeasure },
         { "sync 1 is X 1", "<METRONOME sync=\"1\" tempo=\"90\" volume=\"8\"/>", 8, 90, 90, Metronome::syncSame, 1 },
         { "sync 0 is X 1", "<METRONOME sync=\"0\" tempo=\"90\" mesure=\"2\"/>", 1, 90, 90, Metronome::syncSame, 2 },
-        { "X 2 keeps the stored tempo", "<METRONOME sync=\"3\" tempo=\"90\" mesure=\"4.9\"/>", 1, 90, 45, Metronome::syncDouble, 4 },
-        { "X 1/2", "<METRONOME sync=\"4\" tempo=\"90\" mesure=\"5\" volume=\"0.25\"/>", 0.25, 90, 180, Metronome::syncHalf, 5 },
-        { "ids the lists lack select nothing", "<METRONOME sync=\"9\" tempo=\"90\" mesure=\"1e300\"/>", 1, 90, 180, -1, -1 },
+        { "X 2 keeps the stored tempo", "<METRONOME sync=\"3\" tempo=\"90\" mesure=\"4.9\"/>", 1, 90, 45,
+          Metronome::syncDouble, 4 },
+        { "X 1/2", "<METRONOME sync=\"4\" tempo=\"90\" mesure=\"5\" volume=\"0.25\"/>", 0.25, 90, 180,
+          Metronome::syncHalf, 5 },
+        { "ids the lists lack select nothing", "<METRONOME sync=\"9\" tempo=\"90\" mesure=\"1e300\"/>", 1, 90, 180, -1,
+          -1 },
     };
 
     for (const auto& c : cases)
@@ -456,7 +460,8 @@ TEST (Metronome, ThePreferencesFileRestoresItAtStartAndTakesItsChanges)
     auto f = std::make_unique<EngineFixture> (false, [] (const juce::File& root) {
         auto prefs = root.getChildFile ("local/kel_prefs.xml");
         ASSERT_TRUE (prefs.getParentDirectory().createDirectory());
-        ASSERT_TRUE (prefs.replaceWithText ("<KEL_CONFIG><METRONOME volume=\"0.4\" tempo=\"90\" sync=\"3\" mesure=\"5\"/></KEL_CONFIG>"));
+        ASSERT_TRUE (prefs.replaceWithText (
+            "<KEL_CONFIG><METRONOME volume=\"0.4\" tempo=\"90\" sync=\"3\" mesure=\"5\"/></KEL_CONFIG>"));
     });
     const auto file = KelSource::getPrefsFile();
 
@@ -674,7 +679,8 @@ TEST (Metronome, BeatsKeepTheirIntervalsInTheEngineWhateverTheBlockSize)
 
             ASSERT_EQ (onsets.size(), (size_t) clicks);
             for (size_t j = 1; j < onsets.size(); ++j)
-                EXPECT_NEAR ((double) (onsets[j] - onsets[j - 1]) / EngineFixture::rate, period, allowed) << "beat " << j;
+                EXPECT_NEAR ((double) (onsets[j] - onsets[j - 1]) / EngineFixture::rate, period, allowed)
+                    << "beat " << j;
         }
     }
 }

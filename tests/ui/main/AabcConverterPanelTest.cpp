@@ -154,7 +154,10 @@ TEST (AabcConverterPanel, ConvertTypesetsTheMidiTuneWithTheEntriesAsTyped)
         EXPECT_EQ (lines[3], "R:unknown rythm");
         EXPECT_EQ (lines[4], m.meter);
         EXPECT_EQ (lines[5], "L:1/16");
-        EXPECT_EQ (lines[6], "Q:1/4=" + juce::String ((int) f.engine->getParameterManager()->findParameterAs<KelDoubleParameter> ("PLAYER_TEMPO")->getValue()));
+        EXPECT_EQ (lines[6], "Q:1/4="
+                                 + juce::String ((int) f.engine->getParameterManager()
+                                                     ->findParameterAs<KelDoubleParameter> ("PLAYER_TEMPO")
+                                                     ->getValue()));
         EXPECT_EQ (lines[7], "K:Eb");
         EXPECT_EQ (log.loadFileAsString(), abc.getFullPathName() + "\n-O\n" + ps.getFullPathName() + "\n");
         EXPECT_EQ (opener.opened, juce::StringArray { ps.getFullPathName() });

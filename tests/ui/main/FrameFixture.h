@@ -31,9 +31,11 @@ inline void writeFrameLibrary (const juce::File& root)
 {
     writeSmallChanter (root);
     root.getChildFile ("kel_preset.PST")
-        .replaceWithText (presetListText ({ { "Pipes", { presetText ("Alpha", "IMAGE=\"red.png\""), presetText ("Beta", "IMAGE=\"../blue.png\"") } },
-                                            { "Tunes", { presetText ("Gamma", "IMAGE=\"missing.png\""), presetText ("Alpha") } } }));
-    writeFactoryArchive (root, "1.KML", presetListText ({ { "", { presetText ("Locked", "IMAGE=\"blue.png\"") } } }, "Factory"));
+        .replaceWithText (presetListText (
+            { { "Pipes", { presetText ("Alpha", "IMAGE=\"red.png\""), presetText ("Beta", "IMAGE=\"../blue.png\"") } },
+              { "Tunes", { presetText ("Gamma", "IMAGE=\"missing.png\""), presetText ("Alpha") } } }));
+    writeFactoryArchive (root, "1.KML",
+                         presetListText ({ { "", { presetText ("Locked", "IMAGE=\"blue.png\"") } } }, "Factory"));
     writePicture (root.getChildFile ("bagpipe_img/red.png"), juce::Colours::red);
     writePicture (root.getChildFile ("bagpipe_img/blue.png"), juce::Colours::blue);
 }
@@ -49,7 +51,8 @@ struct FirstRun
     program's look. The first-run overlays show only when asked for. */
 struct FrameFixture : EngineFixture
 {
-    explicit FrameFixture (const std::function<void (const juce::File&)>& library = writeFrameLibrary, FirstRun firstRun = FirstRun())
+    explicit FrameFixture (const std::function<void (const juce::File&)>& library = writeFrameLibrary,
+                           FirstRun firstRun = FirstRun())
         : EngineFixture (false, library)
     {
         common<KelBoolParameter> ("NEED_INIT").setValue (firstRun.needInit, true);
@@ -64,8 +67,7 @@ struct FrameFixture : EngineFixture
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    template <typename Kind>
-    static Kind& common (const char* name)
+    template <typename Kind> static Kind& common (const char* name)
     {
         auto* p = dynamic_cast<Kind*> (KelParameterManager::getCommonParameter (name));
         if (p == nullptr)

@@ -44,9 +44,11 @@ juce::String glyphText (juce::GlyphArrangement& glyphs)
 bool fits (const juce::String& text, const juce::Font& font, juce::Rectangle<int> area, int maxLines, float squeeze)
 {
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, text, 0, 0, (float) area.getWidth(), (float) area.getHeight(), juce::Justification::centred,
-                          juce::jmax (1, maxLines), squeeze > 0 ? squeeze : juce::Font::getDefaultMinimumHorizontalScaleFactor());
-    return glyphText (glyphs) == withoutBlanks (text) && glyphs.getBoundingBox (0, -1, true).getWidth() <= (float) area.getWidth() + 0.5f;
+    glyphs.addFittedText (font, text, 0, 0, (float) area.getWidth(), (float) area.getHeight(),
+                          juce::Justification::centred, juce::jmax (1, maxLines),
+                          squeeze > 0 ? squeeze : juce::Font::getDefaultMinimumHorizontalScaleFactor());
+    return glyphText (glyphs) == withoutBlanks (text)
+           && glyphs.getBoundingBox (0, -1, true).getWidth() <= (float) area.getWidth() + 0.5f;
 }
 
 /** Captions shown by a component and its children, with the box they have. */
@@ -114,7 +116,8 @@ TEST (FrameLanguages, EveryCaptionFollowsTheLanguageAndFitsItsBox)
             EXPECT_EQ (shown, Translation::translate (key));
             if (c->getWidth() > 0 && shown.isNotEmpty())
             {
-                EXPECT_TRUE (fits (shown, font, area, lines, squeeze)) << "\"" << shown << "\" in " << area.toString() << " at " << font.getHeight();
+                EXPECT_TRUE (fits (shown, font, area, lines, squeeze))
+                    << "\"" << shown << "\" in " << area.toString() << " at " << font.getHeight();
             }
         }
     }

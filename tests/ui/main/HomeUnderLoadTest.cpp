@@ -36,7 +36,8 @@ TEST (HomeUnderLoad, ShowsTheLastEventAndLevelsWhileMidiAndBlocksRunElsewhere)
         for (int i = 0; running; ++i)
         {
             const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-            f.engine->addMessageToQueue (juce::MidiMessage::noteOn (1, 70 + (i % 2) * 2, (juce::uint8) 100).withTimeStamp (now));
+            f.engine->addMessageToQueue (
+                juce::MidiMessage::noteOn (1, 70 + (i % 2) * 2, (juce::uint8) 100).withTimeStamp (now));
             std::this_thread::sleep_for (std::chrono::milliseconds (7));
         }
     });

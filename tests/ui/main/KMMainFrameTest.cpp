@@ -25,7 +25,8 @@ using kel::test::FrameFixture;
 
 namespace
 {
-const char* const pageNames[] = { "home", "harmony", "effects", "playrec", "hardware", "finetuning", "midi", "preferences", "keyboard" };
+const char* const pageNames[] = { "home",       "harmony", "effects",     "playrec", "hardware",
+                                  "finetuning", "midi",    "preferences", "keyboard" };
 } // namespace
 
 TEST (KMMainFrame, TheTopBarIsLaidOutAsDrawnUp)
@@ -124,7 +125,8 @@ TEST (KMMainFrame, TheTopBarIsLaidOutAsDrawnUp)
         for (auto& c : controls)
             if (c->getName() == name)
             {
-                EXPECT_EQ (dynamic_cast<juce::Label&> (*c).getText(), dynamic_cast<KelLabel&> (*c).getTextKey()); // no dictionary entry
+                EXPECT_EQ (dynamic_cast<juce::Label&> (*c).getText(),
+                           dynamic_cast<KelLabel&> (*c).getTextKey()); // no dictionary entry
             }
 }
 
@@ -135,13 +137,21 @@ TEST (KMMainFrame, PagesAndOverlaysLieInTheOrderTheyAreMade)
     EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (0, 0, 1024, 612));
     // After the top bar: HOME, KEYBOARD, HARMONY, the two choosers, HARDWARE,
     // FINE TUNING, EFFECTS, PREFERENCES, MIDI, PLAY/REC, then the overlays.
-    const std::vector<juce::Component*> stacking {
-        frame.getPage (KMMainFrame::home), frame.getPage (KMMainFrame::keyboard), frame.getPage (KMMainFrame::harmony),
-        &frame.getPresetChooser(), ParameterChooserPanel::singleton, frame.getPage (KMMainFrame::hardware),
-        frame.getPage (KMMainFrame::fineTuning), frame.getPage (KMMainFrame::effects), frame.getPage (KMMainFrame::preferences),
-        frame.getPage (KMMainFrame::midi), frame.getPage (KMMainFrame::playRec), &frame.getHintPanel(),
-        &frame.getQuickStartPanel(), &frame.getInitPanel(), &frame.getInitChanterPanel()
-    };
+    const std::vector<juce::Component*> stacking { frame.getPage (KMMainFrame::home),
+                                                   frame.getPage (KMMainFrame::keyboard),
+                                                   frame.getPage (KMMainFrame::harmony),
+                                                   &frame.getPresetChooser(),
+                                                   ParameterChooserPanel::singleton,
+                                                   frame.getPage (KMMainFrame::hardware),
+                                                   frame.getPage (KMMainFrame::fineTuning),
+                                                   frame.getPage (KMMainFrame::effects),
+                                                   frame.getPage (KMMainFrame::preferences),
+                                                   frame.getPage (KMMainFrame::midi),
+                                                   frame.getPage (KMMainFrame::playRec),
+                                                   &frame.getHintPanel(),
+                                                   &frame.getQuickStartPanel(),
+                                                   &frame.getInitPanel(),
+                                                   &frame.getInitChanterPanel() };
     const auto topBar = (int) frame.getTopBarControls().size();
     ASSERT_EQ (frame.getNumChildComponents(), topBar + (int) stacking.size());
     for (size_t i = 0; i < stacking.size(); ++i)
@@ -154,10 +164,10 @@ TEST (KMMainFrame, PagesAndOverlaysLieInTheOrderTheyAreMade)
         int page;
         juce::Rectangle<int> bounds;
     } pages[] = {
-        { KMMainFrame::home, { 0, 49, 1024, 563 } },       { KMMainFrame::harmony, { 0, 114, 1024, 494 } },
-        { KMMainFrame::effects, { 0, 114, 1024, 502 } },   { KMMainFrame::playRec, { 0, 114, 1024, 490 } },
-        { KMMainFrame::hardware, { 0, 114, 1024, 490 } },  { KMMainFrame::fineTuning, { 0, 114, 1024, 504 } },
-        { KMMainFrame::midi, { 0, 114, 1024, 488 } },      { KMMainFrame::preferences, { 0, 114, 1024, 490 } },
+        { KMMainFrame::home, { 0, 49, 1024, 563 } },      { KMMainFrame::harmony, { 0, 114, 1024, 494 } },
+        { KMMainFrame::effects, { 0, 114, 1024, 502 } },  { KMMainFrame::playRec, { 0, 114, 1024, 490 } },
+        { KMMainFrame::hardware, { 0, 114, 1024, 490 } }, { KMMainFrame::fineTuning, { 0, 114, 1024, 504 } },
+        { KMMainFrame::midi, { 0, 114, 1024, 488 } },     { KMMainFrame::preferences, { 0, 114, 1024, 490 } },
         { KMMainFrame::keyboard, { 0, 114, 1024, 494 } },
     };
     for (const auto& p : pages)
@@ -243,12 +253,13 @@ TEST (KMMainFrame, TheStripIsWoodOnHomeAndTheVeiledBackdropElsewhere)
     const auto backdrop = KEL_IMAGE (FOND_HARMONIE_2048X1224PX_V2).getPixelAt (2 * 100, 2 * 45);
     const auto near = [] (juce::Colour a, juce::Colour b) {
         return std::abs (a.getRed() - b.getRed()) < 40 && std::abs (a.getGreen() - b.getGreen()) < 40
-            && std::abs (a.getBlue() - b.getBlue()) < 40;
+               && std::abs (a.getBlue() - b.getBlue()) < 40;
     };
 
     // (100, 45): below the logo, left of the tabs, above HOME at y 49.
     const auto onHome = f.snapshot().getPixelAt (100, 45);
-    EXPECT_TRUE (near (onHome, wood.darker (0.1f))) << onHome.toDisplayString (true) << " " << wood.toDisplayString (true);
+    EXPECT_TRUE (near (onHome, wood.darker (0.1f)))
+        << onHome.toDisplayString (true) << " " << wood.toDisplayString (true);
 
     frame.getTab (KMMainFrame::harmony)->triggerClick();
     kel::test::settle();
@@ -256,7 +267,8 @@ TEST (KMMainFrame, TheStripIsWoodOnHomeAndTheVeiledBackdropElsewhere)
     EXPECT_TRUE (near (elsewhere, backdrop.darker (0.1f))) << elsewhere.toDisplayString (true);
     // Behind a transparent page the backdrop shows unveiled, below the row.
     const auto below = f.snapshot().getPixelAt (20, 600);
-    EXPECT_TRUE (near (below, KEL_IMAGE (FOND_HARMONIE_2048X1224PX_V2).getPixelAt (40, 1200))) << below.toDisplayString (true);
+    EXPECT_TRUE (near (below, KEL_IMAGE (FOND_HARMONIE_2048X1224PX_V2).getPixelAt (40, 1200)))
+        << below.toDisplayString (true);
 }
 
 TEST (KMMainFrame, ButtonsActOnTheEngine)
@@ -353,7 +365,8 @@ TEST (KMMainFrame, FirstRunOverlaysComeInTheirOrder)
         EXPECT_EQ (frame.getHintPanel().isVisible(), s.hint_);
         EXPECT_FALSE (frame.getInitChanterPanel().isVisible());
         // The wizard lies above the quick start, the MIDI chanter overlay above all.
-        EXPECT_GT (frame.getIndexOfChildComponent (&frame.getInitPanel()), frame.getIndexOfChildComponent (&frame.getQuickStartPanel()));
+        EXPECT_GT (frame.getIndexOfChildComponent (&frame.getInitPanel()),
+                   frame.getIndexOfChildComponent (&frame.getQuickStartPanel()));
         EXPECT_EQ (frame.getIndexOfChildComponent (&frame.getInitChanterPanel()), frame.getNumChildComponents() - 1);
 
         if (! s.needInit)

@@ -26,10 +26,12 @@ juce::String chanterWith (const juce::File& root, const juce::String& name, int 
     {
         const auto sample = "n" + juce::String (n);
         samples << "<SAMPLE><NAME>" << sample << "</NAME><FILE>t.wav</FILE><FREQ>"
-                << juce::String (440.0 * std::pow (2.0, (n - 69) / 12.0), 3) << "</FREQ><NOTE>" << n << "</NOTE></SAMPLE>";
+                << juce::String (440.0 * std::pow (2.0, (n - 69) / 12.0), 3) << "</FREQ><NOTE>" << n
+                << "</NOTE></SAMPLE>";
         notes << "<NOTE INSTRUMENT=\"" << name << "\" SAMPLE=\"" << sample << "\"/>";
     }
-    root.getChildFile (name + ".CHT").replaceWithText ("<KEL_INSTRUMENT NAME=\"" + name + "\">" + samples + "</KEL_INSTRUMENT>");
+    root.getChildFile (name + ".CHT")
+        .replaceWithText ("<KEL_INSTRUMENT NAME=\"" + name + "\">" + samples + "</KEL_INSTRUMENT>");
     return "<PRESET NAME=\"" + name + "\" VERSION=\"3\"><VOICE ISCHANTER=\"1\">" + notes + "</VOICE></PRESET>";
 }
 
@@ -43,7 +45,8 @@ void writeKeyboardLibrary (const juce::File& root)
     const auto black = chanterWith (root, "Black", 66, 82);
     const juce::String silent = "<PRESET NAME=\"Silent\" VERSION=\"3\"><VOICE ISCHANTER=\"1\"/></PRESET>";
     root.getChildFile ("kel_preset.PST")
-        .replaceWithText ("<KEL_PRESET_LIST><LIST_GROUP NAME=\"Pipes\">" + white + black + silent + "</LIST_GROUP></KEL_PRESET_LIST>");
+        .replaceWithText ("<KEL_PRESET_LIST><LIST_GROUP NAME=\"Pipes\">" + white + black + silent
+                          + "</LIST_GROUP></KEL_PRESET_LIST>");
 }
 
 struct KeyboardPageFixture : FrameFixture
@@ -69,15 +72,29 @@ struct KeyboardPageFixture : FrameFixture
     {
         auto& p = piano();
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                 juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, &p, &p, now, at, now, 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 at,
+                 juce::ModifierKeys::leftButtonModifier,
+                 juce::MouseInputSource::defaultPressure,
+                 0,
+                 0,
+                 0,
+                 0,
+                 &p,
+                 &p,
+                 now,
+                 at,
+                 now,
+                 1,
+                 false };
     }
 
     /** Low on a key, below the black keys when it is white. */
     juce::Point<float> keyPoint (int note)
     {
         const auto key = piano().getRectangleForKey (note);
-        return KelPianoComponent::isBlackKey (note) ? key.getCentre() : key.getCentre().withY (piano().getHeight() - 10.0f);
+        return KelPianoComponent::isBlackKey (note) ? key.getCentre()
+                                                    : key.getCentre().withY (piano().getHeight() - 10.0f);
     }
 };
 } // namespace

@@ -19,11 +19,11 @@ struct Fit
 // Sizes of the whole window, title bar included.
 const Fit fits[] = {
     { 1024, 640, 1.0f, false, { 0, 0 } },
-    { 1025, 641, 1.0f, false, { 0, 0 } },           // 1.0009765625 is within the tolerance
+    { 1025, 641, 1.0f, false, { 0, 0 } }, // 1.0009765625 is within the tolerance
     { 1026, 642, 1.001953125f, true, { 0, 0 } },
-    { 2048, 1000, 1.5625f, true, { 143, 0 } },      // height-bound: centred across, 143.36 truncated
-    { 800, 640, 0.78125f, true, { 0, 89 } },        // width-bound: centred down, 89.6 truncated
-    { 1600, 640, 1.0f, false, { 0, 0 } },           // exactly 1: flush left, not centred
+    { 2048, 1000, 1.5625f, true, { 143, 0 } }, // height-bound: centred across, 143.36 truncated
+    { 800, 640, 0.78125f, true, { 0, 89 } }, // width-bound: centred down, 89.6 truncated
+    { 1600, 640, 1.0f, false, { 0, 0 } }, // exactly 1: flush left, not centred
     { 1280, 800, 1.25f, true, { 0, 0 } },
 };
 } // namespace
@@ -77,7 +77,8 @@ TEST (MainAppWindow, AClickOnTheWindowAtATabsScaledPlaceSwitchesItsPage)
     auto& frame = f.frame();
     ASSERT_TRUE (kel::test::pumpUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); }));
 
-    for (const auto& size : { juce::Point<int> (1024, 640), juce::Point<int> (2048, 1000), juce::Point<int> (800, 640) })
+    for (const auto& size :
+         { juce::Point<int> (1024, 640), juce::Point<int> (2048, 1000), juce::Point<int> (800, 640) })
     {
         window.setSize (size.x, size.y);
         for (int page : { KMMainFrame::fineTuning, KMMainFrame::hardware, KMMainFrame::home })
@@ -86,8 +87,9 @@ TEST (MainAppWindow, AClickOnTheWindowAtATabsScaledPlaceSwitchesItsPage)
             const auto at = window.getLocalPoint (tab, tab->getLocalBounds().getCentre()).toFloat();
             auto* peer = window.getPeer();
             const auto now = juce::Time::currentTimeMillis();
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
-                                    juce::MouseInputSource::defaultPressure, 0, now);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                    juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0,
+                                    now);
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                     juce::MouseInputSource::defaultPressure, 0, now + 10);
             kel::test::settle();

@@ -67,7 +67,10 @@ struct PlayerPageFixture : FrameFixture
         settle();
     }
 
-    SimplePlayerPanel& page() const { return dynamic_cast<SimplePlayerPanel&> (*frame().getPage (KMMainFrame::playRec)); }
+    SimplePlayerPanel& page() const
+    {
+        return dynamic_cast<SimplePlayerPanel&> (*frame().getPage (KMMainFrame::playRec));
+    }
     BWWReader& player() const { return *engine->getTunePlayer(); }
 
     juce::Component& control (const juce::String& name, int nth = 0) const
@@ -78,7 +81,10 @@ struct PlayerPageFixture : FrameFixture
         throw std::runtime_error (name.toStdString());
     }
 
-    juce::String text (const juce::String& name, int nth = 0) const { return dynamic_cast<juce::Label&> (control (name, nth)).getText(); }
+    juce::String text (const juce::String& name, int nth = 0) const
+    {
+        return dynamic_cast<juce::Label&> (control (name, nth)).getText();
+    }
 
     using Step = std::function<void (KelFileChooserDialogBox&)>;
 
@@ -130,8 +136,10 @@ struct PlayerPageFixture : FrameFixture
     /** Opens a tune through the open button, typing its path. */
     void open (const juce::File& file)
     {
-        clickWithDialog (page().getOpenButton(), { [file] (KelFileChooserDialogBox& d) { d.getContent().browser.setFileName (file.getFullPathName()); },
-                                                   [] (KelFileChooserDialogBox& d) { d.getContent().okButton.triggerClick(); } });
+        clickWithDialog (
+            page().getOpenButton(),
+            { [file] (KelFileChooserDialogBox& d) { d.getContent().browser.setFileName (file.getFullPathName()); },
+              [] (KelFileChooserDialogBox& d) { d.getContent().okButton.triggerClick(); } });
         settle();
     }
 

@@ -13,8 +13,8 @@
 using kel::test::EngineFixture;
 using kel::test::PlayerPageFixture;
 using kel::test::pumpFor;
-using kel::test::settle;
 using kel::test::pumpUntil;
+using kel::test::settle;
 
 TEST (PlayerPageThreads, ATunePlaysAndARecordingStopsByItselfWhileThePageShows)
 {
@@ -47,7 +47,9 @@ TEST (PlayerPageThreads, ATunePlaysAndARecordingStopsByItselfWhileThePageShows)
     PlayerPageFixture::click (record);
     EXPECT_TRUE (pumpUntil ([&] { return record.getButtonText() == "READY"; }, 5000));
     f.engine->getKeyboardState().noteOn (16, 72, 1.0f);
-    EXPECT_TRUE (pumpUntil ([&] { return record.getButtonText() == "RECORDING"; }, 5000)) << f.engine->getCurrentNote() << " " << (int) f.engine->isRecorderArmed() << (int) f.engine->isRecording() << " " << (int) f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue();
+    EXPECT_TRUE (pumpUntil ([&] { return record.getButtonText() == "RECORDING"; }, 5000))
+        << f.engine->getCurrentNote() << " " << (int) f.engine->isRecorderArmed() << (int) f.engine->isRecording()
+        << " " << (int) f.param<KelBoolParameter> ("PLAYER_ISPLAYING").getValue();
     f.engine->getKeyboardState().noteOff (16, 72, 0.0f);
     EXPECT_TRUE (pumpUntil ([&] { return record.getButtonText() == "RECORD"; }, 20000));
     EXPECT_TRUE (pumpUntil ([&] { return ! f.engine->hasRecorderFile(); }, 5000));

@@ -27,8 +27,7 @@ struct HomeFixture : FrameFixture
     /** Over the window tests' library, or over an empty data folder. */
     explicit HomeFixture (bool withLibrary = true)
         : FrameFixture (withLibrary ? kel::test::writeFrameLibrary : std::function<void (const juce::File&)>())
-    {
-    }
+    {}
 
     SimpleMainPanel& home() const { return frame().getHomePage(); }
 
@@ -40,8 +39,14 @@ struct HomeFixture : FrameFixture
         throw std::runtime_error (name.toStdString());
     }
 
-    juce::Button& button (const juce::String& name, int nth = 0) const { return dynamic_cast<juce::Button&> (control (name, nth)); }
-    juce::String text (const juce::String& name, int nth = 0) const { return dynamic_cast<juce::Label&> (control (name, nth)).getText(); }
+    juce::Button& button (const juce::String& name, int nth = 0) const
+    {
+        return dynamic_cast<juce::Button&> (control (name, nth));
+    }
+    juce::String text (const juce::String& name, int nth = 0) const
+    {
+        return dynamic_cast<juce::Label&> (control (name, nth)).getText();
+    }
 
     void click (const juce::String& name, int nth = 0)
     {
@@ -168,7 +173,8 @@ TEST (SimpleMainPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
     EXPECT_EQ (f.control ("userFramed").findColour (juce::Label::textColourId), juce::Colour (0xff55969b));
 
     // Frame, HOME, chooser and dialog bind only names the engine has.
-    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty()) << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
+    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty())
+        << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
 }
 
 TEST (SimpleMainPanel, TheScreensFollowTheCurrentPreset)
@@ -242,9 +248,9 @@ TEST (SimpleMainPanel, ThePictureFollowsPresetImage)
         int code;
         juce::Colour centre;
     } presets[] = {
-        { 1001, juce::Colours::red },   // red.png
-        { 1002, juce::Colours::blue },  // "../blue.png": only the file of that name in the pictures' folder
-        { 2001, bare },                 // missing.png: the bare screen
+        { 1001, juce::Colours::red }, // red.png
+        { 1002, juce::Colours::blue }, // "../blue.png": only the file of that name in the pictures' folder
+        { 2001, bare }, // missing.png: the bare screen
         { 3001, juce::Colours::blue },
     };
     for (const auto& p : presets)
@@ -300,8 +306,9 @@ TEST (SimpleMainPanel, DraggingTheVolumeKnobMovesTheRowsKnob)
     const auto at = [&] (float x) {
         const juce::Point<float> p (x, 52.0f);
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
-                                 juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, &knob, &knob, now, { 52.0f, 52.0f }, now, 1, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                 juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0, 0,
+                                 0, 0, &knob, &knob, now, { 52.0f, 52.0f }, now, 1, false);
     };
     knob.mouseDown (at (52));
     knob.mouseDrag (at (40));
@@ -357,8 +364,9 @@ TEST (SimpleMainPanel, PresetButtons)
         int to;
     } steps[] = {
         // Shown order: Pipes (Alpha 1001, Beta 1002), Tunes (Alpha 2002, Gamma 2001), Factory (Locked 3001).
-        { 1002, "nextPresetButton2", 2002 }, { 2001, "nextPresetButton2", 3001 }, { 3001, "nextPresetButton2", 1001 },
-        { 1001, "previousPresetButton2", 3001 }, { 2002, "previousPresetButton2", 1002 },
+        { 1002, "nextPresetButton2", 2002 },     { 2001, "nextPresetButton2", 3001 },
+        { 3001, "nextPresetButton2", 1001 },     { 1001, "previousPresetButton2", 3001 },
+        { 2002, "previousPresetButton2", 1002 },
     };
     for (const auto& s : steps)
     {

@@ -23,17 +23,29 @@
 using kel::test::FrameFixture;
 using kel::test::PlayerPageFixture;
 using kel::test::pumpFor;
-using kel::test::settle;
 using kel::test::pumpUntil;
+using kel::test::settle;
 
 namespace
 {
-KelBoolParameter& toggle (PlayerPageFixture& f, const char* name) { return f.param<KelBoolParameter> (name); }
-KelDoubleParameter& number (PlayerPageFixture& f, const char* name) { return f.param<KelDoubleParameter> (name); }
-juce::String textOf (PlayerPageFixture& f, const char* name) { return f.param<KelStringParameter> (name).getValue(); }
+KelBoolParameter& toggle (PlayerPageFixture& f, const char* name)
+{
+    return f.param<KelBoolParameter> (name);
+}
+KelDoubleParameter& number (PlayerPageFixture& f, const char* name)
+{
+    return f.param<KelDoubleParameter> (name);
+}
+juce::String textOf (PlayerPageFixture& f, const char* name)
+{
+    return f.param<KelStringParameter> (name).getValue();
+}
 
 /** The picture a button shows in a state, as pixels. */
-juce::Image shown (juce::ImageButton& b, bool down) { return down ? b.getDownImage() : b.getNormalImage(); }
+juce::Image shown (juce::ImageButton& b, bool down)
+{
+    return down ? b.getDownImage() : b.getNormalImage();
+}
 
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
@@ -178,7 +190,8 @@ TEST (SimplePlayerPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
     EXPECT_EQ (dynamic_cast<juce::Button&> (f.control ("recordButton", 0)).getButtonText(), "RECORD");
     EXPECT_EQ (dynamic_cast<juce::Button&> (f.control ("rewindButton")).getButtonText(), "AUTO ON/OFF");
 
-    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty()) << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
+    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty())
+        << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
 }
 
 TEST (SimplePlayerPanel, BeforeAnyLoadThePlayerCannotBeUsed)
@@ -220,18 +233,19 @@ TEST (SimplePlayerPanel, WithNoUsableStoredTuneTheChooserOpensInTheFactoryTunes)
         f.param<KelStringParameter> ("PLAYER_LAST_FILE").setValue (s.stored, true);
         juce::File root;
         juce::StringArray places;
-        EXPECT_TRUE (f.clickWithDialog (f.page().getOpenButton(), { [&] (KelFileChooserDialogBox& d) {
-                                                                       auto& browser = d.getContent().browser;
-                                                                       root = browser.getRoot();
-                                                                       for (auto* child : browser.getChildren())
-                                                                           if (auto* box = dynamic_cast<juce::ComboBox*> (child))
-                                                                           {
-                                                                               for (int i = 0; i < box->getNumItems(); ++i)
-                                                                                   places.add (box->getItemText (i));
-                                                                               places.add ("shown: " + box->getText());
-                                                                           }
-                                                                   },
-                                                                    PlayerPageFixture::cancel() }));
+        EXPECT_TRUE (
+            f.clickWithDialog (f.page().getOpenButton(), { [&] (KelFileChooserDialogBox& d) {
+                                                              auto& browser = d.getContent().browser;
+                                                              root = browser.getRoot();
+                                                              for (auto* child : browser.getChildren())
+                                                                  if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                                                                  {
+                                                                      for (int i = 0; i < box->getNumItems(); ++i)
+                                                                          places.add (box->getItemText (i));
+                                                                      places.add ("shown: " + box->getText());
+                                                                  }
+                                                          },
+                                                           PlayerPageFixture::cancel() }));
         EXPECT_EQ (root, s.start);
         // The data folder is a place to go to, after the system's own.
         EXPECT_EQ (places.indexOf ("/"), 0) << places.joinIntoString ("|");
@@ -265,16 +279,17 @@ TEST (SimplePlayerPanel, OpeningTunes)
         juce::File root;
         juce::String title, suitable;
         bool saving = true;
-        EXPECT_TRUE (f.clickWithDialog (page.getOpenButton(), { [&] (KelFileChooserDialogBox& d) {
-                                                                   auto& browser = d.getContent().browser;
-                                                                   root = browser.getRoot();
-                                                                   saving = browser.isSaveMode();
-                                                                   title = d.getContent().getName();
-                                                                   for (const char* name : { "a.mid", "b.BWW", "c.MID", "d.wav", "e.txt" })
-                                                                       if (browser.isFileSuitable (f.tunes.getChildFile (name)))
-                                                                           suitable << name << " ";
-                                                               },
-                                                                PlayerPageFixture::cancel() }));
+        EXPECT_TRUE (f.clickWithDialog (page.getOpenButton(),
+                                        { [&] (KelFileChooserDialogBox& d) {
+                                             auto& browser = d.getContent().browser;
+                                             root = browser.getRoot();
+                                             saving = browser.isSaveMode();
+                                             title = d.getContent().getName();
+                                             for (const char* name : { "a.mid", "b.BWW", "c.MID", "d.wav", "e.txt" })
+                                                 if (browser.isFileSuitable (f.tunes.getChildFile (name)))
+                                                     suitable << name << " ";
+                                         },
+                                          PlayerPageFixture::cancel() }));
         EXPECT_EQ (root, s.start) << s.stored;
         EXPECT_FALSE (saving);
         EXPECT_EQ (title, "MID or BWW file selection");
@@ -393,8 +408,8 @@ TEST (SimplePlayerPanel, TheDurationFollowsTheMetronomeThroughEverySyncRatio)
         const char* duration;
     } cases[] = {
         { 2, 120, 120, 120, "0:02.0" }, // X 1
-        { 3, 120, 60, 120, "0:04.0" },  // X 2: the knob at 120 plays the tune at 60
-        { 4, 60, 120, 60, "0:02.0" },   // X 1/2
+        { 3, 120, 60, 120, "0:04.0" }, // X 2: the knob at 120 plays the tune at 60
+        { 4, 60, 120, 60, "0:02.0" }, // X 1/2
         // Above 180 the tune's tempo is clamped at 360 and the metronome
         // snaps back to 180; once the tune is at 360, the metronome keeps
         // what the knob gives.
@@ -410,7 +425,8 @@ TEST (SimplePlayerPanel, TheDurationFollowsTheMetronomeThroughEverySyncRatio)
         settle();
         EXPECT_DOUBLE_EQ (number (f, "PLAYER_TEMPO").getValue(), c.playerTempo);
         EXPECT_DOUBLE_EQ (number (f, "METRONOME_TEMPO").getValue(), c.metronomeTempo);
-        EXPECT_EQ (f.text ("kelLabel11_lcd_blue").upToFirstOccurrenceOf (" ", false, false), juce::String ((int) c.metronomeTempo));
+        EXPECT_EQ (f.text ("kelLabel11_lcd_blue").upToFirstOccurrenceOf (" ", false, false),
+                   juce::String ((int) c.metronomeTempo));
         EXPECT_EQ (f.text ("kelLabel7_blue"), c.duration);
     }
 
@@ -508,19 +524,20 @@ TEST (SimplePlayerPanel, AMidiTakeRecordsOverTheMetronomeAndIsSavedUnderAName)
     // Saving: where the dialog starts, the name with and without extension,
     // an existing final name asking first.
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    const auto takeStart = documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto takeStart =
+        documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto takeBytes = KelSource::getTemporaryMidiFile().loadFileAsString();
     const auto target = f.folder.get().getChildFile ("takes");
     target.createDirectory();
     juce::File root;
     bool midSuitable = false, saving = false;
-    EXPECT_TRUE (f.clickWithDialog (page.getTakeSaveButton(),
-                                    { [&] (KelFileChooserDialogBox& d) {
-                                         root = d.getContent().browser.getRoot();
-                                         saving = d.getContent().browser.isSaveMode();
-                                         midSuitable = d.getContent().browser.isFileSuitable (target.getChildFile ("x.mid"));
-                                     },
-                                      PlayerPageFixture::cancel() }));
+    EXPECT_TRUE (f.clickWithDialog (page.getTakeSaveButton(), { [&] (KelFileChooserDialogBox& d) {
+                                                                   root = d.getContent().browser.getRoot();
+                                                                   saving = d.getContent().browser.isSaveMode();
+                                                                   midSuitable = d.getContent().browser.isFileSuitable (
+                                                                       target.getChildFile ("x.mid"));
+                                                               },
+                                                                PlayerPageFixture::cancel() }));
     EXPECT_EQ (root, takeStart);
     EXPECT_TRUE (saving);
     EXPECT_TRUE (midSuitable);
@@ -540,8 +557,9 @@ TEST (SimplePlayerPanel, AMidiTakeRecordsOverTheMetronomeAndIsSavedUnderAName)
         settle();
         ASSERT_TRUE (page.getTakeSaveButton().isEnabled());
         confirmer.questions.clear();
-        f.clickWithDialog (page.getTakeSaveButton(), { PlayerPageFixture::type (target.getChildFile (n.typed).getFullPathName()),
-                                                       PlayerPageFixture::ok() });
+        f.clickWithDialog (
+            page.getTakeSaveButton(),
+            { PlayerPageFixture::type (target.getChildFile (n.typed).getFullPathName()), PlayerPageFixture::ok() });
         const auto file = target.getChildFile (n.written);
         ASSERT_TRUE (file.existsAsFile());
         EXPECT_EQ (file.loadFileAsString(), takeBytes);
@@ -557,8 +575,9 @@ TEST (SimplePlayerPanel, AMidiTakeRecordsOverTheMetronomeAndIsSavedUnderAName)
     first.replaceWithText ("keep me");
     confirmer.answer = false;
     confirmer.questions.clear();
-    f.clickWithDialog (page.getTakeSaveButton(), { PlayerPageFixture::type (target.getChildFile ("first").getFullPathName()),
-                                                   PlayerPageFixture::ok(), PlayerPageFixture::cancel() });
+    f.clickWithDialog (page.getTakeSaveButton(),
+                       { PlayerPageFixture::type (target.getChildFile ("first").getFullPathName()),
+                         PlayerPageFixture::ok(), PlayerPageFixture::cancel() });
     EXPECT_EQ (confirmer.questions.size(), 1u);
     EXPECT_EQ (first.loadFileAsString(), "keep me");
     EXPECT_TRUE (page.getTakeSaveButton().isEnabled());
@@ -566,8 +585,10 @@ TEST (SimplePlayerPanel, AMidiTakeRecordsOverTheMetronomeAndIsSavedUnderAName)
     // A copy that cannot be written warns and keeps the take and its button.
     f.warnings.warnings.clear();
     confirmer.answer = true;
-    f.clickWithDialog (page.getTakeSaveButton(), { PlayerPageFixture::type (f.folder.get().getChildFile ("no/such/folder/x.MID").getFullPathName()),
-                                                   PlayerPageFixture::ok() });
+    f.clickWithDialog (
+        page.getTakeSaveButton(),
+        { PlayerPageFixture::type (f.folder.get().getChildFile ("no/such/folder/x.MID").getFullPathName()),
+          PlayerPageFixture::ok() });
     EXPECT_EQ (f.warnings.warnings.size(), 1u);
     EXPECT_TRUE (f.engine->isTemporaryMidiRecording());
     EXPECT_TRUE (page.getTakeSaveButton().isEnabled());
@@ -600,8 +621,9 @@ TEST (SimplePlayerPanel, TheWavRecorder)
     for (const auto& n : names)
     {
         SCOPED_TRACE (n.typed);
-        f.clickWithDialog (page.getWavFileButton(), { PlayerPageFixture::type (wavs.getChildFile (n.typed).getFullPathName()),
-                                                      PlayerPageFixture::ok() });
+        f.clickWithDialog (
+            page.getWavFileButton(),
+            { PlayerPageFixture::type (wavs.getChildFile (n.typed).getFullPathName()), PlayerPageFixture::ok() });
         settle();
         EXPECT_EQ (textOf (f, "RECORDER_LAST_FILE"), wavs.getChildFile (n.target).getFullPathName());
         EXPECT_TRUE (recordText.isEnabled());
@@ -649,7 +671,8 @@ TEST (SimplePlayerPanel, TheWavRecorder)
     ASSERT_TRUE (pumpUntil ([&] { return ! f.engine->hasRecorderFile(); }));
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (target), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::FileInputStream (target), true));
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->bitsPerSample, 24u);
         EXPECT_EQ (reader->numChannels, 2u);
@@ -673,11 +696,17 @@ TEST (SimplePlayerPanel, TheWavRecorder)
     f.engine->getKeyboardState().noteOff (16, 72, 0.0f);
     const double hold = number (f, "MIDI_HOLDTIME").getValue();
     f.play ((int) (hold / 1000.0 * kel::test::EngineFixture::rate / kel::test::EngineFixture::blockSize) + 40);
-    ASSERT_TRUE (pumpUntil ([&] { f.play (1); return recordText.getButtonText() == "RECORD"; }, 4000));
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            f.play (1);
+            return recordText.getButtonText() == "RECORD";
+        },
+        4000));
     ASSERT_TRUE (pumpUntil ([&] { return ! f.engine->hasRecorderFile(); }));
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (target), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::FileInputStream (target), true));
         ASSERT_NE (reader, nullptr);
         juce::AudioBuffer<float> samples (2, (int) reader->lengthInSamples);
         reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
@@ -694,15 +723,17 @@ TEST (SimplePlayerPanel, TheWavRecorder)
     ASSERT_TRUE (pumpUntil ([&] { return ! f.engine->hasRecorderFile(); }));
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (target), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::FileInputStream (target), true));
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->lengthInSamples, 0);
     }
 
     // A target that cannot be written: a warning, RECORD stays.
     f.warnings.warnings.clear();
-    f.clickWithDialog (page.getWavFileButton(), { PlayerPageFixture::type (wavs.getChildFile ("missing/x.WAV").getFullPathName()),
-                                                  PlayerPageFixture::ok() });
+    f.clickWithDialog (
+        page.getWavFileButton(),
+        { PlayerPageFixture::type (wavs.getChildFile ("missing/x.WAV").getFullPathName()), PlayerPageFixture::ok() });
     f.click (recordText);
     f.play (2);
     EXPECT_EQ (f.warnings.warnings.size(), 1u);
@@ -716,7 +747,8 @@ TEST (SimplePlayerPanel, AfterARestartTheStoredTargetStaysHidden)
     kel::test::TempDataFolder keep;
     {
         PlayerPageFixture f;
-        f.param<KelStringParameter> ("RECORDER_LAST_FILE").setValue (f.folder.get().getChildFile ("x.WAV").getFullPathName(), false, true);
+        f.param<KelStringParameter> ("RECORDER_LAST_FILE")
+            .setValue (f.folder.get().getChildFile ("x.WAV").getFullPathName(), false, true);
         settle();
         EXPECT_TRUE (f.control ("kelLabel6_lcd").isVisible());
         f.engine->savePrefs();

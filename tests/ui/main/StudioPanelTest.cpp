@@ -50,20 +50,23 @@ const juce::String wetEffects =
 
 // The values Wet gives, by parameter (switches as 0 and 1, lists by id).
 const std::map<juce::String, double> wetValues {
-    { "EQ_CHT_ON", 1 },      { "EQ_CHT_BASS", 1.5 },    { "EQ_CHT_MID", 0.5 },      { "EQ_CHT_TREB", 1.8 },   { "EQ_DRO_ON", 1 },
-    { "EQ_DRO_BASS", 0.4 },  { "EQ_DRO_MID", 1.7 },     { "EQ_DRO_TREB", 0.6 },     { "REV_CHT_ON", 1 },      { "REV_CHT_SIZE", 0.33 },
-    { "REV_CHT_QTY", 0.44 }, { "REV_CHT_WIDTH", 1.2 },  { "REV_CHT_LIST", 4 },      { "REV_DRO_ON", 1 },      { "REV_DRO_SIZE", 0.22 },
-    { "REV_DRO_QTY", 0.55 }, { "REV_DRO_WIDTH", 0.8 },  { "REV_DRO_LIST", 4 },      { "SPREAD_ON", 1 },       { "SPREAD_VOLUME", 1.45 },
-    { "DELAY_ON", 1 },       { "DELAY_MIX", 33.3 },     { "DELAY_TIME", 0.777 },    { "DELAY_FEEDBACK", 0 },  { "DELAY_LIST", 4 },
-    { "DELAY_SYNC_LIST", 3 }, { "DELAY_TEMPO", 97 },    { "FLANGER_ON", 1 },        { "FLANGER_MIX", 22.2 },  { "FLANGER_DELAY", 2.2 },
-    { "FLANGER_FREQ", 0.55 }, { "FLANGER_REGEN", 66.6 }, { "FLANGER_LIST", 4 },     { "VIBRATO_ON", 1 },      { "VIBRATO_DELAY", 2.5 },
-    { "VIBRATO_FREQ", 7.7 }, { "VIBRATO_REGEN", 44.4 }, { "VIBRATO_LIST", 4 },      { "HUMANIZE_ON", 1 },     { "HUMANIZE_TONE", 12.5 },
+    { "EQ_CHT_ON", 1 },          { "EQ_CHT_BASS", 1.5 },    { "EQ_CHT_MID", 0.5 },    { "EQ_CHT_TREB", 1.8 },
+    { "EQ_DRO_ON", 1 },          { "EQ_DRO_BASS", 0.4 },    { "EQ_DRO_MID", 1.7 },    { "EQ_DRO_TREB", 0.6 },
+    { "REV_CHT_ON", 1 },         { "REV_CHT_SIZE", 0.33 },  { "REV_CHT_QTY", 0.44 },  { "REV_CHT_WIDTH", 1.2 },
+    { "REV_CHT_LIST", 4 },       { "REV_DRO_ON", 1 },       { "REV_DRO_SIZE", 0.22 }, { "REV_DRO_QTY", 0.55 },
+    { "REV_DRO_WIDTH", 0.8 },    { "REV_DRO_LIST", 4 },     { "SPREAD_ON", 1 },       { "SPREAD_VOLUME", 1.45 },
+    { "DELAY_ON", 1 },           { "DELAY_MIX", 33.3 },     { "DELAY_TIME", 0.777 },  { "DELAY_FEEDBACK", 0 },
+    { "DELAY_LIST", 4 },         { "DELAY_SYNC_LIST", 3 },  { "DELAY_TEMPO", 97 },    { "FLANGER_ON", 1 },
+    { "FLANGER_MIX", 22.2 },     { "FLANGER_DELAY", 2.2 },  { "FLANGER_FREQ", 0.55 }, { "FLANGER_REGEN", 66.6 },
+    { "FLANGER_LIST", 4 },       { "VIBRATO_ON", 1 },       { "VIBRATO_DELAY", 2.5 }, { "VIBRATO_FREQ", 7.7 },
+    { "VIBRATO_REGEN", 44.4 },   { "VIBRATO_LIST", 4 },     { "HUMANIZE_ON", 1 },     { "HUMANIZE_TONE", 12.5 },
     { "HUMANIZE_VOLUME", 23.4 }, { "HUMANIZE_RATE", 34.5 }, { "HUMANIZE_LIST", 4 },
 };
 
 // Every named list on its first named setting, the delay on "Solo".
-const juce::String plainEffects = "<DELAY ACTIVE=\"0\" TYPE=\"1\"/><FLANGER TYPE=\"1\"/><VIBRATO TYPE=\"1\"/><HUMANIZE HUMANIZETYPE=\"1\"/>"
-                                  "<REVERB_CHANTER TYPE=\"1\"/><REVERB_DRONE TYPE=\"1\"/>";
+const juce::String plainEffects =
+    "<DELAY ACTIVE=\"0\" TYPE=\"1\"/><FLANGER TYPE=\"1\"/><VIBRATO TYPE=\"1\"/><HUMANIZE HUMANIZETYPE=\"1\"/>"
+    "<REVERB_CHANTER TYPE=\"1\"/><REVERB_DRONE TYPE=\"1\"/>";
 
 /** The window tests' library with a folder "Board": Plain (no effect
     elements, the delay on "Solo"), Wet (every effect its own) and Dry (no
@@ -74,9 +77,10 @@ void writeBoardLibrary (const juce::File& root)
     using kel::test::presetText;
     root.getChildFile ("kel_preset.PST")
         .replaceWithText (kel::test::presetListText (
-            { { "Board", { presetText ("Plain", "GAIN=\"1\" VALVEON=\"0\" VALVEVOLUME=\"0.5\"", plainEffects),
-                           presetText ("Wet", "GAIN=\"0.3\" VALVEON=\"1\" VALVEVOLUME=\"0.9\"", wetEffects),
-                           presetText ("Dry", "GAIN=\"0.2\" VALVEON=\"1\" VALVEVOLUME=\"0.1\"") } } }));
+            { { "Board",
+                { presetText ("Plain", "GAIN=\"1\" VALVEON=\"0\" VALVEVOLUME=\"0.5\"", plainEffects),
+                  presetText ("Wet", "GAIN=\"0.3\" VALVEON=\"1\" VALVEVOLUME=\"0.9\"", wetEffects),
+                  presetText ("Dry", "GAIN=\"0.2\" VALVEON=\"1\" VALVEVOLUME=\"0.1\"") } } }));
 }
 
 /** The real frame on the real engine, showing EFFECTS. */
@@ -90,11 +94,7 @@ struct BoardFixture : FrameFixture
 
     StudioPanel& page() const { return *dynamic_cast<StudioPanel*> (frame().getPage (KMMainFrame::effects)); }
     juce::Component& control (int number) const { return *page().getControl (number); }
-    template <typename Kind>
-    Kind& as (int number) const
-    {
-        return dynamic_cast<Kind&> (control (number));
-    }
+    template <typename Kind> Kind& as (int number) const { return dynamic_cast<Kind&> (control (number)); }
     bool shows (int number) const { return control (number).isVisible(); }
 
     KelParameter& parameter (const juce::String& name) const
@@ -294,9 +294,9 @@ struct Pair
 };
 
 const Pair pairs[] {
-    { "EQ_CHT_ON", 64, 9 },    { "EQ_DRO_ON", 78, 79 },  { "REV_CHT_ON", 65, 8 },   { "REV_DRO_ON", 13, 75 },
-    { "DELAY_ON", 33, 1 },     { "DELAY_FEEDBACK", 68, 88 }, { "VIBRATO_ON", 43, 84 }, { "HUMANIZE_ON", 63, 61 },
-    { "VALVE_ON", 69, 72 },    { "SPREAD_ON", 67, 66 },  { "FLANGER_ON", 49, 6 },
+    { "EQ_CHT_ON", 64, 9 }, { "EQ_DRO_ON", 78, 79 },      { "REV_CHT_ON", 65, 8 },  { "REV_DRO_ON", 13, 75 },
+    { "DELAY_ON", 33, 1 },  { "DELAY_FEEDBACK", 68, 88 }, { "VIBRATO_ON", 43, 84 }, { "HUMANIZE_ON", 63, 61 },
+    { "VALVE_ON", 69, 72 }, { "SPREAD_ON", 67, 66 },      { "FLANGER_ON", 49, 6 },
 };
 } // namespace
 
@@ -348,7 +348,8 @@ TEST (StudioPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
             EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
         }
 
-    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty()) << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
+    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty())
+        << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
 }
 
 TEST (StudioPanel, TheBackgroundHoldsThePanelsThePedalsAndThePaleDrones)
@@ -367,9 +368,11 @@ TEST (StudioPanel, TheBackgroundHoldsThePanelsThePedalsAndThePaleDrones)
         int x, y;
         juce::Colour colour;
     };
-    for (const auto& p : { Point { "chanter panel", 90, 20, panel }, Point { "drones panel", 75, 470, panel }, Point { "mix panel", 590, 258, panel },
-                           Point { "chanter band", 20, 20, band }, Point { "drones band", 12, 480, band }, Point { "mix band", 525, 258, band },
-                           Point { "beside the panels", 1015, 300, juce::Colour (0x00000000) }, Point { "below the panels", 460, 490, juce::Colour (0x00000000) } })
+    for (const auto& p : { Point { "chanter panel", 90, 20, panel }, Point { "drones panel", 75, 470, panel },
+                           Point { "mix panel", 590, 258, panel }, Point { "chanter band", 20, 20, band },
+                           Point { "drones band", 12, 480, band }, Point { "mix band", 525, 258, band },
+                           Point { "beside the panels", 1015, 300, juce::Colour (0x00000000) },
+                           Point { "below the panels", 460, 490, juce::Colour (0x00000000) } })
     {
         SCOPED_TRACE (p.what);
         const auto c = bg.getPixelAt (p.x, p.y);
@@ -383,9 +386,9 @@ TEST (StudioPanel, TheBackgroundHoldsThePanelsThePedalsAndThePaleDrones)
 
     // Where a picture is opaque: the chanter's at full opacity, the drone's at 70 %.
     const auto paleOverBand = band.overlaidWith (juce::Colours::black.withAlpha (0.7f));
-    EXPECT_EQ (bg.getPixelAt (60, 125).getAlpha(), 255);                                     // chanter, chanter band
-    EXPECT_NEAR (bg.getPixelAt (60, 278 + 150).getAlpha(), paleOverBand.getAlpha(), 2);       // drone, drones band
-    EXPECT_NEAR (bg.getPixelAt (572, 360 + 55).getAlpha(), paleOverBand.getAlpha(), 2);       // drone, mix band
+    EXPECT_EQ (bg.getPixelAt (60, 125).getAlpha(), 255); // chanter, chanter band
+    EXPECT_NEAR (bg.getPixelAt (60, 278 + 150).getAlpha(), paleOverBand.getAlpha(), 2); // drone, drones band
+    EXPECT_NEAR (bg.getPixelAt (572, 360 + 55).getAlpha(), paleOverBand.getAlpha(), 2); // drone, mix band
 
     // The drone EQ stretched whole over its rectangle, and the gain pedal's
     // lit lamp stretched over its own, as the board alone would draw them.
@@ -396,8 +399,10 @@ TEST (StudioPanel, TheBackgroundHoldsThePanelsThePedalsAndThePaleDrones)
         g.fillRect (8, 254, 424, 230);
         g.fillRect (520, 254, 480, 230);
         g.setColour (juce::Colours::black);
-        g.drawImage (KEL_IMAGE (resource_StudioPanel_pedale_eq), { 102.0f, 248.0f, 176.0f, 248.0f }, juce::RectanglePlacement::stretchToFit);
-        g.drawImage (KEL_IMAGE (resource_StudioPanel_loupiotte_rouge), { 636.0f, 376.0f, 48.0f, 48.0f }, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (KEL_IMAGE (resource_StudioPanel_pedale_eq), { 102.0f, 248.0f, 176.0f, 248.0f },
+                     juce::RectanglePlacement::stretchToFit);
+        g.drawImage (KEL_IMAGE (resource_StudioPanel_loupiotte_rouge), { 636.0f, 376.0f, 48.0f, 48.0f },
+                     juce::RectanglePlacement::stretchToFit);
     }
     int compared = 0;
     for (int y = 258; y < 563; ++y)
@@ -408,7 +413,8 @@ TEST (StudioPanel, TheBackgroundHoldsThePanelsThePedalsAndThePaleDrones)
         }
     for (int y = 386; y < 414; ++y)
         for (int x = 646; x < 674; ++x)
-            if (juce::square (x + 0.5 - 660) + juce::square (y + 0.5 - 400) < juce::square (13.0)) // the pedal's window onto the lamp
+            if (juce::square (x + 0.5 - 660) + juce::square (y + 0.5 - 400)
+                < juce::square (13.0)) // the pedal's window onto the lamp
             {
                 ASSERT_EQ (bg.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << "," << y;
             }
@@ -422,8 +428,10 @@ TEST (StudioPanel, TheBackgroundHoldsThePanelsThePedalsAndThePaleDrones)
 TEST (StudioPanel, EachSwitchAndLampShowItsPedalsStateAndEitherFlipsIt)
 {
     BoardFixture f;
-    const auto switchDown = KEL_IMAGE (resource_StudioPanel_switch_on), switchUp = KEL_IMAGE (resource_StudioPanel_switch_off);
-    const auto lampLit = KEL_IMAGE (resource_StudioPanel_loupiotte_rouge), lampOff = KEL_IMAGE (resource_StudioPanel_light_off);
+    const auto switchDown = KEL_IMAGE (resource_StudioPanel_switch_on),
+               switchUp = KEL_IMAGE (resource_StudioPanel_switch_off);
+    const auto lampLit = KEL_IMAGE (resource_StudioPanel_loupiotte_rouge),
+               lampOff = KEL_IMAGE (resource_StudioPanel_light_off);
     EXPECT_EQ (f.valueOf ("DELAY_FEEDBACK"), 1); // on by default
 
     // An image button draws its down picture exactly while it is toggled on.
@@ -432,8 +440,10 @@ TEST (StudioPanel, EachSwitchAndLampShowItsPedalsStateAndEitherFlipsIt)
         auto& lamp = f.as<KelImageButton> (p.lamp);
         EXPECT_EQ (sw.getToggleState(), on);
         EXPECT_EQ (lamp.getToggleState(), on);
-        EXPECT_TRUE (sw.getNormalImage() == switchUp && sw.getOverImage() == switchUp && sw.getDownImage() == switchDown);
-        EXPECT_TRUE (lamp.getNormalImage() == lampOff && lamp.getOverImage() == lampOff && lamp.getDownImage() == lampLit);
+        EXPECT_TRUE (sw.getNormalImage() == switchUp && sw.getOverImage() == switchUp
+                     && sw.getDownImage() == switchDown);
+        EXPECT_TRUE (lamp.getNormalImage() == lampOff && lamp.getOverImage() == lampOff
+                     && lamp.getDownImage() == lampLit);
     };
     for (const auto& p : pairs)
     {
@@ -468,9 +478,9 @@ TEST (StudioPanel, EachNamedSettingHidesItsDetailControlsAndCustomShowsThem)
     {
         const char* what;
         int list;
-        std::vector<int> items;   // in the list's order
+        std::vector<int> items; // in the list's order
         std::vector<int> details; // shown with "Custom" only
-        std::vector<int> knobs;   // the detail knobs among them
+        std::vector<int> knobs; // the detail knobs among them
     };
     const Pedal pedals[] {
         { "chanter reverb", 52, { 1, 2, 3, 5, 4 }, { 15, 27, 14, 26 }, { 27, 26 } },
@@ -496,7 +506,8 @@ TEST (StudioPanel, EachNamedSettingHidesItsDetailControlsAndCustomShowsThem)
         EXPECT_EQ (ids, p.items) << p.what;
 
         for (const int item : p.items)
-            for (const int sync : (juce::String (p.what) == "delay" && item == 4 ? std::vector<int> { 1, 2, 3, 4, 5 } : std::vector<int> { 0 }))
+            for (const int sync : (juce::String (p.what) == "delay" && item == 4 ? std::vector<int> { 1, 2, 3, 4, 5 }
+                                                                                 : std::vector<int> { 0 }))
             {
                 SCOPED_TRACE (juce::String (p.what) + " item " + juce::String (item) + " sync " + juce::String (sync));
                 f.choose (p.list, item);
@@ -533,7 +544,8 @@ TEST (StudioPanel, EachNamedSettingHidesItsDetailControlsAndCustomShowsThem)
             f.choose (p.list, p.items.front());
             std::vector<double> fixed;
             for (int k : p.knobs)
-                fixed.push_back (dynamic_cast<KelNumericalParameter*> (f.as<KelSlider> (k).getParameter())->getMmiValue());
+                fixed.push_back (
+                    dynamic_cast<KelNumericalParameter*> (f.as<KelSlider> (k).getParameter())->getMmiValue());
             f.choose (p.list, 4);
             for (size_t i = 0; i < p.knobs.size(); ++i)
             {
@@ -774,7 +786,8 @@ TEST (StudioPanel, ImportEffectsCopiesEveryEffectOfTheChosenPresetOnly)
             before[name] = f.valueOf (name);
             ASSERT_NE (before[name], value) << name << ": the fixture must change every effect";
         }
-        const double gain = f.valueOf ("GAIN"), valveOn = f.valueOf ("VALVE_ON"), valveVolume = f.valueOf ("VALVE_VOLUME");
+        const double gain = f.valueOf ("GAIN"), valveOn = f.valueOf ("VALVE_ON"),
+                     valveVolume = f.valueOf ("VALVE_VOLUME");
         ASSERT_FALSE (f.page().getTapButton().isVisible());
 
         f.page().getImportButton().triggerClick();
@@ -837,10 +850,10 @@ TEST (StudioPanel, AChangeOnTheBoardMarksThePresetModified)
     ASSERT_NE (presetLabel, nullptr);
 
     const std::function<void()> changes[] {
-        [&] { f.as<juce::Button> (64).triggerClick(); },                            // a switch
-        [&] { nudge (f.as<juce::Slider> (25)); },                                   // a knob
-        [&] { f.choose (74, 2); },                                                  // a list
-        [&] { nudge (f.as<juce::Slider> (50)); },                                   // the gain
+        [&] { f.as<juce::Button> (64).triggerClick(); }, // a switch
+        [&] { nudge (f.as<juce::Slider> (25)); }, // a knob
+        [&] { f.choose (74, 2); }, // a list
+        [&] { nudge (f.as<juce::Slider> (50)); }, // the gain
     };
     for (size_t i = 0; i < std::size (changes); ++i)
     {
@@ -892,8 +905,9 @@ TEST (StudioPanel, WordsWithoutAnEntryStayAsWrittenInEveryLanguage)
                 return box.getItemText (i);
         return juce::String ("(missing)");
     };
-    for (const auto& [id, importText, noText] : { std::tuple (1, "IMPORT EFFECTS", "NO"), std::tuple (2, "IMPORTER LES EFFETS", "NON"),
-                                                  std::tuple (3, "IMPORTAR EFECTOS", "NO") })
+    for (const auto& [id, importText, noText] :
+         { std::tuple (1, "IMPORT EFFECTS", "NO"), std::tuple (2, "IMPORTER LES EFFETS", "NON"),
+           std::tuple (3, "IMPORTAR EFECTOS", "NO") })
     {
         SCOPED_TRACE (id);
         language.setSelectedId (id, false);
@@ -902,7 +916,8 @@ TEST (StudioPanel, WordsWithoutAnEntryStayAsWrittenInEveryLanguage)
         EXPECT_EQ (f.page().getImportButton().getButtonText(), importText);
         EXPECT_EQ (itemText (76, 1), "Solo");
         EXPECT_EQ (itemText (82, 1), noText);
-        EXPECT_EQ (itemText (82, 2) + " " + itemText (82, 3) + " " + itemText (82, 4) + " " + itemText (82, 5), "1/1 1/2 1/4 1/8");
+        EXPECT_EQ (itemText (82, 2) + " " + itemText (82, 3) + " " + itemText (82, 4) + " " + itemText (82, 5),
+                   "1/1 1/2 1/4 1/8");
         for (const auto& e : board)
             if (e.kind == Kind::list)
             {
@@ -919,7 +934,8 @@ TEST (StudioPanel, KelSnapshotDrawsTheBoardIntoTheBuildTree)
 {
     kel::test::TempDataFolder data;
     ASSERT_TRUE (kel::test::FactoryLibrary::copyTo (data.get()));
-    const auto out = juce::File (KEL_SNAPSHOT_PATH).getParentDirectory().getParentDirectory().getChildFile ("snapshots");
+    const auto out =
+        juce::File (KEL_SNAPSHOT_PATH).getParentDirectory().getParentDirectory().getChildFile ("snapshots");
     const auto file = out.getChildFile ("effects-english.png");
     file.deleteFile();
 

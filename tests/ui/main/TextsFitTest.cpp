@@ -84,11 +84,14 @@ void collectTexts (juce::Component& root, KelLookAndFeel& look, std::vector<Draw
             auto text = label->getText();
             if (label->getName().contains ("_rot"))
                 text = text.toUpperCase();
-            into.push_back ({ label, text, font, box, KelLookAndFeel::getLabelLines (box, font), label->getMinimumHorizontalScale() });
+            into.push_back ({ label, text, font, box, KelLookAndFeel::getLabelLines (box, font),
+                              label->getMinimumHorizontalScale() });
         }
-        else if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText().isNotEmpty())
+        else if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                 button != nullptr && button->getButtonText().isNotEmpty())
         {
-            const auto box = KelLookAndFeel::getTextButtonTextArea (*button, look.getTextButtonFont (*button, button->getHeight()));
+            const auto box =
+                KelLookAndFeel::getTextButtonTextArea (*button, look.getTextButtonFont (*button, button->getHeight()));
             into.push_back ({ button, button->getButtonText(), look.getFittedTextButtonFont (*button), box, 2, 0.0f });
         }
         collectTexts (*child, look, into);

@@ -18,7 +18,10 @@ namespace
 {
 using Fixture = kel::test::SensorPanelFixture<FingeringControlPanel>;
 
-juce::Button& button (Fixture& f, const char* name) { return dynamic_cast<juce::Button&> (f.named (name)); }
+juce::Button& button (Fixture& f, const char* name)
+{
+    return dynamic_cast<juce::Button&> (f.named (name));
+}
 } // namespace
 
 TEST (FingeringControlPanel, ControlsAndHoleColumns)
@@ -30,13 +33,20 @@ TEST (FingeringControlPanel, ControlsAndHoleColumns)
         const char* name;
         juce::Rectangle<int> bounds;
     } rows[] = {
-        { "mappingListCombo", { 24, 24, 264, 40 } },      { "saveMappingButton", { 304, 24, 80, 40 } },
-        { "saveasMappingButton", { 392, 24, 80, 40 } },   { "testMappingButton", { 560, 24, 80, 40 } },
-        { "currentFingButton", { 752, 24, 192, 40 } },    { "fingeringListCombo", { 24, 72, 304, 40 } },
-        { "addMappingButton", { 344, 72, 88, 40 } },      { "duplicateMappingButton", { 440, 72, 110, 40 } },
-        { "createFromFingeringButton", { 560, 72, 192, 40 } }, { "deleteMappingButton", { 760, 72, 48, 40 } },
-        { "swapMappingButton", { 864, 72, 80, 40 } },     { "minusNoteButton", { 96, 160, 40, 40 } },
-        { "noteSlider", { 144, 160, 40, 40 } },           { "plusNoteButton", { 192, 160, 40, 40 } },
+        { "mappingListCombo", { 24, 24, 264, 40 } },
+        { "saveMappingButton", { 304, 24, 80, 40 } },
+        { "saveasMappingButton", { 392, 24, 80, 40 } },
+        { "testMappingButton", { 560, 24, 80, 40 } },
+        { "currentFingButton", { 752, 24, 192, 40 } },
+        { "fingeringListCombo", { 24, 72, 304, 40 } },
+        { "addMappingButton", { 344, 72, 88, 40 } },
+        { "duplicateMappingButton", { 440, 72, 110, 40 } },
+        { "createFromFingeringButton", { 560, 72, 192, 40 } },
+        { "deleteMappingButton", { 760, 72, 48, 40 } },
+        { "swapMappingButton", { 864, 72, 80, 40 } },
+        { "minusNoteButton", { 96, 160, 40, 40 } },
+        { "noteSlider", { 144, 160, 40, 40 } },
+        { "plusNoteButton", { 192, 160, 40, 40 } },
         { "pitchSlider", { 144, 208, 40, 40 } },
     };
     for (const auto& r : rows)
@@ -46,7 +56,8 @@ TEST (FingeringControlPanel, ControlsAndHoleColumns)
 
     // The columns: sensor, fingering (150 higher), ignore and level bar.
     const int sensorX[] = { 341, 440, 522, 585, 658, 727, 792, 845 }, sizes[] = { 28, 25, 22, 19, 20, 17, 16, 20 };
-    const int sensorY[] = { 317, 318, 318, 319, 317, 318, 318, 330 }, ignoreX[] = { 336, 432, 512, 576, 648, 720, 784, 840 };
+    const int sensorY[] = { 317, 318, 318, 319, 317, 318, 318, 330 },
+              ignoreX[] = { 336, 432, 512, 576, 648, 720, 784, 840 };
     const int barX[] = { 328, 424, 504, 568, 640, 712, 776, 832 };
     for (int n = 1; n <= 8; ++n)
     {
@@ -55,7 +66,8 @@ TEST (FingeringControlPanel, ControlsAndHoleColumns)
         const juce::Rectangle<int> sensor (sensorX[i], sensorY[i], sizes[i], sizes[i]);
         EXPECT_EQ (f.named ("sensorButton" + juce::String (n)).getBounds(), sensor);
         EXPECT_EQ (f.named ("fingeringButton" + juce::String (n)).getBounds(), sensor.translated (0, -150));
-        EXPECT_EQ (f.named ("ignoreButton" + juce::String (n)).getBounds(), juce::Rectangle<int> (ignoreX[i], 120, 36, 36));
+        EXPECT_EQ (f.named ("ignoreButton" + juce::String (n)).getBounds(),
+                   juce::Rectangle<int> (ignoreX[i], 120, 36, 36));
         auto& bar = dynamic_cast<KelSlider&> (f.named ("sensorPitchSlider" + juce::String (n)));
         EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (barX[i], 360, 48, 24));
         EXPECT_EQ (bar.getSliderStyle(), juce::Slider::LinearBar);
@@ -70,7 +82,8 @@ TEST (FingeringControlPanel, ControlsAndHoleColumns)
         kel::test::settle();
         for (const char* row : { "sensorButton", "fingeringButton", "ignoreButton" })
             for (int n = 1; n <= 8; ++n)
-                EXPECT_EQ (button (f, (row + juce::String (n)).toRawUTF8()).getButtonText(), "") << row << n << " " << id;
+                EXPECT_EQ (button (f, (row + juce::String (n)).toRawUTF8()).getButtonText(), "")
+                    << row << n << " " << id;
         EXPECT_EQ (button (f, "addMappingButton").getButtonText(), Translation::translate ("_add"));
     }
     language.setSelectedId (1, false);
@@ -89,12 +102,8 @@ TEST (FingeringControlPanel, EachButtonCallsItsOperation)
         const char* button;
         int sizeChange;
     } cases[] = {
-        { "addMappingButton", 1 },
-        { "duplicateMappingButton", 1 },
-        { "createFromFingeringButton", 1 },
-        { "deleteMappingButton", -1 },
-        { "swapMappingButton", 0 },
-        { "testMappingButton", 0 },
+        { "addMappingButton", 1 },     { "duplicateMappingButton", 1 }, { "createFromFingeringButton", 1 },
+        { "deleteMappingButton", -1 }, { "swapMappingButton", 0 },      { "testMappingButton", 0 },
     };
     for (const auto& c : cases)
     {
@@ -117,11 +126,18 @@ TEST (FingeringControlPanel, TheNoteStepsMoveTheMappingAndPreviewIt)
     f.loadMappings();
     auto& note = f.param<KelNoteParameter> ("SENSOR_NOTE");
     const int start = note.getValue();
-    const int noteOfMapping = f.control().getMappings().getMapping (f.param<KelStringEnumParameter> ("SENSOR_MAPPING").getSelectedId() - 1)->note;
+    const int noteOfMapping = f.control()
+                                  .getMappings()
+                                  .getMapping (f.param<KelStringEnumParameter> ("SENSOR_MAPPING").getSelectedId() - 1)
+                                  ->note;
 
     kel::test::clickOn (f.named ("plusNoteButton"));
     EXPECT_EQ (note.getValue(), start + 1);
-    EXPECT_EQ (f.control().getMappings().getMapping (f.param<KelStringEnumParameter> ("SENSOR_MAPPING").getSelectedId() - 1)->note, noteOfMapping + 1);
+    EXPECT_EQ (f.control()
+                   .getMappings()
+                   .getMapping (f.param<KelStringEnumParameter> ("SENSOR_MAPPING").getSelectedId() - 1)
+                   ->note,
+               noteOfMapping + 1);
     f.fixture->block();
     f.fixture->block();
     EXPECT_NE (f.fixture->currentNote(), -1); // the preview sounds
@@ -188,7 +204,9 @@ TEST (FingeringControlPanel, TheChantersFingeringsAndCoverageShow)
         f.device.sendFingering (c.fingering);
         f.deliver();
         for (int n = 1; n <= 8; ++n)
-            EXPECT_EQ (button (f, ("sensorButton" + juce::String (n)).toRawUTF8()).getToggleState(), ((c.fingering >> (n - 1)) & 1) != 0) << n;
+            EXPECT_EQ (button (f, ("sensorButton" + juce::String (n)).toRawUTF8()).getToggleState(),
+                       ((c.fingering >> (n - 1)) & 1) != 0)
+                << n;
         const auto* shown = f.control().getMappings().getMapping (chosen.getSelectedId() - 1);
         ASSERT_NE (shown, nullptr);
         EXPECT_EQ (shown->closedMask & 0xff, c.fingering);
@@ -199,7 +217,9 @@ TEST (FingeringControlPanel, TheChantersFingeringsAndCoverageShow)
         f.device.sendCoverage (n - 1, n * 15);
         f.deliver();
         for (int m = 1; m <= 8; ++m)
-            EXPECT_EQ (dynamic_cast<juce::Slider&> (f.named ("sensorPitchSlider" + juce::String (m))).getValue(), m == n ? n * 15 : 0) << n << " " << m;
+            EXPECT_EQ (dynamic_cast<juce::Slider&> (f.named ("sensorPitchSlider" + juce::String (m))).getValue(),
+                       m == n ? n * 15 : 0)
+                << n << " " << m;
     }
 }
 

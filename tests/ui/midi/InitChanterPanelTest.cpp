@@ -95,13 +95,16 @@ TEST (InitChanterPanel, TheChoiceHoldsInANewFrame)
         auto& chosen = f.common<KelStringEnumParameter> ("MIDI_CHANTER_TYPE_DEFAULT");
         chosenId = chosen.getSelectedId() == 16 ? 2 : 16;
         f.frame().showChanterInitPanel();
-        dynamic_cast<KelComboBox&> (row (f.frame().getInitChanterPanel(), "new kel combo box")).setSelectedId (chosenId, juce::sendNotificationSync);
+        dynamic_cast<KelComboBox&> (row (f.frame().getInitChanterPanel(), "new kel combo box"))
+            .setSelectedId (chosenId, juce::sendNotificationSync);
         kel::test::pollConfig();
         // The program starts again on the same data folder.
         f.window.reset();
         KelParameterManager::loadConfig();
         f.window = std::make_unique<MainAppWindow> (f.engine.get());
-        EXPECT_EQ (dynamic_cast<KelComboBox&> (row (f.frame().getInitChanterPanel(), "new kel combo box")).getSelectedId(), chosenId);
+        EXPECT_EQ (
+            dynamic_cast<KelComboBox&> (row (f.frame().getInitChanterPanel(), "new kel combo box")).getSelectedId(),
+            chosenId);
         EXPECT_EQ (chosen.getSelectedId(), chosenId);
     }
 }

@@ -26,7 +26,10 @@ struct ParametersTabFixture : MidiPageFixture
     ParametersTabFixture() : MidiPageFixture (kel::test::writeFrameLibrary) {}
 
     MIDIComponent& panel() { return tab<MIDIComponent> (0); }
-    juce::Component& control (const char* name, int nth = 0) { return kel::test::named (panel().getControls(), name, nth); }
+    juce::Component& control (const char* name, int nth = 0)
+    {
+        return kel::test::named (panel().getControls(), name, nth);
+    }
     juce::String text (const char* name) { return dynamic_cast<juce::Label&> (control (name)).getText(); }
 
     /** Chooses a row of the learn table. */
@@ -51,14 +54,18 @@ struct ParametersTabFixture : MidiPageFixture
     }
 };
 
-juce::MidiMessage cc (int number, int value) { return juce::MidiMessage::controllerEvent (1, number, value); }
+juce::MidiMessage cc (int number, int value)
+{
+    return juce::MidiMessage::controllerEvent (1, number, value);
+}
 } // namespace
 
 TEST (MIDIComponent, ControlsAreAsDrawnUpAndBindingsResolve)
 {
     ParameterBinding::clearUnresolvedNames();
     ParametersTabFixture f;
-    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty()) << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
+    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty())
+        << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
     const auto& table = MIDIComponent::getControlTable();
     ASSERT_EQ (table.size(), f.panel().getControls().size());
     for (size_t i = 0; i < table.size(); ++i)
@@ -71,7 +78,8 @@ TEST (MIDIComponent, ControlsAreAsDrawnUpAndBindingsResolve)
     }
     EXPECT_EQ (juce::String (table.front().textKey), "_PC");
     EXPECT_EQ (f.text ("kelLabel11_Title"), "PC");
-    for (const char* name : { "learnButton", "clearButton", "learnPCButton", "clearPCButton", "exportPCListButton", "importPCListButton" })
+    for (const char* name :
+         { "learnButton", "clearButton", "learnPCButton", "clearPCButton", "exportPCListButton", "importPCListButton" })
         EXPECT_TRUE (f.control (name).isVisible()) << name;
 }
 
@@ -156,9 +164,11 @@ TEST (MIDIComponent, ExportPCList)
     {
         SCOPED_TRACE (c.typed);
         kel::test::ScriptedQuestionConfirmer confirmer (c.answer);
-        f.param<KelStringParameter> ("MIDI_LAST_IMPORT_EXPORT").setValue (folder.getChildFile ("start").getFullPathName(), false);
+        f.param<KelStringParameter> ("MIDI_LAST_IMPORT_EXPORT")
+            .setValue (folder.getChildFile ("start").getFullPathName(), false);
         const auto before = f.lastPath();
-        f.runDialog ("exportPCListButton", { kel::test::typeName (c.typed), kel::test::pressOk, kel::test::pressCancel });
+        f.runDialog ("exportPCListButton",
+                     { kel::test::typeName (c.typed), kel::test::pressOk, kel::test::pressCancel });
         ASSERT_EQ (confirmer.questions.size(), c.asked ? 1u : 0u);
         if (c.asked)
         {
@@ -196,14 +206,16 @@ TEST (MIDIComponent, ImportPCList)
     f.param<KelStringParameter> ("MIDI_LAST_IMPORT_EXPORT").setValue ({}, false);
 
     // Cancel: nothing bound, nothing remembered.
-    f.runDialog ("importPCListButton", { [&] (KelFileChooserDialogBox& d) { d.getContent().browser.setRoot (f.folder.get()); },
-                                         kel::test::pressCancel });
+    f.runDialog ("importPCListButton",
+                 { [&] (KelFileChooserDialogBox& d) { d.getContent().browser.setRoot (f.folder.get()); },
+                   kel::test::pressCancel });
     EXPECT_EQ (MidiMapper::getPC (current), -1);
     EXPECT_EQ (f.lastPath(), "");
 
     const int writes = kel::test::configWrites();
-    f.runDialog ("importPCListButton", { [&] (KelFileChooserDialogBox& d) { d.getContent().browser.setRoot (f.folder.get()); },
-                                         kel::test::typeName ("in.CSV"), kel::test::pressOk });
+    f.runDialog ("importPCListButton",
+                 { [&] (KelFileChooserDialogBox& d) { d.getContent().browser.setRoot (f.folder.get()); },
+                   kel::test::typeName ("in.CSV"), kel::test::pressOk });
     EXPECT_EQ (MidiMapper::getPC (current), 9);
     f.play ({});
     EXPECT_EQ (f.text ("kelLabel_lcd"), "9");

@@ -99,7 +99,8 @@ TEST (MIDIConsole, KeepsItsNewestPartAndGoesOnWhileHidden)
     f.play ({ juce::MidiMessage::controllerEvent (1, 99, 99) });
     EXPECT_LE (f.log().length(), MidiConsole::maxCharacters);
     EXPECT_GT (f.log().length(), MidiConsole::maxCharacters - 100);
-    EXPECT_TRUE (juce::StringArray::fromLines (f.log())[0].endsWith (MidiConsole::describe (juce::MidiMessage::controllerEvent (1, 99, 99)).trimEnd()));
+    EXPECT_TRUE (juce::StringArray::fromLines (f.log())[0].endsWith (
+        MidiConsole::describe (juce::MidiMessage::controllerEvent (1, 99, 99)).trimEnd()));
     f.showTab (2);
     EXPECT_EQ (f.shown(), f.log());
 }

@@ -31,8 +31,7 @@ struct ChanterTabFixture : MidiPageFixture
     MIDIControllerPanel& panel() { return tab<MIDIControllerPanel> (1); }
 
     /** The control bound to that parameter, of that kind. */
-    template <typename Kind>
-    Kind& bound (const char* parameter)
+    template <typename Kind> Kind& bound (const char* parameter)
     {
         for (auto& c : panel().getControls())
             if (auto* k = dynamic_cast<Kind*> (c.get()))
@@ -54,23 +53,33 @@ struct ChanterTabFixture : MidiPageFixture
     juce::String shownNote() { return bound<KelLabel> ("MIDI_BB3_EQUIV").getText(); }
 };
 
-juce::MidiMessage chanterNote (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }
+juce::MidiMessage chanterNote (int note)
+{
+    return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100);
+}
 } // namespace
 
 TEST (MIDIControllerPanel, ControlsAndBindingsAreAsDrawnUp)
 {
     ParameterBinding::clearUnresolvedNames();
     ChanterTabFixture f;
-    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty()) << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
+    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty())
+        << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
 
     // The six switches: a lamp and a text button each, both bound to it.
-    for (const auto& [parameter, lamp, button] : {
-             std::tuple { "MIDI_CHANTER_ON", juce::Rectangle<int> { 288, 24, 32, 32 }, juce::Rectangle<int> { 320, 21, 96, 38 } },
-             std::tuple { "MIDI_CHANTER_MODE_MGT_ON", juce::Rectangle<int> { 701, 24, 32, 32 }, juce::Rectangle<int> { 727, 21, 281, 38 } },
-             std::tuple { "MIDI_KEYBOARD_ON", juce::Rectangle<int> { 288, 152, 32, 32 }, juce::Rectangle<int> { 320, 149, 96, 38 } },
-             std::tuple { "DRONE_AUTO_ON_OFF", juce::Rectangle<int> { 24, 292, 32, 32 }, juce::Rectangle<int> { 64, 289, 176, 38 } },
-             std::tuple { "MIDI_VELOCITY", juce::Rectangle<int> { 24, 340, 32, 32 }, juce::Rectangle<int> { 64, 337, 176, 38 } },
-             std::tuple { "MIDI_STACCATO", juce::Rectangle<int> { 24, 388, 32, 32 }, juce::Rectangle<int> { 64, 385, 176, 38 } } })
+    for (const auto& [parameter, lamp, button] :
+         { std::tuple { "MIDI_CHANTER_ON", juce::Rectangle<int> { 288, 24, 32, 32 },
+                        juce::Rectangle<int> { 320, 21, 96, 38 } },
+           std::tuple { "MIDI_CHANTER_MODE_MGT_ON", juce::Rectangle<int> { 701, 24, 32, 32 },
+                        juce::Rectangle<int> { 727, 21, 281, 38 } },
+           std::tuple { "MIDI_KEYBOARD_ON", juce::Rectangle<int> { 288, 152, 32, 32 },
+                        juce::Rectangle<int> { 320, 149, 96, 38 } },
+           std::tuple { "DRONE_AUTO_ON_OFF", juce::Rectangle<int> { 24, 292, 32, 32 },
+                        juce::Rectangle<int> { 64, 289, 176, 38 } },
+           std::tuple { "MIDI_VELOCITY", juce::Rectangle<int> { 24, 340, 32, 32 },
+                        juce::Rectangle<int> { 64, 337, 176, 38 } },
+           std::tuple { "MIDI_STACCATO", juce::Rectangle<int> { 24, 388, 32, 32 },
+                        juce::Rectangle<int> { 64, 385, 176, 38 } } })
     {
         SCOPED_TRACE (parameter);
         EXPECT_EQ (f.lamp (parameter).getBounds(), lamp);
@@ -78,9 +87,10 @@ TEST (MIDIControllerPanel, ControlsAndBindingsAreAsDrawnUp)
         EXPECT_EQ (text.getBounds(), button);
         EXPECT_EQ (text.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xff008000));
     }
-    for (const auto& [parameter, bounds] : { std::pair { "MIDI_CHANTER_CHANNEL", juce::Rectangle<int> { 607, 24, 72, 32 } },
-                                             std::pair { "MIDI_KEYBOARD_CHANNEL", juce::Rectangle<int> { 607, 152, 72, 32 } },
-                                             std::pair { "MIDI_CHANTER_TYPE_DEFAULT", juce::Rectangle<int> { 216, 80, 344, 32 } } })
+    for (const auto& [parameter, bounds] :
+         { std::pair { "MIDI_CHANTER_CHANNEL", juce::Rectangle<int> { 607, 24, 72, 32 } },
+           std::pair { "MIDI_KEYBOARD_CHANNEL", juce::Rectangle<int> { 607, 152, 72, 32 } },
+           std::pair { "MIDI_CHANTER_TYPE_DEFAULT", juce::Rectangle<int> { 216, 80, 344, 32 } } })
     {
         SCOPED_TRACE (parameter);
         KelComboBox* list = nullptr;
@@ -220,8 +230,9 @@ TEST (MIDIControllerPanel, TheChanterSwitchAndWhatIsWrittenWhen)
 
     // The registry's settings are written at the poller's next tick; the
     // engine's (velocity, staccato) wait for the next write.
-    for (const auto& [parameter, written] : { std::pair { "MIDI_KEYBOARD_ON", true }, std::pair { "DRONE_AUTO_ON_OFF", true },
-                                              std::pair { "MIDI_VELOCITY", false }, std::pair { "MIDI_STACCATO", false } })
+    for (const auto& [parameter, written] :
+         { std::pair { "MIDI_KEYBOARD_ON", true }, std::pair { "DRONE_AUTO_ON_OFF", true },
+           std::pair { "MIDI_VELOCITY", false }, std::pair { "MIDI_STACCATO", false } })
     {
         SCOPED_TRACE (parameter);
         kel::test::pollConfig();

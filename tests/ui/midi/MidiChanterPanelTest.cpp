@@ -41,7 +41,8 @@ TEST (MidiChanterPanel, ThreeTabsAtTheBottomInTheLanguageTheFirstSelected)
         language.setSelectedId (id, false);
         kel::test::settle();
         SCOPED_TRACE (id);
-        EXPECT_EQ (tabs.getTabNames(), (juce::StringArray { Translation::translate ("_midi_parameter"), Translation::translate ("_midi_chanter"),
+        EXPECT_EQ (tabs.getTabNames(), (juce::StringArray { Translation::translate ("_midi_parameter"),
+                                                            Translation::translate ("_midi_chanter"),
                                                             Translation::translate ("_midi_console") }));
     }
     EXPECT_EQ (tabs.getTabNames(), (juce::StringArray { "MIDI PARAMETERS", "MIDI CHANTER", "MIDI CONSOLE" }));
@@ -75,7 +76,8 @@ TEST (MidiChanterPanel, TheSensorPanelsLeaveNothingBehind)
         {
             auto* p = registry.getParameterAt (i);
             const auto name = p->getName();
-            if (! (name.startsWith ("SENSOR_") || name.startsWith ("FINGERING_") || name == "MIDI_GLISSANDO" || name == "GLISSANDO_RATE"))
+            if (! (name.startsWith ("SENSOR_") || name.startsWith ("FINGERING_") || name == "MIDI_GLISSANDO"
+                   || name == "GLISSANDO_RATE"))
                 continue;
             if (auto* toggle = dynamic_cast<KelBoolParameter*> (p))
                 toggle->setValue (! toggle->getValue(), false);
@@ -102,7 +104,8 @@ TEST (MidiChanterPanel, InTouchModeAChannelListOpensTheChooser)
     auto& touch = f.common<KelBoolParameter> ("TOUCH_SCREEN");
     touch.setValue (true, true);
     auto& channel = f.common<KelStringEnumParameter> ("MIDI_CHANTER_CHANNEL");
-    auto& list = dynamic_cast<KelComboBox&> (kel::test::named (f.tab<MIDIControllerPanel> (1).getControls(), "new kel combo box", 0));
+    auto& list = dynamic_cast<KelComboBox&> (
+        kel::test::named (f.tab<MIDIControllerPanel> (1).getControls(), "new kel combo box", 0));
     ASSERT_EQ (list.getName(), "new kel combo box");
     const int before = channel.getSelectedId();
     const int wanted = before == 4 ? 5 : 4;
@@ -112,12 +115,15 @@ TEST (MidiChanterPanel, InTouchModeAChannelListOpensTheChooser)
         SCOPED_TRACE (ok ? "OK" : "CANCEL");
         const int writes = kel::test::configWrites();
         kel::test::clickOn (list);
-        ASSERT_TRUE (kel::test::pumpUntil ([] { return ParameterChooserPanel::singleton != nullptr && ParameterChooserPanel::singleton->isVisible(); }));
+        ASSERT_TRUE (kel::test::pumpUntil ([] {
+            return ParameterChooserPanel::singleton != nullptr && ParameterChooserPanel::singleton->isVisible();
+        }));
         auto& chooser = *ParameterChooserPanel::singleton;
         EXPECT_EQ (chooser.getListTab().getParameter(), &channel);
         chooser.getListTab().getListBox().selectRow (wanted - 1);
         kel::test::settle();
-        kel::test::clickOn (ok ? (juce::Component&) chooser.getOkButton() : (juce::Component&) chooser.getCancelButton());
+        kel::test::clickOn (ok ? (juce::Component&) chooser.getOkButton()
+                               : (juce::Component&) chooser.getCancelButton());
         EXPECT_FALSE (chooser.isVisible());
         EXPECT_EQ (channel.getSelectedId(), ok ? wanted : before);
         const auto config = kel::test::pollConfig();

@@ -38,8 +38,7 @@ inline void clickOn (juce::Component& c)
 }
 
 /** The component of that name among a list's, the nth of several. */
-template <typename List>
-juce::Component& named (const List& controls, const juce::String& name, int nth = 0)
+template <typename List> juce::Component& named (const List& controls, const juce::String& name, int nth = 0)
 {
     for (auto& c : controls)
         if (c->getName() == name && nth-- == 0)
@@ -51,12 +50,16 @@ juce::Component& named (const List& controls, const juce::String& name, int nth 
     still open after the last step is cancelled. */
 struct DialogScript : juce::Timer
 {
-    explicit DialogScript (std::vector<std::function<void (KelFileChooserDialogBox&)>> s) : steps (std::move (s)) { startTimer (40); }
+    explicit DialogScript (std::vector<std::function<void (KelFileChooserDialogBox&)>> s) : steps (std::move (s))
+    {
+        startTimer (40);
+    }
 
     static KelFileChooserDialogBox* dialog()
     {
         for (int i = juce::ModalComponentManager::getInstance()->getNumModalComponents(); --i >= 0;)
-            if (auto* d = dynamic_cast<KelFileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (i)))
+            if (auto* d = dynamic_cast<KelFileChooserDialogBox*> (
+                    juce::ModalComponentManager::getInstance()->getModalComponent (i)))
                 return d;
         return nullptr;
     }
@@ -95,10 +98,19 @@ inline std::function<void (KelFileChooserDialogBox&)> typeName (const juce::Stri
 {
     return [name] (KelFileChooserDialogBox& d) { d.getContent().browser.setFileName (name); };
 }
-inline void pressOk (KelFileChooserDialogBox& d) { d.getContent().okButton.triggerClick(); }
-inline void pressCancel (KelFileChooserDialogBox& d) { d.getContent().cancelButton.triggerClick(); }
+inline void pressOk (KelFileChooserDialogBox& d)
+{
+    d.getContent().okButton.triggerClick();
+}
+inline void pressCancel (KelFileChooserDialogBox& d)
+{
+    d.getContent().cancelButton.triggerClick();
+}
 
-inline int configWrites() { return KelParameterManager::getConfigSaver()->getNumWrites(); }
+inline int configWrites()
+{
+    return KelParameterManager::getConfigSaver()->getNumWrites();
+}
 
 /** The configuration as the poller leaves it. */
 inline std::unique_ptr<juce::XmlElement> pollConfig()
@@ -111,7 +123,8 @@ inline std::unique_ptr<juce::XmlElement> pollConfig()
 /** The real frame on the factory library, its MIDI page shown. */
 struct MidiPageFixture : FrameFixture
 {
-    explicit MidiPageFixture (const std::function<void (const juce::File&)>& library = [] (const juce::File& root) { FactoryLibrary::copyTo (root); })
+    explicit MidiPageFixture (const std::function<void (const juce::File&)>& library =
+                                  [] (const juce::File& root) { FactoryLibrary::copyTo (root); })
         : FrameFixture (library)
     {
         pumpUntil ([this] { return window->getPeer() != nullptr && window->isShowing(); });
@@ -122,8 +135,7 @@ struct MidiPageFixture : FrameFixture
     MidiChanterPanel& page() const { return *dynamic_cast<MidiChanterPanel*> (frame().getPage (KMMainFrame::midi)); }
     KelTabGroup& tabs() const { return page().getTabGroup(); }
 
-    template <typename Panel>
-    Panel& tab (int index) const
+    template <typename Panel> Panel& tab (int index) const
     {
         auto* p = dynamic_cast<Panel*> (tabs().getTabContentComponent (index));
         if (p == nullptr)
@@ -132,10 +144,7 @@ struct MidiPageFixture : FrameFixture
     }
 
     /** Shows that tab as a click on it would. */
-    void showTab (int index)
-    {
-        clickOn (*tabs().getTabbedButtonBar().getTabButton (index));
-    }
+    void showTab (int index) { clickOn (*tabs().getTabbedButtonBar().getTabButton (index)); }
 
     /** A block with these messages on the collector, then the message
         thread's turn. */
@@ -146,7 +155,6 @@ struct MidiPageFixture : FrameFixture
         settle();
     }
 
-    template <typename Kind>
-    Kind& common (const char* name) { return FrameFixture::common<Kind> (name); }
+    template <typename Kind> Kind& common (const char* name) { return FrameFixture::common<Kind> (name); }
 };
 } // namespace kel::test

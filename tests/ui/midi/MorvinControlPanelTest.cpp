@@ -47,9 +47,15 @@ struct CalibrationFixture : Fixture
     juce::Colour at (int x, int y) { return snapshot().getPixelAt (x, y); }
 };
 
-bool isBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 150 && c.getGreen() < 150; }
+bool isBlue (juce::Colour c)
+{
+    return c.getBlue() > 150 && c.getRed() < 150 && c.getGreen() < 150;
+}
 // A one-unit stroke between two rows shades both by half.
-bool isDark (juce::Colour c) { return c.getBrightness() < 0.65f; }
+bool isDark (juce::Colour c)
+{
+    return c.getBrightness() < 0.65f;
+}
 } // namespace
 
 TEST (MorvinControlPanel, Controls)
@@ -61,13 +67,20 @@ TEST (MorvinControlPanel, Controls)
         int nth;
         juce::Rectangle<int> bounds;
     } rows[] = {
-        { "new kel combo box", 0, { 112, 32, 136, 40 } },     { "calibrateButton", 0, { 272, 32, 112, 40 } },
-        { "saveButton", 0, { 24, 96, 112, 40 } },             { "loadButton", 0, { 24, 144, 112, 40 } },
-        { "dumpButton", 0, { 24, 192, 110, 40 } },            { "onThresholdSlider", 0, { 384, 96, 48, 48 } },
-        { "offThresholdSlider", 0, { 384, 144, 48, 48 } },    { "slowButton", 0, { 200, 192, 112, 40 } },
-        { "followMappingButton", 0, { 24, 312, 136, 40 } },   { "followMappingButton", 1, { 880, 304, 80, 40 } },
-        { "followMappingButton", 2, { 320, 264, 112, 40 } },  { "glissandoThresholdSlider", 0, { 248, 288, 40, 40 } },
-        { "glissandoThresholdSlider", 1, { 248, 328, 40, 40 } }, { "sensorButton1", 0, { 341, 317, 28, 28 } },
+        { "new kel combo box", 0, { 112, 32, 136, 40 } },
+        { "calibrateButton", 0, { 272, 32, 112, 40 } },
+        { "saveButton", 0, { 24, 96, 112, 40 } },
+        { "loadButton", 0, { 24, 144, 112, 40 } },
+        { "dumpButton", 0, { 24, 192, 110, 40 } },
+        { "onThresholdSlider", 0, { 384, 96, 48, 48 } },
+        { "offThresholdSlider", 0, { 384, 144, 48, 48 } },
+        { "slowButton", 0, { 200, 192, 112, 40 } },
+        { "followMappingButton", 0, { 24, 312, 136, 40 } },
+        { "followMappingButton", 1, { 880, 304, 80, 40 } },
+        { "followMappingButton", 2, { 320, 264, 112, 40 } },
+        { "glissandoThresholdSlider", 0, { 248, 288, 40, 40 } },
+        { "glissandoThresholdSlider", 1, { 248, 328, 40, 40 } },
+        { "sensorButton1", 0, { 341, 317, 28, 28 } },
         { "sensorPitchSlider8", 0, { 832, 360, 48, 24 } },
     };
     for (const auto& r : rows)
@@ -107,7 +120,8 @@ TEST (MorvinControlPanel, TheGraphAsDrawn)
     f.stream (1, 512, 200);
     EXPECT_TRUE (isBlue (f.at (456, 130))) << f.at (456, 130).toString();
     ASSERT_FALSE (f.control().getSecondHistory().empty());
-    EXPECT_TRUE (isDark (f.at (457, MorvinControlPanel::levelY (f.control().getSecondHistory()[0])))) << f.at (457, 193).toString();
+    EXPECT_TRUE (isDark (f.at (457, MorvinControlPanel::levelY (f.control().getSecondHistory()[0]))))
+        << f.at (457, 193).toString();
 
     // In slow display from the first value on.
     f.param<KelStringEnumParameter> ("SENSOR_SELECTION").setSelectedId (4, false);

@@ -22,8 +22,7 @@ namespace kel::test
     control talking to a simulated device both ways: the device is the
     program's output and sends into the engine's collector. The data folder
     holds a mapping file in a sub-folder. */
-template <typename Panel>
-struct SensorPanelFixture
+template <typename Panel> struct SensorPanelFixture
 {
     static constexpr int rawSensorChanter = 131015; // a definition of raw sensor messages
 
@@ -59,12 +58,14 @@ struct SensorPanelFixture
             ADD_FAILURE() << e;
     }
 
-    template <typename Kind>
-    Kind& param (const char* name) { return fixture->param<Kind> (name); }
+    template <typename Kind> Kind& param (const char* name) { return fixture->param<Kind> (name); }
 
     MorvinControl& control() { return *fixture->engine->getSensorControl(); }
 
-    juce::Component& named (const juce::String& name, int nth = 0) { return kel::test::named (panel->getControls(), name, nth); }
+    juce::Component& named (const juce::String& name, int nth = 0)
+    {
+        return kel::test::named (panel->getControls(), name, nth);
+    }
 
     /** A block (the device's messages in it), then the message thread's turn. */
     void deliver()

@@ -38,8 +38,14 @@ struct PreferencesFixture : FrameFixture
 
     AboutPanel& page() { return dynamic_cast<AboutPanel&> (*frame().getPage (KMMainFrame::preferences)); }
     juce::Button& button (const char* name) { return *page().getButton (name); }
-    juce::String lastPath() { return engine->getParameterManager()->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT"); }
-    void setLastPath (const juce::String& path) { engine->getParameterManager()->setParameterStringValue ("PRESET_LAST_IMPORT_EXPORT", path); }
+    juce::String lastPath()
+    {
+        return engine->getParameterManager()->getParameterStringValue ("PRESET_LAST_IMPORT_EXPORT");
+    }
+    void setLastPath (const juce::String& path)
+    {
+        engine->getParameterManager()->setParameterStringValue ("PRESET_LAST_IMPORT_EXPORT", path);
+    }
 
     /** Clicks a button whose flow runs a chooser; the steps run one a tick
         inside the chooser's modal loop, then anything left open is cancelled. */
@@ -156,7 +162,8 @@ TEST (AboutPanel, TheVersionLineAndTheLogoAreThere)
     const auto line = AboutPanel::getVersionLine();
     EXPECT_TRUE (line.startsWith (juce::String ("Kelmara ") + KelBuildSettings::version + " "));
     // Day/month/year, then the rights notice.
-    const auto date = line.fromFirstOccurrenceOf (juce::String (KelBuildSettings::version) + " ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    const auto date = line.fromFirstOccurrenceOf (juce::String (KelBuildSettings::version) + " ", false, false)
+                          .upToFirstOccurrenceOf (" ", false, false);
     EXPECT_TRUE (juce::StringArray::fromTokens (date, "/", "").size() == 3) << date;
     EXPECT_EQ (date.length(), 10);
     EXPECT_TRUE (line.endsWith (juce::String (" - ") + KelBuildSettings::rightsNotice));
@@ -213,9 +220,9 @@ TEST (AboutPanel, ExportWritesThePresetAsStoredThroughTheChooser)
     const double storedGain = gain.getValue();
     gain.setValue (storedGain * 0.5 + 0.01, false);
 
-    f.runChooser (f.button ("exportPresetButton"), { [&] (auto& c) { c.getContent().browser.setRoot (f.exchange); },
-                                                     [] (auto& c) { PreferencesFixture::typeName (c, "reel"); },
-                                                     PreferencesFixture::ok });
+    f.runChooser (f.button ("exportPresetButton"),
+                  { [&] (auto& c) { c.getContent().browser.setRoot (f.exchange); },
+                    [] (auto& c) { PreferencesFixture::typeName (c, "reel"); }, PreferencesFixture::ok });
     const auto written = f.exchange.getChildFile ("reel.PST");
     ASSERT_TRUE (written.existsAsFile());
     EXPECT_EQ (f.lastPath(), f.exchange.getChildFile ("reel").getFullPathName());
@@ -247,7 +254,8 @@ TEST (AboutPanel, ExportWritesThePresetAsStoredThroughTheChooser)
 
     // Cancel changes nothing, the stored path included.
     const auto before = f.lastPath();
-    f.runChooser (f.button ("exportPresetButton"), { [] (auto& c) { PreferencesFixture::typeName (c, "other"); }, PreferencesFixture::cancel });
+    f.runChooser (f.button ("exportPresetButton"),
+                  { [] (auto& c) { PreferencesFixture::typeName (c, "other"); }, PreferencesFixture::cancel });
     EXPECT_EQ (f.lastPath(), before);
     EXPECT_FALSE (f.exchange.getChildFile ("other.PST").exists());
 }
@@ -276,7 +284,8 @@ TEST (AboutPanel, ChoosersStartAtTheLastPathElseHome)
         for (auto* name : { "importPresetButton", "exportPresetButton" })
         {
             juce::File root;
-            f.runChooser (f.button (name), { [&] (auto& chooser) { root = chooser.getContent().browser.getRoot(); }, PreferencesFixture::cancel });
+            f.runChooser (f.button (name), { [&] (auto& chooser) { root = chooser.getContent().browser.getRoot(); },
+                                             PreferencesFixture::cancel });
             EXPECT_EQ (root, juce::String (name).startsWith ("import") ? c.importRoot : c.exportRoot) << name;
         }
     }
@@ -291,13 +300,15 @@ TEST (AboutPanel, ImportEndsInTheLibraryOrShowsNothing)
     unusable.replaceWithText ("no preset here");
 
     // An unusable file: no dialog, no message.
-    f.runChooser (f.button ("importPresetButton"), { [&] (auto& c) { PreferencesFixture::select (c, unusable); }, PreferencesFixture::ok });
+    f.runChooser (f.button ("importPresetButton"),
+                  { [&] (auto& c) { PreferencesFixture::select (c, unusable); }, PreferencesFixture::ok });
     EXPECT_EQ (f.lastPath(), unusable.getFullPathName());
     EXPECT_FALSE (f.page().getSavePresetDialog().isVisible());
     EXPECT_TRUE (f.warnings.warnings.empty());
 
     // A new name: the dialog starts on the user's folder, ready to save.
-    f.runChooser (f.button ("importPresetButton"), { [&] (auto& c) { PreferencesFixture::select (c, fresh); }, PreferencesFixture::ok });
+    f.runChooser (f.button ("importPresetButton"),
+                  { [&] (auto& c) { PreferencesFixture::select (c, fresh); }, PreferencesFixture::ok });
     auto& dialog = f.page().getSavePresetDialog();
     ASSERT_TRUE (dialog.isVisible());
     EXPECT_EQ (dialog.getNameEditor().getText(), "Newcomer");
@@ -342,7 +353,8 @@ TEST (AboutPanel, AnExportedFactoryPresetImportsIntoTheUserFolderAsTheUsers)
         root.getChildFile ("kel_preset.PST").replaceWithText (kel::test::presetListText ({ { "Pipes", { "Alpha" } } }));
     };
     PreferencesFixture f (userOnly);
-    f.runChooser (f.button ("importPresetButton"), { [&] (auto& c) { PreferencesFixture::select (c, exported); }, PreferencesFixture::ok });
+    f.runChooser (f.button ("importPresetButton"),
+                  { [&] (auto& c) { PreferencesFixture::select (c, exported); }, PreferencesFixture::ok });
     auto& dialog = f.page().getSavePresetDialog();
     ASSERT_TRUE (dialog.isVisible());
     EXPECT_EQ (dialog.getFolderBox().getText(), "USER");
@@ -419,8 +431,9 @@ TEST (AboutPanel, ExportSuggestsThePresetsNameInTheDocumentsFolderElseHome)
             documents.deleteRecursively();
         f.setLastPath (c.stored);
         juce::File suggested;
-        f.runChooser (f.button ("exportPresetButton"), { [&] (auto& chooser) { suggested = chooser.getContent().browser.getSelectedFile (0); },
-                                                         PreferencesFixture::cancel });
+        f.runChooser (f.button ("exportPresetButton"),
+                      { [&] (auto& chooser) { suggested = chooser.getContent().browser.getSelectedFile (0); },
+                        PreferencesFixture::cancel });
         EXPECT_EQ (suggested, c.folder.getChildFile (name + ".PST"));
     }
 
@@ -490,7 +503,7 @@ TEST (AboutPanel, TheOpenerGetsTheExactTarget)
         kel::test::settle();
         opener.opened.clear();
         f.button ("caf_manualButton").triggerClick();
-    kel::test::settle();
+        kel::test::settle();
         EXPECT_EQ (opener.opened, juce::StringArray (file.getFullPathName()));
     }
     FrameFixture::common<KelStringEnumParameter> ("LANGUAGE").setSelectedId (1, false);

@@ -28,13 +28,18 @@ namespace
 // list (Combo), Image button, Text button, Keyboard.
 char kindOf (const juce::Component& c)
 {
-    if (dynamic_cast<const KelGroupComponent*> (&c) != nullptr) return 'G';
-    if (dynamic_cast<const KelLabel*> (&c) != nullptr) return 'L';
+    if (dynamic_cast<const KelGroupComponent*> (&c) != nullptr)
+        return 'G';
+    if (dynamic_cast<const KelLabel*> (&c) != nullptr)
+        return 'L';
     if (auto* knob = dynamic_cast<const KelSlider*> (&c))
         return knob->getSliderStyle() == juce::Slider::IncDecButtons ? 'S' : 'R';
-    if (dynamic_cast<const KelComboBox*> (&c) != nullptr) return 'C';
-    if (dynamic_cast<const KelImageButton*> (&c) != nullptr) return 'I';
-    if (dynamic_cast<const KelTextButton*> (&c) != nullptr) return 'T';
+    if (dynamic_cast<const KelComboBox*> (&c) != nullptr)
+        return 'C';
+    if (dynamic_cast<const KelImageButton*> (&c) != nullptr)
+        return 'I';
+    if (dynamic_cast<const KelTextButton*> (&c) != nullptr)
+        return 'T';
     return 'K';
 }
 
@@ -52,8 +57,10 @@ struct FineTuningFixture : TuningFixture
     FineTuningFixture() { frame().setCurrentPanel (KMMainFrame::fineTuning); }
 
     const std::vector<std::unique_ptr<juce::Component>>& controls() const { return fineTuning().getControls(); }
-    template <typename Kind>
-    Kind& bound (const char* parameter, int nth = 0) const { return boundTo<Kind> (controls(), parameter, nth); }
+    template <typename Kind> Kind& bound (const char* parameter, int nth = 0) const
+    {
+        return boundTo<Kind> (controls(), parameter, nth);
+    }
 
     KelDoubleParameter& number (const char* name) { return param<KelDoubleParameter> (name); }
     KelNoteEnumParameter& chanterNotes() { return param<KelNoteEnumParameter> ("CHANTER_NOTE"); }
@@ -89,7 +96,8 @@ struct FineTuningFixture : TuningFixture
     bool noteControlsEnabled (bool enabled) const
     {
         const auto& c = fineTuning().getNoteControls();
-        return c.size() == 4 && std::all_of (c.begin(), c.end(), [enabled] (auto* x) { return x->isEnabled() == enabled; });
+        return c.size() == 4
+               && std::all_of (c.begin(), c.end(), [enabled] (auto* x) { return x->isEnabled() == enabled; });
     }
 
     /** Only that drone sounds. */
@@ -136,21 +144,44 @@ TEST (FineTuningPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
         int y[9];
         int noteX;
     } drones[] = {
-        { "kelLabel14_Title", "_drone_1", "kelSlider4_B", "kelSlider6_G", "kelSlider7_R", "kelLabel9_lcd", "kelLabel13_lcd",
-          { 283, 277, 286, 286, 286, 295, 290, 295, 293 }, 631 },
-        { "kelLabel15_Title", "_drone_2", "kelSlider8_B", "kelSlider9_G", "kelSlider10_R", "kelLabel12_lcd", "kelLabel16_lcd",
-          { 344, 341, 347, 347, 347, 358, 354, 358, 355 }, 631 },
-        { "kelLabel17_Title", "_drone_3", "kelSlider12_B", "kelSlider13_G", "kelSlider14_R", "kelLabel18_lcd", "kelLabel21_lcd",
-          { 405, 401, 408, 408, 408, 415, 409, 415, 413 }, 632 },
+        { "kelLabel14_Title",
+          "_drone_1",
+          "kelSlider4_B",
+          "kelSlider6_G",
+          "kelSlider7_R",
+          "kelLabel9_lcd",
+          "kelLabel13_lcd",
+          { 283, 277, 286, 286, 286, 295, 290, 295, 293 },
+          631 },
+        { "kelLabel15_Title",
+          "_drone_2",
+          "kelSlider8_B",
+          "kelSlider9_G",
+          "kelSlider10_R",
+          "kelLabel12_lcd",
+          "kelLabel16_lcd",
+          { 344, 341, 347, 347, 347, 358, 354, 358, 355 },
+          631 },
+        { "kelLabel17_Title",
+          "_drone_3",
+          "kelSlider12_B",
+          "kelSlider13_G",
+          "kelSlider14_R",
+          "kelLabel18_lcd",
+          "kelLabel21_lcd",
+          { 405, 401, 408, 408, 408, 415, 409, 415, 413 },
+          632 },
     };
     std::vector<std::string> names; // keeps the parameter names alive
     names.reserve (21);
     for (int n = 1; n <= 3; ++n)
     {
         const auto& d = drones[n - 1];
-        const auto p = [&] (const char* kind) { return names.emplace_back (std::string ("DRONE_") + kind + "_" + std::to_string (n)).c_str(); };
-        const char *on = p ("ON"), *gain = p ("GAIN"), *pan = p ("PAN"), *tuning = p ("TUNING"), *detune = p ("DETUNE"), *note = p ("NOTE"),
-                   *sample = p ("SAMPLE");
+        const auto p = [&] (const char* kind) {
+            return names.emplace_back (std::string ("DRONE_") + kind + "_" + std::to_string (n)).c_str();
+        };
+        const char *on = p ("ON"), *gain = p ("GAIN"), *pan = p ("PAN"), *tuning = p ("TUNING"), *detune = p ("DETUNE"),
+                   *note = p ("NOTE"), *sample = p ("SAMPLE");
         expected.push_back ({ d.caption, 'L', d.key, "", { 24, d.y[0], 144, 50 } });
         expected.push_back ({ "new button", 'I', "", on, { 160, d.y[1], 60, 60 } });
         expected.push_back ({ d.gain, 'R', "", gain, { 219, d.y[2], 42, 42 } });
@@ -198,7 +229,8 @@ TEST (FineTuningPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
             EXPECT_FALSE (self) << "frames let clicks through";
         }
     }
-    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty()) << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
+    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty())
+        << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
 }
 
 TEST (FineTuningPanel, TheSelectedNoteMovesGainSampleTuningRangeAndFrequencyDisplay)
@@ -319,7 +351,10 @@ TEST (FineTuningPanel, ATranspositionRenamesAndReRangesTheDroneWhichKeepsSoundin
     ASSERT_GT (kel::test::rms (heard), 0.01) << "the bass keeps sounding";
     const double expected = f.number ("DRONE_TUNING_1").getValue();
     EXPECT_NEAR (expected, native, 0.02);
-    EXPECT_LT (std::abs (kel::test::cents (kel::test::measureFrequency (heard.data(), (int) heard.size(), kel::test::EngineFixture::rate, expected), expected)), 5.0);
+    EXPECT_LT (std::abs (kel::test::cents (kel::test::measureFrequency (heard.data(), (int) heard.size(),
+                                                                        kel::test::EngineFixture::rate, expected),
+                                           expected)),
+               5.0);
 }
 
 TEST (FineTuningPanel, GainPanSampleAndFrequencyEditsReachTheSound)
@@ -359,7 +394,10 @@ TEST (FineTuningPanel, GainPanSampleAndFrequencyEditsReachTheSound)
     auto& tuning = f.bound<KelSlider> ("DRONE_TUNING_1");
     tuning.setValue (115.0, juce::sendNotificationSync);
     const auto heard = f.listen (0.5);
-    EXPECT_LT (std::abs (kel::test::cents (kel::test::measureFrequency (heard.data(), (int) heard.size(), kel::test::EngineFixture::rate, 115.0), 115.0)), 5.0);
+    EXPECT_LT (std::abs (kel::test::cents (kel::test::measureFrequency (heard.data(), (int) heard.size(),
+                                                                        kel::test::EngineFixture::rate, 115.0),
+                                           115.0)),
+               5.0);
     kel::test::settle();
     EXPECT_EQ (f.bound<KelLabel> ("DRONE_TUNING_1").getText(), f.number ("DRONE_TUNING_1").getValueAsString());
 
@@ -475,7 +513,8 @@ TEST (FineTuningPanel, WithoutASelectedNoteTheNoteControlsAreDisabledAndADragCha
         auto& modified = f.param<KelBoolParameter> ("PRESET_MODIFIED");
         modified.setValue (false, true);
         const double tuning = f.number ("CHANTER_TUNING").getValue(), gain = f.number ("CHANTER_GAIN").getValue();
-        const float noteHz[] = { f.engine->getChanter()->getNoteCurrentFrequency (0), f.engine->getChanter()->getNoteCurrentFrequency (1) };
+        const float noteHz[] = { f.engine->getChanter()->getNoteCurrentFrequency (0),
+                                 f.engine->getChanter()->getNoteCurrentFrequency (1) };
         f.drag (f.bound<KelSlider> ("CHANTER_TUNING"), { 60.0f, 0.0f });
         f.drag (f.bound<KelSlider> ("CHANTER_GAIN"), { -60.0f, 0.0f });
         auto& sample = f.bound<KelComboBox> ("CHANTER_SAMPLE");

@@ -33,8 +33,7 @@ namespace
 {
 constexpr kel::test::FirstRun firstStart { true, 1 };
 
-template <typename Kind>
-Kind& common (const char* name)
+template <typename Kind> Kind& common (const char* name)
 {
     return FrameFixture::common<Kind> (name);
 }
@@ -108,7 +107,8 @@ TEST (InitPanel, IsLaidOutAndBoundAsDrawnUp)
     // The welcome line stays as written in every language; the rest follows.
     setLanguage (2);
     EXPECT_EQ (labelText (wizard.getControls(), "kelLabel5_Title"), "Welcome/Bienvenue/Bienvenid@!");
-    EXPECT_EQ (labelText (wizard.getControls(), "kelLabel6_Title"), Translation::translate ("_a_few_steps_to_configure_kelmara"));
+    EXPECT_EQ (labelText (wizard.getControls(), "kelLabel6_Title"),
+               Translation::translate ("_a_few_steps_to_configure_kelmara"));
     EXPECT_EQ (wizard.getContinueButton().getButtonText(), Translation::translate ("_continue"));
     EXPECT_TRUE (wizard.getContinueButton().getButtonText().startsWith ("Continuer"));
     setLanguage (1);
@@ -141,7 +141,8 @@ TEST (InitPanel, TheDevicePicturesChooseOneTypeAndContinueActsOnIt)
         EXPECT_TRUE (wizard.getChanterButton().getToggleState());
 
         for (auto* which : c.clicks)
-            (juce::String (which) == "chanter" ? (juce::Button&) wizard.getChanterButton() : wizard.getKeyboardButton()).triggerClick();
+            (juce::String (which) == "chanter" ? (juce::Button&) wizard.getChanterButton() : wizard.getKeyboardButton())
+                .triggerClick();
         kel::test::settle();
         EXPECT_EQ (wizard.getDeviceType(), c.type);
         EXPECT_EQ (wizard.getChanterButton().getToggleState(), c.type == InitPanel::midiChanter);
@@ -247,7 +248,8 @@ TEST (HintPanel, ThePageComesInTheLanguageAndReloadsOnlyWhileDue)
     auto* view = viewAfterPaint (f);
     ASSERT_NE (view, nullptr);
     setLanguage (2);
-    EXPECT_EQ (view->loads.strings.getLast(), juce::URL (DataFolder::getLocal().getChildFile ("evolutions_fr.html")).toString (false));
+    EXPECT_EQ (view->loads.strings.getLast(),
+               juce::URL (DataFolder::getLocal().getChildFile ("evolutions_fr.html")).toString (false));
 
     // Once seen, nothing reloads.
     common<KelDoubleParameter> ("HINT_NUMBER").setValue (5, false);
@@ -383,10 +385,12 @@ int childProcesses()
     int children = 0;
     const auto self = juce::String ((int) getpid());
     const auto ownProgram = juce::File ("/proc/self/exe").getLinkedTarget();
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
-        const auto parent = status.fromFirstOccurrenceOf ("PPid:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        const auto parent =
+            status.fromFirstOccurrenceOf ("PPid:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
         if (parent == self && entry.getFile().getChildFile ("exe").getLinkedTarget() == ownProgram)
             ++children;
     }
@@ -405,10 +409,12 @@ TEST (HintPanel, TheRealViewLoadsThePageEvenUnderAnAwkwardPath)
 {
     const ScopedRealBrowser realBrowser;
     kel::test::TempDataFolder scratch;
-    const auto folder = scratch.get().getChildFile (juce::String::fromUTF8 ("My Kel \xc3\xa9t\xc3\xa9")).getChildFile ("local");
+    const auto folder =
+        scratch.get().getChildFile (juce::String::fromUTF8 ("My Kel \xc3\xa9t\xc3\xa9")).getChildFile ("local");
     folder.createDirectory();
     const auto page = folder.getChildFile ("evolutions_en.html");
-    page.replaceWithText ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>What is new</p></body></html>");
+    page.replaceWithText (
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>What is new</p></body></html>");
     const auto address = juce::URL (page).toString (false);
 
     kel::test::ShownWindow window (900, 440);
@@ -565,9 +571,10 @@ juce::Image readScreen (juce::Rectangle<int> area)
     void* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (xlib == nullptr)
         return {};
-    const auto openDisplay = (Display * (*) (const char*)) dlsym (xlib, "XOpenDisplay");
+    const auto openDisplay = (Display * (*) (const char*) ) dlsym (xlib, "XOpenDisplay");
     const auto closeDisplay = (int (*) (Display*)) dlsym (xlib, "XCloseDisplay");
-    const auto getImage = (XImage * (*) (Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)) dlsym (xlib, "XGetImage");
+    const auto getImage = (XImage * (*) (Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) )
+        dlsym (xlib, "XGetImage");
     const auto destroyImage = (int (*) (XImage*)) dlsym (xlib, "XDestroyImage");
     const auto flush = (int (*) (Display*)) dlsym (xlib, "XFlush");
     juce::Image picture;
@@ -577,7 +584,8 @@ juce::Image readScreen (juce::Rectangle<int> area)
             if (flush != nullptr)
                 flush (display);
             const auto root = RootWindow (display, DefaultScreen (display));
-            if (auto* shot = getImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+            if (auto* shot = getImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                       (unsigned) area.getHeight(), AllPlanes, ZPixmap))
             {
                 if (shot->bits_per_pixel == 32)
                 {
@@ -585,7 +593,8 @@ juce::Image readScreen (juce::Rectangle<int> area)
                     for (int y = 0; y < area.getHeight(); ++y)
                         for (int x = 0; x < area.getWidth(); ++x)
                         {
-                            const auto pixel = *reinterpret_cast<const juce::uint32*> (shot->data + y * shot->bytes_per_line + x * 4);
+                            const auto pixel =
+                                *reinterpret_cast<const juce::uint32*> (shot->data + y * shot->bytes_per_line + x * 4);
                             picture.setPixelAt (x, y, juce::Colour (0xff000000 | pixel));
                         }
                 }
@@ -609,7 +618,8 @@ TEST (FirstRun, TheWhatsNewPageIsPhotographedFromTheScreenOnceLoaded)
     source.copyFileTo (DataFolder::getLocal().getChildFile ("evolutions_en.html"));
     auto& hint = f.frame().getHintPanel();
     ASSERT_TRUE (hint.isVisible());
-    kel::test::pumpUntil ([&] { return hint.getView() != nullptr && hint.getView()->getFinishedAddress().isNotEmpty(); }, 30000);
+    kel::test::pumpUntil (
+        [&] { return hint.getView() != nullptr && hint.getView()->getFinishedAddress().isNotEmpty(); }, 30000);
     ASSERT_NE (hint.getView(), nullptr);
     EXPECT_TRUE (HintView::loadsInPlace (hint.getView()->getFinishedAddress(), HintPanel::getPageAddress()));
     // The page's first paint in the browser's own window: its text brings
@@ -624,7 +634,8 @@ TEST (FirstRun, TheWhatsNewPageIsPhotographedFromTheScreenOnceLoaded)
     const auto screen = readScreen (f.frame().getScreenBounds());
     if (! screen.isValid())
         GTEST_SKIP() << "no Xlib to read the screen with";
-    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("whats-new.png");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("whats-new.png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (screen, out));

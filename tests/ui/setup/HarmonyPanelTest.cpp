@@ -31,14 +31,20 @@ struct Expected
 
 char kindOf (const juce::Component& c)
 {
-    if (dynamic_cast<const KelGroupComponent*> (&c) != nullptr) return 'G';
-    if (dynamic_cast<const KelLabel*> (&c) != nullptr) return 'L';
+    if (dynamic_cast<const KelGroupComponent*> (&c) != nullptr)
+        return 'G';
+    if (dynamic_cast<const KelLabel*> (&c) != nullptr)
+        return 'L';
     if (auto* knob = dynamic_cast<const KelSlider*> (&c))
         return knob->getSliderStyle() == juce::Slider::IncDecButtons ? 'S' : 'R';
-    if (dynamic_cast<const KelComboBox*> (&c) != nullptr) return 'C';
-    if (dynamic_cast<const KelImageButton*> (&c) != nullptr) return 'I';
-    if (dynamic_cast<const KelTextButton*> (&c) != nullptr) return 'T';
-    if (dynamic_cast<const KelChanterKeyboard*> (&c) != nullptr) return 'K';
+    if (dynamic_cast<const KelComboBox*> (&c) != nullptr)
+        return 'C';
+    if (dynamic_cast<const KelImageButton*> (&c) != nullptr)
+        return 'I';
+    if (dynamic_cast<const KelTextButton*> (&c) != nullptr)
+        return 'T';
+    if (dynamic_cast<const KelChanterKeyboard*> (&c) != nullptr)
+        return 'K';
     return '?';
 }
 
@@ -59,12 +65,42 @@ const std::vector<Expected>& expectedLayout()
             const char *on, *note, *detune, *tuning, *gain, *noteName, *frequencyName, *gainName, *tuningName;
             int x[8], onY, tuningY;
         } drones[] = {
-            { "DRONE_ON_3", "DRONE_NOTE_3", "DRONE_DETUNE_3", "DRONE_TUNING_3", "DRONE_GAIN_3", "kelLabel21_lcd", "kelLabel18_lcd", "kelSlider12_B",
-              "kelSlider14_R", { 23, 24, 76, 36, 38, 37, 90, 117 }, 14, 131 },
-            { "DRONE_ON_2", "DRONE_NOTE_2", "DRONE_DETUNE_2", "DRONE_TUNING_2", "DRONE_GAIN_2", "kelLabel16_lcd", "kelLabel12_lcd", "kelSlider8_B",
-              "kelSlider10_R", { 157, 158, 211, 170, 173, 171, 224, 251 }, 14, 131 },
-            { "DRONE_ON_1", "DRONE_NOTE_1", "DRONE_DETUNE_1", "DRONE_TUNING_1", "DRONE_GAIN_1", "kelLabel13_lcd", "kelLabel9_lcd", "kelSlider4_B",
-              "kelSlider7_R", { 292, 294, 345, 304, 307, 306, 360, 386 }, 16, 130 },
+            { "DRONE_ON_3",
+              "DRONE_NOTE_3",
+              "DRONE_DETUNE_3",
+              "DRONE_TUNING_3",
+              "DRONE_GAIN_3",
+              "kelLabel21_lcd",
+              "kelLabel18_lcd",
+              "kelSlider12_B",
+              "kelSlider14_R",
+              { 23, 24, 76, 36, 38, 37, 90, 117 },
+              14,
+              131 },
+            { "DRONE_ON_2",
+              "DRONE_NOTE_2",
+              "DRONE_DETUNE_2",
+              "DRONE_TUNING_2",
+              "DRONE_GAIN_2",
+              "kelLabel16_lcd",
+              "kelLabel12_lcd",
+              "kelSlider8_B",
+              "kelSlider10_R",
+              { 157, 158, 211, 170, 173, 171, 224, 251 },
+              14,
+              131 },
+            { "DRONE_ON_1",
+              "DRONE_NOTE_1",
+              "DRONE_DETUNE_1",
+              "DRONE_TUNING_1",
+              "DRONE_GAIN_1",
+              "kelLabel13_lcd",
+              "kelLabel9_lcd",
+              "kelSlider4_B",
+              "kelSlider7_R",
+              { 292, 294, 345, 304, 307, 306, 360, 386 },
+              16,
+              130 },
         };
         for (const auto& d : drones)
         {
@@ -93,12 +129,22 @@ const std::vector<Expected>& expectedLayout()
             { "new button", 'T', "_midi_chanter_alteration", "MIDI_CHANTER_ALTERATION", { 567, 446, 150, 33 }, 0 },
             { "scaleComboBox", 'C', "", "MIDI_CHANTER_MODE", { 724, 448, 280, 28 }, 0 },
             { "groupHarmony_st2", 'G', "group", "", { 700, 370, 192, 72 }, 1 },
-            { "secondVoiceScaleLabel_rot_Title", 'L', "_chanter_second_harmony", "CHANTER_SECOND_HARMONY", { 708, 381, 24, 50 }, 1 },
+            { "secondVoiceScaleLabel_rot_Title",
+              'L',
+              "_chanter_second_harmony",
+              "CHANTER_SECOND_HARMONY",
+              { 708, 381, 24, 50 },
+              1 },
             { "secondVoiceButton", 'T', "_chanter_second_active", "CHANTER_SECOND_ACTIVE", { 736, 388, 91, 38 }, 1 },
             { "secondVoiceLed", 'I', "", "CHANTER_SECOND_ACTIVE", { 832, 386, 41, 41 }, 1 },
             { "groupHarmony3_st2", 'G', "group", "", { 884, 370, 132, 72 }, 1 },
             { "secondVoiceVoiceLabel_rot_Title", 'L', "_volume", "", { 892, 381, 24, 50 }, 1 },
-            { "secondVoiceScaleLabel2_rot_Title", 'L', "_chanter_second_harmony", "CHANTER_SECOND_HARMONY", { 908, 381, 24, 50 }, 1 },
+            { "secondVoiceScaleLabel2_rot_Title",
+              'L',
+              "_chanter_second_harmony",
+              "CHANTER_SECOND_HARMONY",
+              { 908, 381, 24, 50 },
+              1 },
             { "secondVoicePresenceSlider_B", 'R', "", "CHANTER_SECOND_PRESENCE", { 946, 386, 42, 42 }, 1 },
             { "groupHarmony2_st2", 'G', "group", "", { 700, 435, 316, 55 }, 1 },
             { "secondVoiceScaleCombo", 'C', "", "CHANTER_SECOND_HARMONY", { 712, 448, 294, 28 }, 1 },
@@ -106,7 +152,12 @@ const std::vector<Expected>& expectedLayout()
             { "vibrato_rot_Title", 'L', "VIBRATO", "", { 640, 379, 20, 52 }, 2 },
             { "pitchbend_rot_Title", 'L', "PITCHBEND", "", { 656, 379, 20, 52 }, 2 },
             { "vibratoLed", 'I', "", "MIDI_CHANTER_PITCHBEND", { 687, 386, 41, 41 }, 2 },
-            { "vibratoAcceptButton", 'T', "_midi_chanter_pitchbend", "MIDI_CHANTER_PITCHBEND", { 726, 387, 74, 38 }, 2 },
+            { "vibratoAcceptButton",
+              'T',
+              "_midi_chanter_pitchbend",
+              "MIDI_CHANTER_PITCHBEND",
+              { 726, 387, 74, 38 },
+              2 },
             { "vibratoEmphasizerSlider_B", 'R', "", "PITCHBEND_EMPHASIZER", { 808, 385, 42, 42 }, 2 },
             { "groupGlissando_st2", 'G', "group", "", { 858, 370, 158, 72 }, 2 },
             { "glissando_rot_Title", 'L', "GLISSANDO", "", { 866, 380, 20, 52 }, 2 },
@@ -141,7 +192,9 @@ struct HarmonyFixture : TuningFixture
     {
         int lit = -1, count = 0;
         for (int v = 0; v < 3; ++v)
-            if (button (juce::StringArray { "displayVoice1Button_tab", "displayVoice2Button_tab", "displayVibratoButton_tab" }[v]).getToggleState())
+            if (button (juce::StringArray { "displayVoice1Button_tab", "displayVoice2Button_tab",
+                                            "displayVibratoButton_tab" }[v])
+                    .getToggleState())
                 lit = v, ++count;
         return count == 1 ? lit : -2;
     }
@@ -208,7 +261,8 @@ TEST (HarmonyPanel, ItsControlsAreLaidOutAsDrawnUpAndEveryBindingResolves)
             EXPECT_EQ (button->findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xff3f7e00));
         }
     }
-    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty()) << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
+    EXPECT_TRUE (ParameterBinding::getUnresolvedNames().isEmpty())
+        << ParameterBinding::getUnresolvedNames().joinIntoString (", ");
 }
 
 TEST (HarmonyPanel, EachViewShowsItsControlsWhileOfUseWithTheKeyboardAndDronesAlways)
@@ -224,12 +278,15 @@ TEST (HarmonyPanel, EachViewShowsItsControlsWhileOfUseWithTheKeyboardAndDronesAl
     {
         bool managed, chanterOn, altered;
         bool modeOfUse, alterationOfUse;
-    } uses[] = { { true, true, true, true, true }, { true, true, false, false, true }, { false, true, true, false, false }, { true, false, true, false, false } };
+    } uses[] = { { true, true, true, true, true },
+                 { true, true, false, false, true },
+                 { false, true, true, false, false },
+                 { true, false, true, false, false } };
     for (const auto& u : uses)
         for (int view : { 1, 0, 2, 0 })
         {
-            SCOPED_TRACE (juce::String ("view ") + juce::String (view) + " managed " + juce::String ((int) u.managed) + " on "
-                          + juce::String ((int) u.chanterOn) + " altered " + juce::String ((int) u.altered));
+            SCOPED_TRACE (juce::String ("view ") + juce::String (view) + " managed " + juce::String ((int) u.managed)
+                          + " on " + juce::String ((int) u.chanterOn) + " altered " + juce::String ((int) u.altered));
             f.useModes (u.managed, u.chanterOn, u.altered);
             f.showView (view);
             EXPECT_EQ (f.litView(), view);
@@ -331,7 +388,8 @@ TEST (HarmonyPanel, EachSwitchAndItsLampShowTheSameStateWhicheverIsClicked)
         juce::Button& button = TuningFixture::boundTo<KelTextButton> (f.controls(), p.parameter);
         EXPECT_EQ (button.getName(), p.button);
         auto& lamp = f.button (p.lamp);
-        auto* parameter = dynamic_cast<KelBoolParameter*> (f.engine->getParameterManager()->findParameter (p.parameter));
+        auto* parameter =
+            dynamic_cast<KelBoolParameter*> (f.engine->getParameterManager()->findParameter (p.parameter));
         ASSERT_NE (parameter, nullptr);
         for (auto* clicked : { &button, &lamp, &lamp, &button })
         {

@@ -32,8 +32,8 @@ KMPreferencesPanel& hardwarePage (FrameFixture& f)
 KelComboBox& listOf (KMPreferencesPanel& page, const char* parameter)
 {
     for (auto& c : page.getControls())
-        if (auto* list = dynamic_cast<KelComboBox*> (c.get()); list != nullptr && list->getParameter() != nullptr
-                                                               && list->getParameter()->getName() == parameter)
+        if (auto* list = dynamic_cast<KelComboBox*> (c.get());
+            list != nullptr && list->getParameter() != nullptr && list->getParameter()->getName() == parameter)
             return *list;
     throw std::runtime_error (parameter);
 }
@@ -268,9 +268,11 @@ TEST (KMPreferencesPanel, ADriverChoiceRefillsEveryListFromTheNewDriversDevice)
         const char *devices, *channels, *buffers, *rates;
     } cases[] = {
         { 3, " []", " []", " []", " []" },
-        { 2, "Gamma [Gamma]", "Out 1 & Out 2 [Out 1 & Out 2]", "1024 samples (10.7 ms) [1024 samples (10.7 ms)]", "96000 Hz [96000 Hz]" },
+        { 2, "Gamma [Gamma]", "Out 1 & Out 2 [Out 1 & Out 2]", "1024 samples (10.7 ms) [1024 samples (10.7 ms)]",
+          "96000 Hz [96000 Hz]" },
         { 3, " []", " []", " []", " []" },
-        { 1, "Alpha [Alpha]", "A1 & A2|A3 & A4 [A1 & A2]", "64 samples (1.5 ms)|128 samples (2.9 ms)|256 samples (5.8 ms)|512 samples (11.6 ms) [128 samples (2.9 ms)]",
+        { 1, "Alpha [Alpha]", "A1 & A2|A3 & A4 [A1 & A2]",
+          "64 samples (1.5 ms)|128 samples (2.9 ms)|256 samples (5.8 ms)|512 samples (11.6 ms) [128 samples (2.9 ms)]",
           "44100 Hz|48000 Hz [44100 Hz]" },
     };
     auto& drivers = listOf (page, "AUDIO_DRIVER_LIST");

@@ -199,7 +199,8 @@ TEST (KelSavePreset, ImportShowsOnlyAFileOfOnePresetAndPreselectsItsFolder)
         { "unreadable", "bad.PST", "no preset here", false, false },
         { "a stored name", "c.PST", kel::test::presetListText ({ { "", { "c" } } }, "c"), false, true, 2, "c" },
         { "a new name", "zz.PST", kel::test::presetListText ({ { "", { "zz" } } }, "zz"), false, true, 0, "zz" },
-        { "a new name after a save-as showing", "zz.PST", kel::test::presetListText ({ { "", { "zz" } } }, "zz"), true, true, 0, "zz" },
+        { "a new name after a save-as showing", "zz.PST", kel::test::presetListText ({ { "", { "zz" } } }, "zz"), true,
+          true, 0, "zz" },
     };
     for (const auto& c : cases)
     {
@@ -235,7 +236,8 @@ TEST (KelSavePreset, ImportOfANewNameSavesIntoTheUserFolderAsOffered)
     for (const char* name : { "zz", "yy" })
     {
         SCOPED_TRACE (name);
-        f.dialog.setTemporaryPresetPath (f.importFile ("new.PST", kel::test::presetListText ({ { "", { name } } }, name)));
+        f.dialog.setTemporaryPresetPath (
+            f.importFile ("new.PST", kel::test::presetListText ({ { "", { name } } }, name)));
         ASSERT_TRUE (f.show());
         EXPECT_EQ (f.dialog.getFolderBox().getText(), "USER");
         // Once the folder exists it is the item selected.
@@ -262,35 +264,114 @@ TEST (KelSavePreset, SaveStoresWhatTheFieldsSayOrStaysOpenWhenTheyCannotBeStored
         PresetFolders file {};
         juce::StringArray questions {};
     } cases[] = {
-        { "the chosen folder", 1001, {}, [] (SaveFixture& f) { f.setName ("n"); f.chooseFolder (2); },
-          true, "n", { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e", "n" } } } },
-        { "a typed new folder", 1001, {}, [] (SaveFixture& f) { f.setName ("n"); f.typeFolder ("Fresh"); f.commitFolder(); },
-          true, "n", { { "Fresh", { "n" } }, { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e" } } } },
-        { "a typed name of a folder", 1001, {}, [] (SaveFixture& f) { f.setName ("n"); f.typeFolder (" Other "); f.commitFolder(); },
-          true, "n", { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e", "n" } } } },
-        { "over a preset, confirmed", 1001, {}, [] (SaveFixture& f) { f.setName ("d"); f.chooseFolder (2); },
-          true, "d", unchanged, { "_Overwrite_confirmation" } },
-        { "moved to another folder", 1002, {}, [] (SaveFixture& f) { f.click (f.dialog.getMoveButton()); f.chooseFolder (2); },
-          true, "b", { { "Mine", { "a" } }, { "Other", { "c", "d", "e", "b" } } }, { "_deletation_confirmation" } },
-        { "a factory preset, the switch left on", 1001,
+        { "the chosen folder",
+          1001,
+          {},
+          [] (SaveFixture& f) {
+              f.setName ("n");
+              f.chooseFolder (2);
+          },
+          true,
+          "n",
+          { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e", "n" } } } },
+        { "a typed new folder",
+          1001,
+          {},
+          [] (SaveFixture& f) {
+              f.setName ("n");
+              f.typeFolder ("Fresh");
+              f.commitFolder();
+          },
+          true,
+          "n",
+          { { "Fresh", { "n" } }, { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e" } } } },
+        { "a typed name of a folder",
+          1001,
+          {},
+          [] (SaveFixture& f) {
+              f.setName ("n");
+              f.typeFolder (" Other ");
+              f.commitFolder();
+          },
+          true,
+          "n",
+          { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e", "n" } } } },
+        { "over a preset, confirmed",
+          1001,
+          {},
+          [] (SaveFixture& f) {
+              f.setName ("d");
+              f.chooseFolder (2);
+          },
+          true,
+          "d",
+          unchanged,
+          { "_Overwrite_confirmation" } },
+        { "moved to another folder",
+          1002,
+          {},
+          [] (SaveFixture& f) {
+              f.click (f.dialog.getMoveButton());
+              f.chooseFolder (2);
+          },
+          true,
+          "b",
+          { { "Mine", { "a" } }, { "Other", { "c", "d", "e", "b" } } },
+          { "_deletation_confirmation" } },
+        { "a factory preset, the switch left on",
+          1001,
           [] (SaveFixture& f) {
               f.show();
               f.click (f.dialog.getMoveButton());
               f.click (f.dialog.getCancelButton());
               f.engine->setCurrentPreset (3001);
           },
-          {}, true, "f CPY", { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e" } }, { "Factory", { "f CPY" } } } },
-        { "an imported preset", 1001, [&] (SaveFixture& f) { f.dialog.setTemporaryPresetPath (f.importFile ("zz.PST", imported)); },
+          {},
+          true,
+          "f CPY",
+          { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e" } }, { "Factory", { "f CPY" } } } },
+        { "an imported preset",
+          1001,
+          [&] (SaveFixture& f) { f.dialog.setTemporaryPresetPath (f.importFile ("zz.PST", imported)); },
           [] (SaveFixture& f) { f.chooseFolder (2); },
-          true, "zz", { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e", "zz" } } } },
+          true,
+          "zz",
+          { { "Mine", { "a", "b" } }, { "Other", { "c", "d", "e", "zz" } } } },
         { "an empty name", 1001, {}, [] (SaveFixture& f) { f.setName (""); }, false },
         { "a blank name", 1001, {}, [] (SaveFixture& f) { f.setName ("   "); }, false },
         { "a ';' in the name", 1001, {}, [] (SaveFixture& f) { f.setName ("a;b"); }, false },
-        { "a control character in the name", 1001, {}, [] (SaveFixture& f) { f.setName ("a" + juce::String::charToString (7)); }, false },
-        { "a ';' in the folder", 1001, {}, [] (SaveFixture& f) { f.setName ("n"); f.typeFolder ("My;Folder"); f.commitFolder(); }, false },
-        { "a blank folder", 1001, {}, [] (SaveFixture& f) { f.setName ("n"); f.typeFolder ("  "); f.commitFolder(); }, false },
-        { "a control character in the folder", 1001, {},
-          [] (SaveFixture& f) { f.setName ("n"); f.typeFolder ("My" + juce::String::charToString (0x1b)); f.commitFolder(); }, false },
+        { "a control character in the name",
+          1001,
+          {},
+          [] (SaveFixture& f) { f.setName ("a" + juce::String::charToString (7)); },
+          false },
+        { "a ';' in the folder",
+          1001,
+          {},
+          [] (SaveFixture& f) {
+              f.setName ("n");
+              f.typeFolder ("My;Folder");
+              f.commitFolder();
+          },
+          false },
+        { "a blank folder",
+          1001,
+          {},
+          [] (SaveFixture& f) {
+              f.setName ("n");
+              f.typeFolder ("  ");
+              f.commitFolder();
+          },
+          false },
+        { "a control character in the folder",
+          1001,
+          {},
+          [] (SaveFixture& f) {
+              f.setName ("n");
+              f.typeFolder ("My" + juce::String::charToString (0x1b));
+              f.commitFolder();
+          },
+          false },
     };
     for (const auto& c : cases)
     {
@@ -347,11 +428,7 @@ TEST (KelSavePreset, TypingAFolderSwitchesSaveBeforeTheTextIsCommitted)
         const char* typed;
         bool usable;
     } keys[] = {
-        { "", false },
-        { "Fresh", true },
-        { "a;b", false },
-        { "Other", true },
-        { "   ", false },
+        { "", false }, { "Fresh", true }, { "a;b", false }, { "Other", true }, { "   ", false },
     };
     for (const auto& k : keys)
     {
@@ -403,8 +480,9 @@ TEST (KelSavePreset, CaptionsFollowTheLanguageAndFitInFrenchAndSpanish)
         const char* name;
         bool mustFit;
     } languages[] = {
-        { 2, "fran\xc3\xa7"
-             "ais",
+        { 2,
+          "fran\xc3\xa7"
+          "ais",
           true },
         { 3, "espa\xc3\xb1ol", true },
         { 1, "english", false },
@@ -425,8 +503,9 @@ TEST (KelSavePreset, CaptionsFollowTheLanguageAndFitInFrenchAndSpanish)
             const float width = caption->getFont().getStringWidthFloat (caption->getText());
             if (l.mustFit)
             {
-                EXPECT_LT (width, (float) area.getWidth()) << key << " \"" << caption->getText() << "\" needs " << width
-                                                            << " of " << area.getWidth() << " (label " << caption->getWidth() << ")";
+                EXPECT_LT (width, (float) area.getWidth())
+                    << key << " \"" << caption->getText() << "\" needs " << width << " of " << area.getWidth()
+                    << " (label " << caption->getWidth() << ")";
             }
         }
         for (auto* button : { &f.dialog.getSaveButton(), &f.dialog.getCancelButton() })
@@ -434,11 +513,12 @@ TEST (KelSavePreset, CaptionsFollowTheLanguageAndFitInFrenchAndSpanish)
             const auto& key = button->getTextKey();
             EXPECT_EQ (button->getButtonText(), Translation::translate (key)) << key;
             EXPECT_NE (button->getButtonText(), key);
-            const float width = look.getTextButtonFont (*button, button->getHeight()).getStringWidthFloat (button->getButtonText());
+            const float width =
+                look.getTextButtonFont (*button, button->getHeight()).getStringWidthFloat (button->getButtonText());
             if (l.mustFit)
             {
-                EXPECT_LT (width, (float) button->getWidth()) << key << " \"" << button->getButtonText() << "\" needs " << width
-                                                               << " of " << button->getWidth();
+                EXPECT_LT (width, (float) button->getWidth())
+                    << key << " \"" << button->getButtonText() << "\" needs " << width << " of " << button->getWidth();
             }
         }
     }

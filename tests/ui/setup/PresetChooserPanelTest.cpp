@@ -123,8 +123,8 @@ TEST (PresetChooserPanel, TheFirstFolderClickNarrowsThePresetsAndReopeningListsT
         std::vector<int> presets;
     } clicks[] = {
         { 1, { 2001, 2002, 2003 } }, // Other, the first click since start
-        { 2, { 3001, 3002 } },       // Factory
-        { 0, { 1001, 1002 } },       // Mine
+        { 2, { 3001, 3002 } }, // Factory
+        { 0, { 1001, 1002 } }, // Mine
     };
     for (const auto& c : clicks)
     {
@@ -179,7 +179,9 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         auto& gain = f.param<KelDoubleParameter> ("GAIN");
         auto& valveOn = f.param<KelBoolParameter> ("VALVE_ON");
         auto& valveVolume = f.param<KelDoubleParameter> ("VALVE_VOLUME");
-        const auto delayTime = [&] { return f.engine->buildCurrentPresetContent()->getChildByName ("DELAY")->getDoubleAttribute ("TIME"); };
+        const auto delayTime = [&] {
+            return f.engine->buildCurrentPresetContent()->getChildByName ("DELAY")->getDoubleAttribute ("TIME");
+        };
         ASSERT_EQ (name.getValue(), "a");
         ASSERT_EQ (f.engine->getMapper()->getCurrentModeId(), 0);
         ASSERT_NEAR (delayTime(), 0.3, 1e-9);
@@ -210,7 +212,8 @@ TEST (PresetChooserPanel, OkOrADoubleClickActsOnTheChosenPresetAndEveryWayOutRes
         const bool acts = c.how == ok || c.how == doubleClick;
         const bool loads = acts && c.action == PresetChooserPanel::load;
         EXPECT_EQ (f.engine->getNextPresetCode(), loads ? 2001 : -1);
-        EXPECT_EQ (f.engine->getMapper()->getCurrentModeId(), acts && c.action == PresetChooserPanel::copyTuning ? 3 : 0);
+        EXPECT_EQ (f.engine->getMapper()->getCurrentModeId(),
+                   acts && c.action == PresetChooserPanel::copyTuning ? 3 : 0);
         EXPECT_NEAR (delayTime(), acts && c.action == PresetChooserPanel::copyEffects ? 1.5 : 0.3, 1e-9);
 
         // The timer applies a queued preset only once a block has run.
@@ -248,8 +251,10 @@ TEST (PresetChooserPanel, PaintsTheVeilOverEverythingAndTheBodyInside)
         int x, y;
         juce::Colour colour;
     } pixels[] = {
-        { "veil, left of the body", 30, 300, juce::Colours::white.overlaidWith (juce::Colour (PresetChooserPanel::veil)) },
-        { "veil, below the body", 500, 606, juce::Colours::white.overlaidWith (juce::Colour (PresetChooserPanel::veil)) },
+        { "veil, left of the body", 30, 300,
+          juce::Colours::white.overlaidWith (juce::Colour (PresetChooserPanel::veil)) },
+        { "veil, below the body", 500, 606,
+          juce::Colours::white.overlaidWith (juce::Colour (PresetChooserPanel::veil)) },
         { "body, between the lists", 472, 300, juce::Colour (PresetChooserPanel::body) },
     };
     for (const auto& p : pixels)

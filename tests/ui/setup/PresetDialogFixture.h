@@ -23,13 +23,16 @@ using PresetFolders = std::vector<std::pair<juce::String, juce::StringArray>>;
 inline void writeDialogLibrary (const juce::File& root)
 {
     writeSmallChanter (root);
-    root.getChildFile ("kel_preset.PST").replaceWithText (presetListText (
-        { { "Mine",
-            { presetText ("a", "GAIN=\"0.5\" VALVEON=\"0\" VALVEVOLUME=\"0.8\"", "<DELAY ACTIVE=\"1\" TIME=\"0.3\"/>"), "b" } },
-          { "Other",
-            { presetText ("c", "MODE=\"3\" GAIN=\"0.25\" VALVEON=\"1\" VALVEVOLUME=\"0.3\"",
-                          "<DELAY ACTIVE=\"1\" TIME=\"1.5\"/>"),
-              "d", "e" } } }));
+    root.getChildFile ("kel_preset.PST")
+        .replaceWithText (
+            presetListText ({ { "Mine",
+                                { presetText ("a", "GAIN=\"0.5\" VALVEON=\"0\" VALVEVOLUME=\"0.8\"",
+                                              "<DELAY ACTIVE=\"1\" TIME=\"0.3\"/>"),
+                                  "b" } },
+                              { "Other",
+                                { presetText ("c", "MODE=\"3\" GAIN=\"0.25\" VALVEON=\"1\" VALVEVOLUME=\"0.3\"",
+                                              "<DELAY ACTIVE=\"1\" TIME=\"1.5\"/>"),
+                                  "d", "e" } } }));
     writeFactoryArchive (root, "F.KML", presetListText ({ { "", { "f", "g" } } }, "Factory"));
 }
 

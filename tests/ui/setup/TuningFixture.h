@@ -26,10 +26,16 @@ constexpr int droneLoopEnd = 36000;
 inline juce::String droneVoice (const juce::String& attributes = {})
 {
     return "<VOICE ISCHANTER=\"0\" MONO=\"0\">"
-           "<NOTE NAME=\"bass\" INSTRUMENT=\"Drones\" SAMPLE=\"bass1\" ACTIVEATSTART=\"1\" " + attributes + "/>"
-           "<NOTE NAME=\"middle\" INSTRUMENT=\"Drones\" SAMPLE=\"tenor1\" ACTIVEATSTART=\"1\" " + attributes + "/>"
-           "<NOTE NAME=\"outside\" INSTRUMENT=\"Drones\" SAMPLE=\"tenor1\" ACTIVEATSTART=\"1\" " + attributes + "/>"
-           "</VOICE>";
+           "<NOTE NAME=\"bass\" INSTRUMENT=\"Drones\" SAMPLE=\"bass1\" ACTIVEATSTART=\"1\" "
+           + attributes
+           + "/>"
+             "<NOTE NAME=\"middle\" INSTRUMENT=\"Drones\" SAMPLE=\"tenor1\" ACTIVEATSTART=\"1\" "
+           + attributes
+           + "/>"
+             "<NOTE NAME=\"outside\" INSTRUMENT=\"Drones\" SAMPLE=\"tenor1\" ACTIVEATSTART=\"1\" "
+           + attributes
+           + "/>"
+             "</VOICE>";
 }
 
 /** The tuning pages' library: chanters "T" (notes 70, 72) and "Upper"
@@ -57,31 +63,30 @@ inline void writeTuningLibrary (const juce::File& root)
         const char *name, *file;
         double hz;
         int note;
-    } samples[] = { { "bass1", "bass.wav", 110.25, 45 }, { "bass2", "bass.wav", 110.25, 45 },
-                    { "tenor1", "tenor.wav", 220.5, 57 }, { "tenor2", "tenor.wav", 220.5, 57 },
+    } samples[] = { { "bass1", "bass.wav", 110.25, 45 },    { "bass2", "bass.wav", 110.25, 45 },
+                    { "tenor1", "tenor.wav", 220.5, 57 },   { "tenor2", "tenor.wav", 220.5, 57 },
                     { "outside1", "tenor.wav", 220.5, 57 }, { "outside2", "tenor.wav", 220.5, 57 } };
     for (const auto& s : samples)
         drones << "<SAMPLE><NAME>" << s.name << "</NAME><FILE>" << s.file << "</FILE><FREQ>" << juce::String (s.hz, 3)
-               << "</FREQ><NOTE>" << s.note << "</NOTE><START>0</START><END>" << droneLoopEnd << "</END><CROSS>0</CROSS></SAMPLE>";
+               << "</FREQ><NOTE>" << s.note << "</NOTE><START>0</START><END>" << droneLoopEnd
+               << "</END><CROSS>0</CROSS></SAMPLE>";
     root.getChildFile ("D.DRO").replaceWithText (drones + "</KEL_INSTRUMENT>");
 
     root.getChildFile ("kel_preset.PST")
-        .replaceWithText (presetListText ({ { "Pipes",
-                                              { presetText ("Alpha", {}, droneVoice()),
-                                                "<PRESET NAME=\"Beta\" VERSION=\"3\"><VOICE ISCHANTER=\"1\">"
-                                                "<NOTE INSTRUMENT=\"T\" SAMPLE=\"A\" PITCH=\"1.02\"/><NOTE INSTRUMENT=\"T\" SAMPLE=\"B\" PITCH=\"1.02\"/>"
-                                                "</VOICE>"
-                                                    + droneVoice ("PITCH=\"1.03\" GAIN=\"0.25\"") + "</PRESET>",
-                                                "<PRESET NAME=\"Hollow\" VERSION=\"3\"><VOICE ISCHANTER=\"1\"/>" + droneVoice() + "</PRESET>" } } }));
+        .replaceWithText (presetListText (
+            { { "Pipes",
+                { presetText ("Alpha", {}, droneVoice()),
+                  "<PRESET NAME=\"Beta\" VERSION=\"3\"><VOICE ISCHANTER=\"1\">"
+                  "<NOTE INSTRUMENT=\"T\" SAMPLE=\"A\" PITCH=\"1.02\"/><NOTE INSTRUMENT=\"T\" SAMPLE=\"B\" PITCH=\"1.02\"/>"
+                  "</VOICE>"
+                      + droneVoice ("PITCH=\"1.03\" GAIN=\"0.25\"") + "</PRESET>",
+                  "<PRESET NAME=\"Hollow\" VERSION=\"3\"><VOICE ISCHANTER=\"1\"/>" + droneVoice() + "</PRESET>" } } }));
 }
 
 /** The real frame over the engine on the tuning library, Alpha loaded. */
 struct TuningFixture : FrameFixture
 {
-    TuningFixture() : FrameFixture (writeTuningLibrary)
-    {
-        show (1001);
-    }
+    TuningFixture() : FrameFixture (writeTuningLibrary) { show (1001); }
 
     void show (int code)
     {
@@ -90,11 +95,15 @@ struct TuningFixture : FrameFixture
         settle();
     }
 
-    FineTuningPanel& fineTuning() const { return dynamic_cast<FineTuningPanel&> (*frame().getPage (KMMainFrame::fineTuning)); }
+    FineTuningPanel& fineTuning() const
+    {
+        return dynamic_cast<FineTuningPanel&> (*frame().getPage (KMMainFrame::fineTuning));
+    }
     HarmonyPanel& harmony() const { return dynamic_cast<HarmonyPanel&> (*frame().getPage (KMMainFrame::harmony)); }
 
     template <typename Kind = juce::Component>
-    static Kind& find (const std::vector<std::unique_ptr<juce::Component>>& controls, const juce::String& name, int nth = 0)
+    static Kind& find (const std::vector<std::unique_ptr<juce::Component>>& controls, const juce::String& name,
+                       int nth = 0)
     {
         for (auto& c : controls)
             if (c->getName() == name && nth-- == 0)
@@ -105,7 +114,8 @@ struct TuningFixture : FrameFixture
 
     /** The control bound to that parameter on a page (the nth of them). */
     template <typename Kind>
-    static Kind& boundTo (const std::vector<std::unique_ptr<juce::Component>>& controls, const juce::String& parameter, int nth = 0)
+    static Kind& boundTo (const std::vector<std::unique_ptr<juce::Component>>& controls, const juce::String& parameter,
+                          int nth = 0)
     {
         for (auto& c : controls)
             if (auto* k = dynamic_cast<Kind*> (c.get()))
@@ -138,8 +148,9 @@ struct TuningFixture : FrameFixture
         const auto at = window->getLocalPoint (&c, local.value_or (c.getLocalBounds().getCentre())).toFloat();
         auto* peer = window->getPeer();
         const auto now = juce::Time::currentTimeMillis() + (clicks += 1000);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
-                                juce::MouseInputSource::defaultPressure, 0, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0,
+                                now);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
                                 juce::MouseInputSource::defaultPressure, 0, now + 10);
         settle();

@@ -75,7 +75,8 @@ void expectTranslated (const std::vector<std::unique_ptr<juce::Component>>& cont
         }
         else if (auto* button = dynamic_cast<KelTextButton*> (c.get()))
         {
-            const auto key = button->getParameter() != nullptr ? button->getParameter()->getLabel() : button->getTextKey();
+            const auto key =
+                button->getParameter() != nullptr ? button->getParameter()->getLabel() : button->getTextKey();
             EXPECT_EQ (button->getButtonText(), Translation::translate (key));
             EXPECT_NE (button->getButtonText(), key);
         }
@@ -132,7 +133,8 @@ TEST (TuningPages, CaptionsTabsAndButtonsFollowTheLanguageAndNotesTheNotation)
         expectTranslated (f.tuning());
         expectTranslated (f.harmonyControls());
         for (auto* name : { "vibrato_rot_Title", "pitchbend_rot_Title", "glissando_rot_Title" })
-            EXPECT_EQ (TuningFixture::find<KelLabel> (f.harmonyControls(), name).getText(), juce::String (name).upToFirstOccurrenceOf ("_", false, false).toUpperCase());
+            EXPECT_EQ (TuningFixture::find<KelLabel> (f.harmonyControls(), name).getText(),
+                       juce::String (name).upToFirstOccurrenceOf ("_", false, false).toUpperCase());
         EXPECT_EQ (TuningFixture::find<KelLabel> (f.tuning(), "kelLabel11_Title", 1).getText(), "-");
         EXPECT_EQ (TuningFixture::find<KelLabel> (f.harmonyControls(), "chanterTitle").getText(), "Hz");
     }
@@ -145,11 +147,13 @@ TEST (TuningPages, CaptionsTabsAndButtonsFollowTheLanguageAndNotesTheNotation)
         notation.setSelectedId (id, false);
         kel::test::settle();
         for (auto* controls : { &f.tuning(), &f.harmonyControls() })
-            EXPECT_EQ (TuningFixture::boundTo<KelLabel> (*controls, "DRONE_NOTE_1").getText(), NotationManager::getNoteName (bass, id - 1));
+            EXPECT_EQ (TuningFixture::boundTo<KelLabel> (*controls, "DRONE_NOTE_1").getText(),
+                       NotationManager::getNoteName (bass, id - 1));
         auto& keys = *f.fineTuning().getNoteKeyboard();
         ASSERT_GT (keys.getNumKeys(), 0);
         const int first = f.param<KelNoteEnumParameter> ("CHANTER_NOTE").getItemNote (0);
-        EXPECT_TRUE (keys.getKey (0)->getButtonText().contains (NotationManager::getNoteName (first, id - 1))) << keys.getKey (0)->getButtonText();
+        EXPECT_TRUE (keys.getKey (0)->getButtonText().contains (NotationManager::getNoteName (first, id - 1)))
+            << keys.getKey (0)->getButtonText();
     }
 }
 
@@ -164,7 +168,8 @@ TEST (TuningPages, InTouchModeAListOpensTheTouchScreenChooser)
         int page;
         const std::vector<std::unique_ptr<juce::Component>>* controls;
         const char* list;
-    } lists[] = { { KMMainFrame::fineTuning, &f.tuning(), "DRONE_SAMPLE_2" }, { KMMainFrame::harmony, &f.harmonyControls(), "CHANTER_SECOND_HARMONY" } };
+    } lists[] = { { KMMainFrame::fineTuning, &f.tuning(), "DRONE_SAMPLE_2" },
+                  { KMMainFrame::harmony, &f.harmonyControls(), "CHANTER_SECOND_HARMONY" } };
     for (const auto& l : lists)
     {
         SCOPED_TRACE (l.list);
@@ -187,7 +192,8 @@ TEST (TuningPages, TheA3KnobRetunesTheChanterAndIsKeptTheKeyTransposesTheDrones)
     f.droneOnly (false);
     auto& a3 = TuningFixture::boundTo<KelSlider> (f.harmonyControls(), "LA3_FREQUENCY");
     const auto play = [&] {
-        f.param<KelNoteParameter> ("NEXT_NOTE").setValue (f.param<KelNoteEnumParameter> ("CHANTER_NOTE").getItemNote (0), false);
+        f.param<KelNoteParameter> ("NEXT_NOTE")
+            .setValue (f.param<KelNoteEnumParameter> ("CHANTER_NOTE").getItemNote (0), false);
         return heardFrequency (f.listen (0.5));
     };
     // From A3 at 440 to 445: the fundamental follows A3, so the note by as much.
@@ -215,11 +221,14 @@ TEST (TuningPages, TheA3KnobRetunesTheChanterAndIsKeptTheKeyTransposesTheDrones)
     key.setValue (key.getValue() + 1, juce::sendNotificationSync);
     kel::test::settle();
     EXPECT_EQ (f.param<KelNoteParameter> ("DRONE_NOTE_1").getValue(), noteBefore + 1);
-    EXPECT_NEAR (f.param<KelDoubleParameter> ("DRONE_TUNING_1").getValue(), bassBefore * std::pow (2.0, 1.0 / 12), 0.05);
+    EXPECT_NEAR (f.param<KelDoubleParameter> ("DRONE_TUNING_1").getValue(), bassBefore * std::pow (2.0, 1.0 / 12),
+                 0.05);
     for (auto* controls : { &f.tuning(), &f.harmonyControls() })
     {
-        EXPECT_EQ (TuningFixture::boundTo<KelLabel> (*controls, "DRONE_NOTE_1").getText(), f.param<KelNoteParameter> ("DRONE_NOTE_1").getValueAsString());
-        EXPECT_EQ (TuningFixture::boundTo<KelLabel> (*controls, "DRONE_TUNING_1").getText(), f.param<KelDoubleParameter> ("DRONE_TUNING_1").getValueAsString());
+        EXPECT_EQ (TuningFixture::boundTo<KelLabel> (*controls, "DRONE_NOTE_1").getText(),
+                   f.param<KelNoteParameter> ("DRONE_NOTE_1").getValueAsString());
+        EXPECT_EQ (TuningFixture::boundTo<KelLabel> (*controls, "DRONE_TUNING_1").getText(),
+                   f.param<KelDoubleParameter> ("DRONE_TUNING_1").getValueAsString());
     }
 }
 
@@ -272,8 +281,10 @@ TEST (TuningPages, EditsOnEitherPageAreKeptWithThePreset)
     f.show (1002);
     f.show (1001);
     EXPECT_EQ (f.param<KelDoubleParameter> ("DRONE_GAIN_2").getValue(), keptGain);
-    EXPECT_NEAR (TuningFixture::boundTo<KelSlider> (f.tuning(), "DRONE_GAIN_2").getValue(), f.param<KelDoubleParameter> ("DRONE_GAIN_2").getMmiValue(), 1e-6);
-    EXPECT_NEAR (TuningFixture::boundTo<KelSlider> (f.harmonyControls(), "DRONE_GAIN_2").getValue(), f.param<KelDoubleParameter> ("DRONE_GAIN_2").getMmiValue(), 1e-6);
+    EXPECT_NEAR (TuningFixture::boundTo<KelSlider> (f.tuning(), "DRONE_GAIN_2").getValue(),
+                 f.param<KelDoubleParameter> ("DRONE_GAIN_2").getMmiValue(), 1e-6);
+    EXPECT_NEAR (TuningFixture::boundTo<KelSlider> (f.harmonyControls(), "DRONE_GAIN_2").getValue(),
+                 f.param<KelDoubleParameter> ("DRONE_GAIN_2").getMmiValue(), 1e-6);
     EXPECT_FALSE (TuningFixture::boundTo<KelImageButton> (f.tuning(), "DRONE_ON_2").getToggleState());
     EXPECT_FALSE (TuningFixture::boundTo<KelImageButton> (f.harmonyControls(), "DRONE_ON_2").getToggleState());
     EXPECT_TRUE (TuningFixture::find<juce::Button> (f.harmonyControls(), "secondVoiceButton").getToggleState());

@@ -6,7 +6,6 @@
 #include "app/KelParameterManager.h"
 #include "app/NotationManager.h"
 #include "engine/KelChanterSource.h"
-#include "engine/KelSource.h"
 
 namespace
 {
@@ -77,8 +76,8 @@ juce::String KelChanterKeyboard::keyText (const KeyNotes& k)
 //==============================================================================
 KelChanterKeyboard::KelChanterKeyboard (KelParameterManager* registry, const juce::String& inListName,
                                         const juce::String& outListName, const juce::String& harmonyListName,
-                                        KelSource* source)
-    : manager (registry), engine (source)
+                                        const KelChanterSource* chanterSource)
+    : manager (registry), chanter (chanterSource)
 {
     inList = find<KelNoteEnumParameter> (manager, inListName);
     outList = find<KelNoteEnumParameter> (manager, outListName);
@@ -133,9 +132,9 @@ KelNoteEnumParameter* KelChanterKeyboard::playedList() const noexcept
 
 int KelChanterKeyboard::getTonalityOffset() const
 {
-    if (! isChanterOn() || bb3Equiv == nullptr || engine == nullptr || engine->getChanter() == nullptr)
+    if (! isChanterOn() || bb3Equiv == nullptr || chanter == nullptr)
         return 0;
-    return bb3Equiv->getValue() - engine->getChanter()->getBb3Correspondance();
+    return bb3Equiv->getValue() - chanter->getBb3Correspondance();
 }
 
 std::unique_ptr<KelSlider> KelChanterKeyboard::makeBox (const char* boxName, const char* parameterName)
@@ -175,9 +174,7 @@ void KelChanterKeyboard::updateNoteButtons()
 
         notes.played = played->getItemNote (f);
         notes.sent = keysFrom->getItemNote (f);
-        notes.harmony = secondVoiceView && engine != nullptr && engine->getChanter() != nullptr
-                            ? engine->getChanter()->processSecondVoiceNote (notes.played)
-                            : -1;
+        notes.harmony = secondVoiceView && chanter != nullptr ? chanter->processSecondVoiceNote (notes.played) : -1;
         notes.keyItemText = keysFrom->getItemValue (f);
         notes.playedItemText = played->getItemValue (f);
         key->setButtonText (keyText (notes));

@@ -11,7 +11,7 @@ class KelBoolParameter;
 class KelNoteEnumParameter;
 class KelNoteParameter;
 class KelParameterManager;
-class KelSource;
+class KelChanterSource;
 
 /** The on-screen chanter: one key per note of the MIDI chanter (or of the
     chanter instrument without one), in two zig-zag columns climbing from
@@ -28,7 +28,7 @@ class KelChanterKeyboard : public juce::Component, public juce::ChangeListener
 {
 public:
     KelChanterKeyboard (KelParameterManager* manager, const juce::String& inListName, const juce::String& outListName,
-                        const juce::String& harmonyListName, KelSource* engine);
+                        const juce::String& harmonyListName, const KelChanterSource* chanterSource);
     ~KelChanterKeyboard() override;
 
     /** Rebuilds the keys and both boxes. */
@@ -103,7 +103,7 @@ private:
     bool boxesShown = false;
     int chosenIndex = -1;
     KelParameterManager* manager = nullptr;
-    KelSource* engine = nullptr;
+    const KelChanterSource* chanter = nullptr; // its reference note and harmony
     int inVersion = -1, outVersion = -1, harmonyVersion = -1, chanterNotesVersion = -1;
     bool secondVoiceView = false;
     bool chanterTonality = false;

@@ -29,8 +29,9 @@ struct ChanterKeyboardFixture : KeyboardFixture
 
     std::unique_ptr<KelChanterKeyboard> make (int width = 1008, int height = 464)
     {
-        auto k = std::make_unique<KelChanterKeyboard> (engine->getParameterManager(), "MIDI_CHANTER_IN_NOTE",
-                                                       "MIDI_CHANTER_OUT_NOTE", "CHANTER_SECOND_NOTE", engine.get());
+        auto k =
+            std::make_unique<KelChanterKeyboard> (engine->getParameterManager(), "MIDI_CHANTER_IN_NOTE",
+                                                  "MIDI_CHANTER_OUT_NOTE", "CHANTER_SECOND_NOTE", engine->getChanter());
         k->setBounds (0, 0, width, height);
         return k;
     }

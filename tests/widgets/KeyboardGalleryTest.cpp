@@ -53,7 +53,7 @@ TEST (KeyboardGallery, NoteKeysChanterPianoMidiInputsAndLearnTable)
             f.param<KelBoolParameter> ("MIDI_CHANTER_ON").setValue (true, false);
             f.param<KelBoolParameter> ("MIDI_CHANTER_ALTERATION").setValue (true, false);
             KelChanterKeyboard keyboard (f.engine->getParameterManager(), "MIDI_CHANTER_IN_NOTE",
-                                         "MIDI_CHANTER_OUT_NOTE", "CHANTER_SECOND_NOTE", f.engine.get());
+                                         "MIDI_CHANTER_OUT_NOTE", "CHANTER_SECOND_NOTE", f.engine->getChanter());
             keyboard.setBounds (0, 0, 1008, 464);
             auto& out = f.notes ("MIDI_CHANTER_OUT_NOTE");
             out.updateItem (out.getItemId (3), out.getItemNote (3) - 1);

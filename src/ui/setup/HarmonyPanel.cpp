@@ -1,5 +1,6 @@
 #include "HarmonyPanel.h"
 
+#include "engine/KelSource.h"
 #include "widgets/CompiledImage.h"
 #include "widgets/KelChanterKeyboard.h"
 #include "widgets/KelColours.h"
@@ -212,7 +213,8 @@ HarmonyPanel::HarmonyPanel (KelParameterManager* manager, KelSource* engine, KMM
         if (c.extra == S::chanterKeyboard)
         {
             auto keys = std::make_unique<KelChanterKeyboard> (manager, "MIDI_CHANTER_IN_NOTE", "MIDI_CHANTER_OUT_NOTE",
-                                                              "CHANTER_SECOND_NOTE", engine);
+                                                              "CHANTER_SECOND_NOTE",
+                                                              engine != nullptr ? engine->getChanter() : nullptr);
             keyboard = keys.get();
             created = std::move (keys);
         }

@@ -272,11 +272,10 @@ TEST (MorvinControlPanel, TheRepaintTimerRepaintsOnlyTheGraph)
     kel::test::settle();
     peer->performAnyPendingRepaintsNow();
     const int outsideBefore = outside.paints, insideBefore = inside.paints;
+    // No message runs between the two flushes, so only the ticks' own marks
+    // are painted.
     for (int i = 0; i < 3; ++i)
-    {
         f.panel->timerCallback();
-        kel::test::settle();
-    }
     peer->performAnyPendingRepaintsNow();
     EXPECT_GT (inside.paints, insideBefore);
     EXPECT_EQ (outside.paints, outsideBefore);

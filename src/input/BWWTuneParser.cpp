@@ -110,8 +110,9 @@ int leadingCount (const juce::String& text)
 }
 
 /** A music line without its quoted texts (a part's name and the layout list
-    after it), which are not music. */
-juce::String withoutQuotedTexts (juce::String line)
+    after it), which are not music: each replaced by one space, or, with
+    keepColumns, blanked in place so the words outside keep their columns. */
+juce::String withoutQuotedTexts (juce::String line, bool keepColumns)
 {
     for (int open = line.indexOfChar ('"'); open >= 0; open = line.indexOfChar ('"'))
     {
@@ -122,25 +123,8 @@ juce::String withoutQuotedTexts (juce::String line)
         if (line.substring (end).startsWith (",("))
             if (const int bracket = line.indexOfChar (end, ')'); bracket >= 0)
                 end = bracket + 1;
-        line = line.substring (0, open) + " " + line.substring (end);
-    }
-    return line;
-}
-
-/** The line with its quoted texts blanked in place: the words outside them
-    keep their columns. Takes out what withoutQuotedTexts takes out. */
-juce::String withQuotedTextsBlanked (juce::String line)
-{
-    for (int open = line.indexOfChar ('"'); open >= 0; open = line.indexOfChar ('"'))
-    {
-        const int close = line.indexOfChar (open + 1, '"');
-        if (close < 0)
-            break;
-        int end = close + 1;
-        if (line.substring (end).startsWith (",("))
-            if (const int bracket = line.indexOfChar (end, ')'); bracket >= 0)
-                end = bracket + 1;
-        line = line.substring (0, open) + juce::String::repeatedString (" ", end - open) + line.substring (end);
+        const auto gap = keepColumns ? juce::String::repeatedString (" ", end - open) : juce::String (" ");
+        line = line.substring (0, open) + gap + line.substring (end);
     }
     return line;
 }
@@ -259,7 +243,7 @@ void BWWTuneParser::addTempo (const juce::String& line, TunePosition where)
 void BWWTuneParser::addMesure (const juce::String& line, int lineNumber, int column)
 {
     const auto spaced = line.replaceCharacter ('\t', ' ');
-    const auto text = withoutQuotedTexts (spaced).trim();
+    const auto text = withoutQuotedTexts (spaced, false).trim();
     listener.musicLine (text, { lineNumber, column });
 
     const int firstSpace = text.indexOfChar (' ');
@@ -271,7 +255,7 @@ void BWWTuneParser::addMesure (const juce::String& line, int lineNumber, int col
 
     // Each word is found again, in order, where the line's quoted texts are
     // only blanked: there it stands at its column as written.
-    const auto blanked = withQuotedTextsBlanked (spaced);
+    const auto blanked = withoutQuotedTexts (spaced, true);
     int from = firstSpace;
     juce::String previousWord;
     for (const auto& word : words)

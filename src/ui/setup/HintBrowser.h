@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HintView.h"
+#include "WebViewCloser.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -38,9 +39,10 @@ private:
         void pageFinishedLoading (const juce::String& address) override;
         void newWindowAttemptingToLoad (const juce::String& address) override;
 
-        HintBrowser& owner;
+        HintBrowser* owner; // none once the view is closing
     };
     std::unique_ptr<Browser> browser;
+    WebViewCloser::ControlPipe controlPipe;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HintBrowser)

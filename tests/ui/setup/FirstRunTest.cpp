@@ -20,6 +20,7 @@
 #include "ui/setup/HintPanel.h"
 #include "ui/setup/InitPanel.h"
 #include "ui/setup/QuickStartPanel.h"
+#include "ui/setup/WebViewCloser.h"
 #include "widgets/KelSlider.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,77 @@ int childProcesses()
     return children;
 }
 
+/** Whether the web view's reader thread sleeps, which it only does while it
+    waits for the message thread to handle what the page sent: it polls
+    without sleeping otherwise. */
+bool webViewReaderIsWaiting()
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto task = entry.getFile();
+        if (task.getChildFile ("comm").loadFileAsString().trim() != "Webview")
+            continue;
+        const auto state =
+            task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim();
+        if (state.startsWith ("S"))
+            return true;
+    }
+    return false;
+}
+
+/** Waits for a condition without handling any message meanwhile. */
+bool waitWithoutMessages (const std::function<bool()>& condition, int ceilingMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ceilingMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+/** The page in a real browser at a path with spaces and accents, shown in a
+    window and loaded. */
+struct LoadedRealView
+{
+    LoadedRealView()
+    {
+        const auto folder =
+            scratch.get().getChildFile (juce::String::fromUTF8 ("My Kel \xc3\xa9t\xc3\xa9")).getChildFile ("local");
+        folder.createDirectory();
+        const auto page = folder.getChildFile ("evolutions_en.html");
+        page.replaceWithText (
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>What is new</p></body></html>");
+        address = juce::URL (page).toString (false);
+        before = childProcesses();
+
+        if (! window.waitUntilShowing())
+            return;
+        view = HintView::create (address);
+        view->setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (*view);
+        view->showPage (address);
+        kel::test::pumpUntil ([&] { return view->getFinishedAddress().isNotEmpty(); }, 30000);
+    }
+
+    /** Drops the view as the overlay does and waits for its browser to end. */
+    bool drop()
+    {
+        window.removeChildComponent (view.get());
+        view.reset();
+        return kel::test::pumpUntil ([] { return WebViewCloser::getNumClosing() == 0; }, 30000);
+    }
+
+    kel::test::TempDataFolder scratch;
+    kel::test::ShownWindow window { 900, 440 };
+    juce::String address;
+    int before = 0;
+    std::unique_ptr<HintView> view;
+};
+
 /** The browser in place of the recording view while it lives. */
 struct ScopedRealBrowser
 {
@@ -408,28 +480,29 @@ struct ScopedRealBrowser
 TEST (HintPanel, TheRealViewLoadsThePageEvenUnderAnAwkwardPath)
 {
     const ScopedRealBrowser realBrowser;
-    kel::test::TempDataFolder scratch;
-    const auto folder =
-        scratch.get().getChildFile (juce::String::fromUTF8 ("My Kel \xc3\xa9t\xc3\xa9")).getChildFile ("local");
-    folder.createDirectory();
-    const auto page = folder.getChildFile ("evolutions_en.html");
-    page.replaceWithText (
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>What is new</p></body></html>");
-    const auto address = juce::URL (page).toString (false);
-
-    kel::test::ShownWindow window (900, 440);
-    ASSERT_TRUE (window.waitUntilShowing());
-    const int before = childProcesses();
-    auto view = HintView::create (address);
-    view->setBounds (window.getLocalBounds());
-    window.addAndMakeVisible (*view);
-    view->showPage (address);
-    kel::test::pumpUntil ([&] { return view->getFinishedAddress().isNotEmpty(); }, 30000);
-    EXPECT_TRUE (HintView::loadsInPlace (view->getFinishedAddress(), address)) << view->getFinishedAddress();
-    EXPECT_GT (childProcesses(), before);
-    window.removeChildComponent (view.get());
+    LoadedRealView real;
+    ASSERT_NE (real.view, nullptr);
+    EXPECT_TRUE (HintView::loadsInPlace (real.view->getFinishedAddress(), real.address))
+        << real.view->getFinishedAddress();
+    EXPECT_GT (childProcesses(), real.before);
     kel::test::pumpQueued(); // what the page last sent, handled first, as the overlay does
-    view.reset();
+    ASSERT_TRUE (real.drop());
+    EXPECT_EQ (childProcesses(), real.before);
+}
+
+// The browser's reader waits for the message thread to handle each message
+// from the page: dropping the view right then once locked the program up.
+TEST (HintPanel, DroppingTheViewWhileThePageSpeaksEndsItsBrowser)
+{
+    const ScopedRealBrowser realBrowser;
+    LoadedRealView real;
+    ASSERT_NE (real.view, nullptr);
+    ASSERT_TRUE (real.view->getFinishedAddress().isNotEmpty());
+    real.view->showPage (real.address);
+    // No message is handled until the view is dropped, so the reader stays waiting.
+    ASSERT_TRUE (waitWithoutMessages (webViewReaderIsWaiting, 30000));
+    ASSERT_TRUE (real.drop());
+    EXPECT_EQ (childProcesses(), real.before);
 }
 
 TEST (HintPanel, AStartWithThePageNotDueStartsNoBrowser)

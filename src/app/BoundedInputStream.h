@@ -11,14 +11,19 @@
     far larger (or smaller) than what it decodes to. This stream counts the
     real bytes once, when it is made, by reading the source through up to one
     byte past the limit and going back, so its total length is a true figure
-    that callers may size buffers from. Owned by the caller of
-    DirectoryManager::getInputStream; message thread.
+    that callers may size buffers from. What it counts it keeps when that is
+    no more than keptBytes: an entry inflates again from its start on every
+    backward seek, and the audio readers seek back more than once. Owned by
+    the caller of DirectoryManager::getInputStream; message thread.
 */
 class BoundedInputStream : public juce::InputStream
 {
 public:
     /** Takes the source, read from where it stands. */
     BoundedInputStream (std::unique_ptr<juce::InputStream> source, juce::int64 maxBytes);
+
+    /** Sources holding up to this are read once and served from memory. */
+    static constexpr juce::int64 keptBytes = 32 * 1024 * 1024;
 
     /** True when the source holds more than maxBytes: only the first maxBytes
         are readable. */
@@ -31,7 +36,8 @@ public:
     bool setPosition (juce::int64 newPosition) override;
 
 private:
-    std::unique_ptr<juce::InputStream> source;
+    std::unique_ptr<juce::InputStream> source; // none when the bytes are kept
+    juce::MemoryBlock kept;
     const juce::int64 start;
     juce::int64 length = 0, position = 0;
     bool overLimit = false;

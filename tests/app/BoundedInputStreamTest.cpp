@@ -93,3 +93,39 @@ TEST (BoundedInputStreamTest, ReadsFromWhereTheSourceStoodAndNeverPastTheLimit)
     EXPECT_EQ (bounded.read (&byte, 1), 0);
     EXPECT_EQ (bounded.readEntireStreamAsString(), "");
 }
+
+// An archive entry inflates again from its start on every backward seek: one
+// small enough is read once and then served from memory, a larger one is not
+// held but read through its source.
+TEST (BoundedInputStreamTest, ReadsASmallSourceOnceAndStreamsALargeOne)
+{
+    struct CountingZeros : kel::test::ZeroInputStream
+    {
+        CountingZeros (juce::int64 bytes, juce::int64& counter) : ZeroInputStream (bytes), bytesRead (counter) {}
+        int read (void* dest, int maxBytes) override
+        {
+            const int got = ZeroInputStream::read (dest, maxBytes);
+            bytesRead += got;
+            return got;
+        }
+        juce::int64& bytesRead; // outlives the source, which a kept stream drops
+    };
+
+    for (const auto bytes : { (juce::int64) 1000, BoundedInputStream::keptBytes, BoundedInputStream::keptBytes + 1 })
+    {
+        SCOPED_TRACE (bytes);
+        juce::int64 bytesRead = 0;
+        BoundedInputStream bounded (std::make_unique<CountingZeros> (bytes, bytesRead),
+                                    BoundedInputStream::keptBytes * 2);
+        ASSERT_EQ (bounded.getTotalLength(), bytes);
+        const auto countedOnce = bytesRead;
+        EXPECT_EQ (countedOnce, bytes);
+
+        juce::MemoryBlock read;
+        EXPECT_EQ (bounded.readIntoMemoryBlock (read), (size_t) bytes);
+        ASSERT_TRUE (bounded.setPosition (bytes / 2));
+        EXPECT_EQ (bounded.readIntoMemoryBlock (read), (size_t) (bytes - bytes / 2));
+        const bool kept = bytes <= BoundedInputStream::keptBytes;
+        EXPECT_EQ (bytesRead - countedOnce, kept ? 0 : bytes + (bytes - bytes / 2));
+    }
+}

@@ -24,8 +24,16 @@ run() { # name: the program on the data folder $work/name, up and then ended wit
   XDG_DATA_HOME="$work/$name" "$bin" >"$work/$name.out.log" 2>"$work/$name.err.log" &
   pid=$!
   win=$(wait_for_window "$pid")
-  # Without the library nothing would speak of JACK, and this run would prove nothing.
-  grep -q '/libjack\.so' "/proc/$pid/maps" || fail "$name: the JACK library is not loaded"
+  # Without the library nothing would speak of JACK, and this run would prove
+  # nothing. A read of the maps can miss a line while the program maps and
+  # unmaps memory, as it does while it starts: read again until it shows.
+  local loaded=
+  for _ in $(seq 300); do
+    grep -q '/libjack\.so' "/proc/$pid/maps" 2>/dev/null && { loaded=1; break; }
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$loaded" ] || fail "$name: the JACK library is not loaded"
 
   kill -INT "$pid"
   wait_for_exit "$pid" 30 "SIGINT ($name)" || rc=$?

@@ -54,17 +54,101 @@ juce::int64 floorDiv (juce::int64 a, juce::int64 b)
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
+/** 16-bit PCM, the usual sample file, straight from its bytes into the two
+    held channels (a mono file's one in both): the framework's reader goes
+    through 32-bit integers on the way, at several times the cost, to the same
+    values. False when the stream ends early. */
+bool readPcm16 (juce::InputStream& input, juce::int64 audioStart, int channels, int frames,
+                juce::AudioBuffer<float>& out)
+{
+    if (channels < 1 || ! input.setPosition (audioStart))
+        return false;
+
+    constexpr int chunkFrames = 4096;
+    constexpr float scale = 1.0f / 32768.0f;
+    std::vector<juce::int16> chunk ((size_t) (chunkFrames * channels));
+    auto* left = out.getWritePointer (0);
+    auto* right = out.getWritePointer (1);
+    const int rightChannel = channels > 1 ? 1 : 0;
+    for (int done = 0; done < frames;)
+    {
+        const int count = juce::jmin (chunkFrames, frames - done);
+        const int bytes = count * channels * (int) sizeof (juce::int16);
+        if (input.read (chunk.data(), bytes) != bytes)
+            return false;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto* frame = chunk.data() + i * channels;
+            left[done + i] = (float) (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) frame[0]) * scale;
+            right[done + i] =
+                (float) (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) frame[rightChannel]) * scale;
+        }
+        done += count;
+    }
+    return true;
+}
+
+/** What a held sample plays, read in runs: its frames from 0 up to the end,
+    then silence, or its loop again and again. A loop without its lead-in is
+    the loop at every frame, before and after. */
+struct PlayedSignal
+{
+    enum class Kind
+    {
+        plain, // frames [0, end], then silence
+        played, // frames [0, end), then the loop [loopStart, end) again and again
+        looped // the loop [loopStart, end) at every frame
+    };
+
+    const float* const* x;
+    juce::int64 loopStart, end;
+    Kind kind;
+
+    /** count frames of channel ch from frame from on, into into. */
+    void read (int ch, juce::int64 from, juce::int64 count, float* into) const
+    {
+        const auto length = end - loopStart;
+        const auto direct = kind == Kind::plain ? end + 1 : kind == Kind::played ? end : 0;
+        while (count > 0)
+        {
+            juce::int64 run = count;
+            if (kind == Kind::looped || (kind == Kind::played && from >= end))
+            {
+                const auto at = loopStart + ((from - loopStart) % length + length) % length;
+                run = juce::jmin (count, end - at);
+                std::copy_n (x[ch] + at, run, into);
+            }
+            else if (from < 0)
+            {
+                run = juce::jmin (count, -from);
+                std::fill_n (into, run, 0.0f);
+            }
+            else if (from < direct)
+            {
+                run = juce::jmin (count, direct - from);
+                std::copy_n (x[ch] + from, run, into);
+            }
+            else
+            {
+                std::fill_n (into, run, 0.0f);
+            }
+            into += run;
+            from += run;
+            count -= run;
+        }
+    }
+};
+
 /** Frames [outFrom, outFrom + outCount) of the signal at that ratio (output
     frames per input frame, inRate over outRate exactly), where output frame
     n stands where input frame n / ratio does. The input is read from
-    inFrom on, through sampleAt (channel, frame), as far as needed; inFrom
-    times the ratio must be whole. False when the converter fails.
+    inFrom on, as far as needed; inFrom times the ratio must be whole. False
+    when the converter fails.
 
-    The converter is fed in small blocks and writes straight into out, so a
-    long sample costs no copy of itself: the stream is the same as a single
-    pass over the whole input. */
-template <typename SampleAt>
-bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom, SampleAt sampleAt,
+    The converter is fed in small blocks and, past the frames before outFrom,
+    writes straight into out, so a long sample costs no copy of itself: the
+    stream is the same as a single pass over the whole input. */
+bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom, const PlayedSignal& signal,
                      juce::AudioBuffer<float>& out, int outAt, juce::int64 outFrom, int outCount)
 {
     if (outCount <= 0)
@@ -87,9 +171,8 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
 
     constexpr size_t inBlock = 4096;
     const auto outBlock = (size_t) std::ceil ((double) inBlock * ratio) + 64;
-    std::vector<float> in (2 * inBlock), converted (2 * outBlock);
+    std::vector<float> in (2 * inBlock), skipped (2 * outBlock);
     const float* inPointers[2] = { in.data(), in.data() + inBlock };
-    float* outPointers[2] = { converted.data(), converted.data() + outBlock };
 
     auto* const* y = out.getArrayOfWritePointers();
     juce::int64 at = inFrom, produced = 0;
@@ -100,23 +183,35 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
         // its filter as if silence followed.
         const auto count = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) inBlock, inTo - at);
         for (int ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < count; ++i)
-                in[(size_t) ch * inBlock + i] = sampleAt (ch, at + (juce::int64) i);
+            signal.read (ch, at, (juce::int64) count, in.data() + (size_t) ch * inBlock);
+
+        // Until the frames before outFrom have gone by, output lands aside.
+        const bool aside = produced < skip;
+        float* outPointers[2] = { aside ? skipped.data() : y[0] + outAt + written,
+                                  aside ? skipped.data() + outBlock : y[1] + outAt + written };
+        const auto room = aside ? outBlock : (size_t) (outCount - written);
 
         size_t read = 0, made = 0;
-        error = soxr_process (converter.get(), count > 0 ? inPointers : nullptr, count, &read, outPointers, outBlock,
-                              &made);
+        error =
+            soxr_process (converter.get(), count > 0 ? inPointers : nullptr, count, &read, outPointers, room, &made);
         if (error != nullptr || (read == 0 && made == 0))
             return false; // fails, or drained before the stretch was whole
 
         at += (juce::int64) read;
-        const auto from = juce::jmax ((juce::int64) 0, skip - produced);
-        const auto take = juce::jmin ((juce::int64) made - from, (juce::int64) (outCount - written));
-        if (take > 0)
+        if (aside)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                std::copy_n (outPointers[ch] + from, take, y[ch] + outAt + written);
-            written += (int) take;
+            const auto from = skip - produced;
+            const auto take = juce::jmin ((juce::int64) made - from, (juce::int64) (outCount - written));
+            if (take > 0)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy_n (outPointers[ch] + from, take, y[ch] + outAt + written);
+                written += (int) take;
+            }
+        }
+        else
+        {
+            written += (int) made;
         }
         produced += (juce::int64) made;
     }
@@ -293,16 +388,14 @@ bool SampleData::convert (const Held& from, double deviceRate, Held& to)
 
         // What plays: the file up to the loop end, then the loop again and again.
         const auto* x = from.audio.getArrayOfReadPointers();
-        const auto looped = [x, S, L] (int ch, juce::int64 i) { return x[ch][S + ((i - S) % L + L) % L]; };
-        const auto played = [x, E, &looped] (int ch, juce::int64 i) {
-            return i < 0 ? 0.0f : i < E ? x[ch][i] : looped (ch, i);
-        };
+        const PlayedSignal played { x, S, E, PlayedSignal::Kind::played };
+        const PlayedSignal looped { x, S, E, PlayedSignal::Kind::looped };
 
         // A sample without loop points is a sound that ends (a valve, a
         // click), not one cycle of a repeating one: it converts as it is.
         if (! from.loopGiven)
         {
-            const auto plain = [x, E] (int ch, juce::int64 i) { return i <= E ? x[ch][i] : 0.0f; };
+            const PlayedSignal plain { x, S, E, PlayedSignal::Kind::plain };
             if (! convertStretch (L, L2, 0, plain, to.audio, 0, 0, to.frames))
                 return false;
         }
@@ -362,7 +455,8 @@ const char* SampleData::readFile (Held& into, bool& quiet) const
     std::unique_ptr<juce::AudioFormatReader> reader (
         failure == nullptr ? format->createReaderFor (stream.release(), true) : nullptr);
     if (failure == nullptr)
-        failure = reader == nullptr ? "an encoding the reader does not know" : decode (*reader, streamBytes, into);
+        failure = reader == nullptr ? "an encoding the reader does not know"
+                                    : decode (*reader, streamBytes, fileName.endsWithIgnoreCase (".wav"), into);
     return failure;
 }
 
@@ -413,7 +507,8 @@ void SampleData::showUnreadable (const char* reason) const
     WarningPresenter::show (unreadableTitle, where);
 }
 
-const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes, Held& into) const
+const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes, bool wav,
+                                Held& into) const
 {
     if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0)
         return "no sample rate";
@@ -464,9 +559,13 @@ const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 str
     }
 
     const bool stereo = reader.numChannels > 1;
-    reader.read (&out, 0, kept, 0, true, stereo);
-    if (! stereo)
-        out.copyFrom (1, 0, out, 0, 0, kept);
+    if (! (wav && reader.bitsPerSample == 16 && ! reader.usesFloatingPointData
+           && readPcm16 (*reader.input, audioStart, (int) reader.numChannels, kept, out)))
+    {
+        reader.read (&out, 0, kept, 0, true, stereo);
+        if (! stereo)
+            out.copyFrom (1, 0, out, 0, 0, kept);
+    }
 
     // A floating-point file can hold anything: what is not a finite level
     // within reach of full scale would make the whole output non-finite.

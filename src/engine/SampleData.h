@@ -153,7 +153,7 @@ private:
         quiet when the file is missing or of no known format (told elsewhere). */
     const char* readFile (Held& into, bool& quiet) const;
     /** Null when decoded, else why not. */
-    const char* decode (juce::AudioFormatReader& reader, juce::int64 streamBytes, Held& into) const;
+    const char* decode (juce::AudioFormatReader& reader, juce::int64 streamBytes, bool wav, Held& into) const;
     /** The file-rate audio converted for the device rate; false when it
         cannot be (to is then unspecified). */
     static bool convert (const Held& from, double deviceRate, Held& to);

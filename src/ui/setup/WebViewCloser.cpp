@@ -120,9 +120,8 @@ WebViewCloser::ControlPipe WebViewCloser::PipeWatch::findControlPipe() const
 {
     std::vector<OpenPipe> added;
     for (const auto& now : openPipes())
-        if (std::none_of (before.begin(), before.end(), [&] (const OpenPipe& old) {
-                return old.fd == now.fd && old.inode == now.inode;
-            }))
+        if (std::none_of (before.begin(), before.end(),
+                          [&] (const OpenPipe& old) { return old.fd == now.fd && old.inode == now.inode; }))
             added.push_back (now);
 
     // The pipes to and from the child have one end here each; the control
@@ -131,8 +130,7 @@ WebViewCloser::ControlPipe WebViewCloser::PipeWatch::findControlPipe() const
     int pairs = 0;
     for (const auto& readEnd : added)
         for (const auto& writeEnd : added)
-            if (readEnd.inode == writeEnd.inode && readEnd.accessMode == O_RDONLY
-                && writeEnd.accessMode == O_WRONLY)
+            if (readEnd.inode == writeEnd.inode && readEnd.accessMode == O_RDONLY && writeEnd.accessMode == O_WRONLY)
             {
                 found = { readEnd.fd, writeEnd.fd };
                 ++pairs;

@@ -14,7 +14,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <numeric>
 #include <vector>
 
 namespace
@@ -48,11 +47,6 @@ bool isSupportedDepth (unsigned int bits)
 // Frames of context past each end of a converted stretch, well beyond the
 // converter's filter at any ratio the resamplers allow.
 constexpr juce::int64 conversionMargin = 4096;
-
-juce::int64 floorDiv (juce::int64 a, juce::int64 b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
 
 /** 16-bit PCM, the usual sample file, straight from its bytes into the two
     held channels (a mono file's one in both): the framework's reader goes
@@ -141,15 +135,16 @@ struct PlayedSignal
 
 /** Frames [outFrom, outFrom + outCount) of the signal at that ratio (output
     frames per input frame, inRate over outRate exactly), where output frame
-    n stands where input frame n / ratio does. The input is read from
-    inFrom on, as far as needed; inFrom times the ratio must be whole. False
-    when the converter fails.
+    n stands where input frame n / ratio does, into out from outAt on; with a
+    rotation r, frame outFrom + k lands at outAt + (r + k) % outCount. The
+    input is read from inFrom on, as far as needed; inFrom times the ratio
+    must be whole. False when the converter fails.
 
     The converter is fed in small blocks and, past the frames before outFrom,
     writes straight into out, so a long sample costs no copy of itself: the
     stream is the same as a single pass over the whole input. */
 bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom, const PlayedSignal& signal,
-                     juce::AudioBuffer<float>& out, int outAt, juce::int64 outFrom, int outCount)
+                     juce::AudioBuffer<float>& out, int outAt, juce::int64 outFrom, int outCount, int rotation = 0)
 {
     if (outCount <= 0)
         return true;
@@ -185,11 +180,13 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
         for (int ch = 0; ch < 2; ++ch)
             signal.read (ch, at, (juce::int64) count, in.data() + (size_t) ch * inBlock);
 
-        // Until the frames before outFrom have gone by, output lands aside.
+        // Until the frames before outFrom have gone by, output lands aside;
+        // then in place, up to where the rotation wraps.
         const bool aside = produced < skip;
-        float* outPointers[2] = { aside ? skipped.data() : y[0] + outAt + written,
-                                  aside ? skipped.data() + outBlock : y[1] + outAt + written };
-        const auto room = aside ? outBlock : (size_t) (outCount - written);
+        const int landing = (rotation + written) % outCount;
+        float* outPointers[2] = { aside ? skipped.data() : y[0] + outAt + landing,
+                                  aside ? skipped.data() + outBlock : y[1] + outAt + landing };
+        const auto room = aside ? outBlock : (size_t) juce::jmin (outCount - written, outCount - landing);
 
         size_t read = 0, made = 0;
         error =
@@ -201,12 +198,16 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
         if (aside)
         {
             const auto from = skip - produced;
-            const auto take = juce::jmin ((juce::int64) made - from, (juce::int64) (outCount - written));
-            if (take > 0)
+            auto take = juce::jmin ((juce::int64) made - from, (juce::int64) (outCount - written));
+            for (auto kept = from; take > 0;)
             {
+                const int to = (rotation + written) % outCount;
+                const auto run = juce::jmin (take, (juce::int64) (outCount - to));
                 for (int ch = 0; ch < 2; ++ch)
-                    std::copy_n (outPointers[ch] + from, take, y[ch] + outAt + written);
-                written += (int) take;
+                    std::copy_n (outPointers[ch] + kept, run, y[ch] + outAt + to);
+                written += (int) run;
+                kept += run;
+                take -= run;
             }
         }
         else
@@ -406,12 +407,18 @@ bool SampleData::convert (const Held& from, double deviceRate, Held& to)
                 return false;
 
             // The loop as one cycle of the looped signal, so its last frame runs
-            // into its first as every frame runs into the next. The input starts
-            // where an output frame falls on an input frame, far enough back.
-            const auto step = L / std::gcd (L, L2);
-            const auto inFrom = floorDiv (S - conversionMargin, step) * step;
-            if (! convertStretch (L, L2, inFrom, looped, to.audio, (int) S2, S2, (int) L2 + 2))
+            // into its first as every frame runs into the next. The looped
+            // signal repeats every L frames and its conversion every L2, so any
+            // L2 frames of it, turned to start at S2, are that cycle: they are
+            // taken from its start, once the converter's ringing at its first
+            // frame has gone by, where an output frame falls on an input frame.
+            const auto settled = (juce::int64) std::ceil ((double) conversionMargin * ratio);
+            const auto rotation = (int) (((settled - S2) % L2 + L2) % L2);
+            if (! convertStretch (L, L2, 0, looped, to.audio, (int) S2, settled, (int) L2, rotation))
                 return false;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 2; ++i)
+                    to.audio.setSample (ch, (int) E2 + i, to.audio.getSample (ch, (int) S2 + i));
         }
     }
     catch (const std::bad_alloc&)
@@ -507,8 +514,7 @@ void SampleData::showUnreadable (const char* reason) const
     WarningPresenter::show (unreadableTitle, where);
 }
 
-const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes, bool wav,
-                                Held& into) const
+const char* SampleData::decode (juce::AudioFormatReader& reader, juce::int64 streamBytes, bool wav, Held& into) const
 {
     if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0)
         return "no sample rate";

@@ -1,9 +1,5 @@
 #include "application/NewProjectApplication.h"
-
-namespace juce
-{
-extern int juce_gtkWebkitMain (int argc, const char* argv[]);
-}
+#include "ui/setup/WebViewChild.h"
 
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
@@ -13,8 +9,8 @@ juce::JUCEApplicationBase* juce_CreateApplication()
 int main (int argc, char* argv[])
 {
     // JUCE starts the web view's helper by running this program again.
-    if (argc >= 2 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child")
-        return juce::juce_gtkWebkitMain (argc, (const char**) argv);
+    if (WebViewChild::isRequested (argc, argv))
+        return WebViewChild::run (argc, argv);
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

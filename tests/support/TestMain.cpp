@@ -1,4 +1,5 @@
 #include "support/RecordingHintView.h"
+#include "ui/setup/WebViewChild.h"
 #include "widgets/DesktopPresenter.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +31,11 @@ static juce::JUCEApplicationBase* noApplication()
     return nullptr;
 }
 
-#if JUCE_WEB_BROWSER
-namespace juce
-{
-extern int juce_gtkWebkitMain (int argc, const char* argv[]);
-}
-#endif
-
 int main (int argc, char** argv)
 {
-#if JUCE_WEB_BROWSER
     // JUCE starts the web view's helper by running this executable again.
-    if (argc >= 2 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child")
-        return juce::juce_gtkWebkitMain (argc, (const char**) argv);
-#endif
+    if (WebViewChild::isRequested (argc, argv))
+        return WebViewChild::run (argc, argv);
 
     ::testing::InitGoogleTest (&argc, argv);
 

@@ -3,8 +3,8 @@
 # so its web view starts with the window, and asks it to quit half a second
 # after the window shows, once by SIGINT and once by the close button: it
 # must end with 0, having saved its configuration, and leave no web view
-# process behind. Prints how long each quit took. Needs DISPLAY (test.sh
-# provides it).
+# process behind; killed outright, it leaves none either. Prints how long
+# each quit took. Needs DISPLAY (test.sh provides it).
 set -euo pipefail
 
 bin=$1
@@ -23,14 +23,18 @@ web_children() {
   return 0
 }
 
-quit_during_start() {
-  local how=$1 win started ended
+# A data folder configured before, the page not seen yet: the overlay shows it.
+fresh_data() {
   rm -rf "$data"
   mkdir -p "$data/local"
-  # Configured before, the page not seen yet: the overlay shows it.
   printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
     '<KEL_CONFIG version="3" hint_number="0"><LANGUAGE language="english"/></KEL_CONFIG>' >"$data/kel_config.xml"
   printf '<html><body><h1>New</h1><p>%s</p></body></html>\n' "$(seq 2000 | tr '\n' ' ')" >"$data/local/evolutions_en.html"
+}
+
+quit_during_start() {
+  local how=$1 win started ended
+  fresh_data
 
   XDG_DATA_HOME="$work/xdg" "$bin" >"$work/out.log" 2>&1 &
   pid=$!
@@ -58,5 +62,24 @@ quit_during_start() {
 
 quit_during_start SIGINT
 quit_during_start button
+
+# Killed outright, the program cannot end its web view: the view ends itself.
+fresh_data
+XDG_DATA_HOME="$work/xdg" "$bin" >"$work/out.log" 2>&1 &
+pid=$!
+wait_for_window "$pid" >/dev/null
+for _ in $(seq 300); do
+  [ -n "$(web_children)" ] && break
+  sleep 0.1
+done
+[ -n "$(web_children)" ] || fail "no web view process started"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+for _ in $(seq 100); do
+  [ -z "$(web_children)" ] && break
+  sleep 0.1
+done
+[ -z "$(web_children)" ] || fail "a web view process outlived the killed program"
 
 echo "ok"

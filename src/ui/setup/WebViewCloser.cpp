@@ -1,5 +1,7 @@
 #include "WebViewCloser.h"
 
+#include "WebViewChild.h"
+
 #if JUCE_WEB_BROWSER
 #include <algorithm>
 #include <cerrno>
@@ -16,8 +18,6 @@
 
 namespace
 {
-constexpr const char* childArgument = "--juce-gtkwebkitfork-child";
-
 // Up to size - 1 bytes of a small system file; 0 when it cannot be read.
 size_t readSmallFile (const char* path, char* buffer, size_t size)
 {
@@ -58,7 +58,7 @@ bool isOwnWebViewChild (long pid)
     std::snprintf (path, sizeof (path), "/proc/%ld/cmdline", pid);
     const auto length = readSmallFile (path, text, sizeof (text));
     const auto programLength = ::strnlen (text, length);
-    return programLength < length && std::strcmp (text + programLength + 1, childArgument) == 0;
+    return programLength < length && std::strcmp (text + programLength + 1, WebViewChild::marker) == 0;
 }
 
 // Kills and reaps the web view's child processes. SIGKILL cannot be caught

@@ -16,12 +16,19 @@ namespace
 {
 constexpr float paleDrone = 0.7f; // the drones' pictures stand back from the chanter's
 
-struct BoardPictures
+// What the switches and lamps show, needed as they are made.
+struct SwitchPictures
 {
     juce::Image lampOff = KEL_IMAGE (resource_StudioPanel_light_off);
     juce::Image lampLit = KEL_IMAGE (resource_StudioPanel_loupiotte_rouge);
     juce::Image switchUp = KEL_IMAGE (resource_StudioPanel_switch_off);
     juce::Image switchDown = KEL_IMAGE (resource_StudioPanel_switch_on);
+};
+
+// What the board is composed of, needed when it is first drawn.
+struct BoardPictures
+{
+    juce::Image lampLit = KEL_IMAGE (resource_StudioPanel_loupiotte_rouge);
     juce::Image eq = KEL_IMAGE (resource_StudioPanel_pedale_eq);
     juce::Image reverb = KEL_IMAGE (resource_StudioPanel_pedale_reverb);
     juce::Image delay = KEL_IMAGE (resource_StudioPanel_pedaleDelay);
@@ -38,7 +45,7 @@ struct BoardPictures
 };
 
 std::unique_ptr<juce::Component> createControl (const StudioPanel::Control& row, KelParameterManager* manager,
-                                                const BoardPictures& pictures)
+                                                const SwitchPictures& pictures)
 {
     using C = StudioPanel::Control;
     const juce::String parameter (row.parameter);
@@ -94,6 +101,7 @@ std::unique_ptr<juce::Component> createControl (const StudioPanel::Control& row,
 // The panels and pedals, drawn once: paint() then draws a single picture.
 void composeBoard (juce::Image& background, const BoardPictures& p)
 {
+    background = juce::Image (juce::Image::ARGB, StudioPanel::width, StudioPanel::backgroundHeight, true);
     juce::Graphics g (background);
     using R = juce::Rectangle<float>;
     using P = juce::RectanglePlacement;
@@ -255,7 +263,7 @@ const std::vector<StudioPanel::Control>& StudioPanel::getControlTable()
 //==============================================================================
 StudioPanel::StudioPanel (KelParameterManager* manager, KelSource* e, KMMainFrame* f) : engine (e), frame (f)
 {
-    const BoardPictures pictures;
+    const SwitchPictures pictures;
     for (const auto& row : getControlTable())
     {
         auto created = createControl (row, manager, pictures);
@@ -282,8 +290,6 @@ StudioPanel::StudioPanel (KelParameterManager* manager, KelSource* e, KMMainFram
     showTapWhileCustom();
 
     setSize (width, height);
-
-    composeBoard (background, pictures);
 }
 
 StudioPanel::~StudioPanel()
@@ -308,9 +314,16 @@ juce::Component* StudioPanel::getControl (int number) const
 }
 
 //==============================================================================
+const juce::Image& StudioPanel::getBackground() const
+{
+    if (background.isNull())
+        composeBoard (background, BoardPictures());
+    return background;
+}
+
 void StudioPanel::paint (juce::Graphics& g)
 {
-    g.drawImageAt (background, 0, 0);
+    g.drawImageAt (getBackground(), 0, 0);
 }
 
 void StudioPanel::resized()

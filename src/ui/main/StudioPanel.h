@@ -20,7 +20,7 @@ class KMMainFrame;
     parameters, hide the detail controls of a named setting. The page itself
     only feeds TAP to the delay's tap tempo, opens the preset chooser to
     import another preset's effects, and shows TAP while the delay's list is
-    on "Custom". The background is composed once. Owned by the main frame;
+    on "Custom". The background is composed once, when first drawn. Owned by the main frame;
     message thread.
 */
 class StudioPanel : public juce::Component,
@@ -76,7 +76,8 @@ public:
 
     juce::Button& getTapButton() const noexcept { return *tapButton; }
     juce::Button& getImportButton() const noexcept { return *importButton; }
-    const juce::Image& getBackground() const noexcept { return background; }
+    /** The composed board, composed when first asked for (first painted). */
+    const juce::Image& getBackground() const;
 
 private:
     void showTapWhileCustom();
@@ -87,7 +88,7 @@ private:
     std::vector<std::unique_ptr<juce::Component>> controls;
     juce::Button* tapButton = nullptr;
     juce::Button* importButton = nullptr;
-    juce::Image background { juce::Image::ARGB, width, backgroundHeight, true };
+    mutable juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioPanel)
 };

@@ -198,6 +198,35 @@ FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMa
         controls.push_back (std::move (created));
     }
 
+    if (chanterNotes != nullptr)
+        chanterNotes->addChangeListener (this);
+    followSelectedNote();
+
+    setSize (width, height);
+}
+
+FineTuningPanel::~FineTuningPanel()
+{
+    if (chanterNotes != nullptr)
+        chanterNotes->removeChangeListener (this);
+    if (importButton != nullptr)
+        importButton->removeListener (this);
+    for (auto& c : controls)
+        c.reset();
+    controls.clear();
+    pictures.clear();
+}
+
+void FineTuningPanel::paint (juce::Graphics& g)
+{
+    if (pictures.empty())
+        makePictures();
+    for (const auto& p : pictures)
+        g.drawImage (p.image, p.box, juce::RectanglePlacement::stretchToFit);
+}
+
+void FineTuningPanel::makePictures()
+{
     const struct
     {
         juce::Image image;
@@ -223,30 +252,6 @@ FineTuningPanel::FineTuningPanel (KelParameterManager* manager, KelSource*, KMMa
         }
         pictures.push_back ({ scaled, fitted });
     }
-
-    if (chanterNotes != nullptr)
-        chanterNotes->addChangeListener (this);
-    followSelectedNote();
-
-    setSize (width, height);
-}
-
-FineTuningPanel::~FineTuningPanel()
-{
-    if (chanterNotes != nullptr)
-        chanterNotes->removeChangeListener (this);
-    if (importButton != nullptr)
-        importButton->removeListener (this);
-    for (auto& c : controls)
-        c.reset();
-    controls.clear();
-    pictures.clear();
-}
-
-void FineTuningPanel::paint (juce::Graphics& g)
-{
-    for (const auto& p : pictures)
-        g.drawImage (p.image, p.box, juce::RectanglePlacement::stretchToFit);
 }
 
 void FineTuningPanel::resized()

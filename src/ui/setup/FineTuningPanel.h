@@ -64,6 +64,9 @@ private:
     KelKeyboard* noteKeyboard = nullptr;
     juce::Button* importButton = nullptr;
 
+    /** The stylised chanter and drones, decoded and scaled when first painted. */
+    void makePictures();
+
     struct Picture
     {
         juce::Image image;

@@ -7,18 +7,16 @@
 
 void KelVoiceSource::holdSamplesAt (double sampleRate)
 {
-    bool converted = false;
+    // Each sample takes its new rate as soon as it has it, so only one is
+    // ever held at both. No block plays meanwhile: the device is stopped
+    // while it is prepared.
     for (auto* instrument : instruments)
         for (int j = 0; j < instrument->getNumSamples(); ++j)
-            converted = instrument->getSample (j)->prepareHeldRate (sampleRate) || converted;
-
-    if (! converted)
-        return;
-
-    const juce::ScopedLock lock (getRenderLock());
-    for (auto* instrument : instruments)
-        for (int j = 0; j < instrument->getNumSamples(); ++j)
-            instrument->getSample (j)->applyHeldRate();
+            if (auto* sample = instrument->getSample (j); sample->prepareHeldRate (sampleRate))
+            {
+                const juce::ScopedLock lock (getRenderLock());
+                sample->applyHeldRate();
+            }
 }
 
 void KelVoiceSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)

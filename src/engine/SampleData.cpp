@@ -137,22 +137,20 @@ struct PlayedSignal
     frames per input frame, inRate over outRate exactly), where output frame
     n stands where input frame n / ratio does, into out from outAt on; with a
     rotation r, frame outFrom + k lands at outAt + (r + k) % outCount. The
-    input is read from inFrom on, as far as needed; inFrom times the ratio
-    must be whole. False when the converter fails.
+    input is read from its frame 0 on, as far as needed, where output frame
+    0 stands. False when the converter fails.
 
     The converter is fed in small blocks and, past the frames before outFrom,
     writes straight into out, so a long sample costs no copy of itself: the
     stream is the same as a single pass over the whole input. */
-bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom, const PlayedSignal& signal,
-                     juce::AudioBuffer<float>& out, int outAt, juce::int64 outFrom, int outCount, int rotation = 0)
+bool convertStretch (juce::int64 inRate, juce::int64 outRate, const PlayedSignal& signal, juce::AudioBuffer<float>& out,
+                     int outAt, juce::int64 outFrom, int outCount, int rotation = 0)
 {
     if (outCount <= 0)
         return true;
 
     const double ratio = (double) outRate / (double) inRate;
-    const auto firstOut = inFrom * outRate / inRate; // whole by the caller's choice of inFrom
     const auto inTo = (juce::int64) std::ceil ((double) (outFrom + outCount) / ratio) + conversionMargin;
-    const auto skip = outFrom - firstOut;
 
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     // The standard clock keeps the ratio far within a cent; the precise one
@@ -170,7 +168,7 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
     const float* inPointers[2] = { in.data(), in.data() + inBlock };
 
     auto* const* y = out.getArrayOfWritePointers();
-    juce::int64 at = inFrom, produced = 0;
+    juce::int64 at = 0, produced = 0;
     int written = 0;
     while (written < outCount)
     {
@@ -182,7 +180,7 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
 
         // Until the frames before outFrom have gone by, output lands aside;
         // then in place, up to where the rotation wraps.
-        const bool aside = produced < skip;
+        const bool aside = produced < outFrom;
         const int landing = (rotation + written) % outCount;
         float* outPointers[2] = { aside ? skipped.data() : y[0] + outAt + landing,
                                   aside ? skipped.data() + outBlock : y[1] + outAt + landing };
@@ -197,7 +195,7 @@ bool convertStretch (juce::int64 inRate, juce::int64 outRate, juce::int64 inFrom
         at += (juce::int64) read;
         if (aside)
         {
-            const auto from = skip - produced;
+            const auto from = outFrom - produced;
             auto take = juce::jmin ((juce::int64) made - from, (juce::int64) (outCount - written));
             for (auto kept = from; take > 0;)
             {
@@ -397,13 +395,13 @@ bool SampleData::convert (const Held& from, double deviceRate, Held& to)
         if (! from.loopGiven)
         {
             const PlayedSignal plain { x, S, E, PlayedSignal::Kind::plain };
-            if (! convertStretch (L, L2, 0, plain, to.audio, 0, 0, to.frames))
+            if (! convertStretch (L, L2, plain, to.audio, 0, 0, to.frames))
                 return false;
         }
         else
         {
             // The attack, from the file's first frame.
-            if (! convertStretch (L, L2, 0, played, to.audio, 0, 0, (int) S2))
+            if (! convertStretch (L, L2, played, to.audio, 0, 0, (int) S2))
                 return false;
 
             // The loop as one cycle of the looped signal, so its last frame runs
@@ -414,7 +412,7 @@ bool SampleData::convert (const Held& from, double deviceRate, Held& to)
             // frame has gone by, where an output frame falls on an input frame.
             const auto settled = (juce::int64) std::ceil ((double) conversionMargin * ratio);
             const auto rotation = (int) (((settled - S2) % L2 + L2) % L2);
-            if (! convertStretch (L, L2, 0, looped, to.audio, (int) S2, settled, (int) L2, rotation))
+            if (! convertStretch (L, L2, looped, to.audio, (int) S2, settled, (int) L2, rotation))
                 return false;
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 2; ++i)

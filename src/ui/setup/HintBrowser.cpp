@@ -38,10 +38,7 @@ HintBrowser::~HintBrowser()
     // What the page sent last may still reach the browser while it closes.
     browser->owner = nullptr;
     removeChildComponent (browser.get());
-    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
-        WebViewCloser::leaveToTheEnd (std::move (browser));
-    else
-        WebViewCloser::close (std::move (browser), controlPipe);
+    WebViewCloser::close (std::move (browser), controlPipe);
 #endif
 }
 

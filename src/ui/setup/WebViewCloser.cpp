@@ -140,8 +140,16 @@ WebViewCloser::ControlPipe WebViewCloser::PipeWatch::findControlPipe() const
 
 void WebViewCloser::close (std::unique_ptr<juce::WebBrowserComponent> view, ControlPipe pipe)
 {
-    // The framework adds the browser's window only once its reader runs.
-    if (view == nullptr || ! pipe.isValid() || view->getNumChildComponents() == 0)
+    if (view == nullptr)
+        return;
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+    {
+        leaveToTheEnd (std::move (view));
+        return;
+    }
+    // The framework adds the browser's window only once its reader runs:
+    // without them nothing waits on anything, and the view goes at once.
+    if (view->getNumChildComponents() == 0)
         return;
 
     // Its embedded window stops following the page's window, so it posts
@@ -150,13 +158,18 @@ void WebViewCloser::close (std::unique_ptr<juce::WebBrowserComponent> view, Cont
         if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (child))
             embedded->removeClient();
 
-    const char stop = 0;
-    ssize_t written = 0;
-    do
-        written = ::write (pipe.writeEnd, &stop, 1);
-    while (written < 0 && errno == EINTR);
-    if (written != 1)
-        return;
+    // A reader that cannot be told to stop is left to the framework's own
+    // teardown, once the fence has passed.
+    if (pipe.isValid())
+    {
+        const char stop = 0;
+        ssize_t written = 0;
+        do
+            written = ::write (pipe.writeEnd, &stop, 1);
+        while (written < 0 && errno == EINTR);
+        if (written != 1)
+            pipe = {};
+    }
 
     if (instance == nullptr)
         instance = new WebViewCloser(); // owned by the framework's shutdown list
@@ -194,7 +207,7 @@ void WebViewCloser::timerCallback()
     std::vector<Closing> stopped;
     for (auto c = closing.begin(); c != closing.end();)
     {
-        if (c->fence <= fencesPassed && bytesWaiting (c->pipe.readEnd) == 0)
+        if (c->fence <= fencesPassed && (! c->pipe.isValid() || bytesWaiting (c->pipe.readEnd) == 0))
         {
             stopped.push_back (std::move (*c));
             c = closing.erase (c);

@@ -51,20 +51,21 @@ public:
     };
 
     /** Drops a view taken out of its window: at once when it has no reader
-        running, otherwise once its reader has stopped. */
+        running, otherwise once its reader has stopped. While the program
+        quits, see leaveToTheEnd. */
     static void close (std::unique_ptr<juce::WebBrowserComponent> view, ControlPipe pipe);
-
-    /** While the program quits no message is handled any more, and the
-        framework's teardown would also signal a child that ends by the
-        signal without end: the view's child processes are killed here and
-        the view is left to the end of the process on purpose. */
-    static void leaveToTheEnd (std::unique_ptr<juce::WebBrowserComponent> view);
 
     /** Views asked to close whose reader has not stopped yet. */
     static int getNumClosing();
 
 private:
     WebViewCloser() = default;
+
+    /** While the program quits no message is handled any more, and the
+        framework's teardown would also signal a child that ends by the
+        signal without end: the view's child processes are killed here and
+        the view is left to the end of the process on purpose. */
+    static void leaveToTheEnd (std::unique_ptr<juce::WebBrowserComponent> view);
     ~WebViewCloser() override;
 
     struct Closing
